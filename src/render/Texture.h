@@ -1,0 +1,56 @@
+#pragma once
+// A CPU-side RGBA8 texture. The render device uploads it lazily and re-uploads when Version()
+// changes, so a lost GL context can be recreated from these copies. Used by materials, the GUI
+// (sprites, glyph atlas), render targets (read back), the livery and photo pictures.
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace render {
+
+struct Color32 {
+  std::uint8_t r = 0, g = 0, b = 0, a = 255;
+  friend bool operator==(const Color32&, const Color32&) = default;
+};
+
+enum class TextureFilter { Nearest, Bilinear, Trilinear };
+enum class TextureWrap { Repeat, Clamp };
+
+class Texture {
+ public:
+  Texture() = default;
+  Texture(int width, int height, std::string name = {});
+
+  int Width() const { return m_width; }
+  int Height() const { return m_height; }
+  const std::string& Name() const { return m_name; }
+  void SetName(std::string name) { m_name = std::move(name); }
+
+  // Pixels row by row, bottom row first (GL order). Out-of-range reads clamp to the edge.
+  Color32 GetPixel(int x, int y) const;
+  void SetPixel(int x, int y, Color32 c);
+  std::span<const Color32> Pixels() const { return m_pixels; }
+  void SetPixels(std::span<const Color32> pixels);  // size must be Width()*Height()
+  void Resize(int width, int height);
+
+  bool mipmaps = true;
+  TextureFilter filter = TextureFilter::Trilinear;
+  TextureWrap wrap = TextureWrap::Repeat;
+
+  // Bumped by every change; the device compares it with what it uploaded.
+  std::uint64_t Version() const { return m_version; }
+  void MarkChanged() { ++m_version; }
+
+ private:
+  int m_width = 0;
+  int m_height = 0;
+  std::string m_name;
+  std::vector<Color32> m_pixels;
+  std::uint64_t m_version = 1;
+};
+
+using TexturePtr = std::shared_ptr<Texture>;
+
+}  // namespace render
