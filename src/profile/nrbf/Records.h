@@ -1,0 +1,82 @@
+#pragma once
+// Record kinds and type codes of the .NET binary serialization stream (MS-NRBF), with their
+// standard numeric values. Shared by the reader and the writer.
+#include <cstdint>
+#include <string_view>
+
+namespace nrbf {
+
+enum class RecordType : std::uint8_t {
+  SerializedStreamHeader = 0,
+  ClassWithId = 1,
+  SystemClassWithMembers = 2,
+  ClassWithMembers = 3,
+  SystemClassWithMembersAndTypes = 4,
+  ClassWithMembersAndTypes = 5,
+  BinaryObjectString = 6,
+  BinaryArray = 7,
+  MemberPrimitiveTyped = 8,
+  MemberReference = 9,
+  ObjectNull = 10,
+  MessageEnd = 11,
+  BinaryLibrary = 12,
+  ObjectNullMultiple256 = 13,
+  ObjectNullMultiple = 14,
+  ArraySinglePrimitive = 15,
+  ArraySingleObject = 16,
+  ArraySingleString = 17,
+  MethodCall = 21,
+  MethodReturn = 22,
+};
+
+// How a member's value is laid out (BinaryTypeEnumeration).
+enum class BinaryType : std::uint8_t {
+  Primitive = 0,
+  String = 1,
+  Object = 2,
+  SystemClass = 3,
+  Class = 4,
+  ObjectArray = 5,
+  StringArray = 6,
+  PrimitiveArray = 7,
+};
+
+// PrimitiveTypeEnumeration. 4 is unused by the format.
+enum class PrimitiveType : std::uint8_t {
+  Boolean = 1,
+  Byte = 2,
+  Char = 3,
+  Decimal = 5,
+  Double = 6,
+  Int16 = 7,
+  Int32 = 8,
+  Int64 = 9,
+  SByte = 10,
+  Single = 11,
+  TimeSpan = 12,
+  DateTime = 13,
+  UInt16 = 14,
+  UInt32 = 15,
+  UInt64 = 16,
+  Null = 17,
+  String = 18,
+};
+
+// BinaryArrayTypeEnumeration.
+enum class ArrayShape : std::uint8_t {
+  Single = 0,
+  Jagged = 1,
+  Rectangular = 2,
+  SingleOffset = 3,
+  JaggedOffset = 4,
+  RectangularOffset = 5,
+};
+
+bool IsValidPrimitiveType(std::uint8_t code);
+// Bytes a value of the type takes in the stream, or 0 for the variable-size types
+// (Char is UTF-8, Decimal is a length-prefixed string) and for Null and String.
+std::size_t PrimitiveSize(PrimitiveType type);
+std::string_view PrimitiveTypeName(PrimitiveType type);
+std::string_view RecordTypeName(std::uint8_t code);
+
+}  // namespace nrbf
