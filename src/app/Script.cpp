@@ -189,12 +189,6 @@ platform::Status ParseStep(const KeywordInfo& info, const std::vector<Token>& ar
   return usage();
 }
 
-std::string_view Trimmed(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) text.remove_suffix(1);
-  return text;
-}
-
 }  // namespace
 
 std::string_view StepKeyword(ScriptStep::Kind kind) {
@@ -237,7 +231,6 @@ platform::Result<Script> ParseScript(std::string_view text, const std::string& f
     ScriptStep step;
     step.kind = info->kind;
     step.line = lineNumber;
-    step.text = std::string(Trimmed(line));
     std::vector<Token> args(tokens.Value().begin() + 1, tokens.Value().end());
     if (auto parsed = ParseStep(*info, args, step); !parsed) return fail(fmt::format("{}: {}", info->word, parsed.Message()));
     script.steps.push_back(std::move(step));

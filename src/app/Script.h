@@ -18,7 +18,6 @@ struct ScriptStep {
   enum class Kind { Wait, Frames, Down, Up, Press, Hold, Axis, Tap, Pref, Screenshot, Dump, Until, Expect, Quit };
   Kind kind = Kind::Quit;
   int line = 0;
-  std::string text;      // the line as written, for messages
   std::string name;      // control, object, preference key, file or JSON pointer
   double seconds = 0.0;  // wait, hold, until's timeout
   std::int64_t frames = 0;

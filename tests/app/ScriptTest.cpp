@@ -63,7 +63,6 @@ TEST(Script, ParsesEveryStep) {
   EXPECT_EQ(s[12].kind, Kind::Expect);
   EXPECT_EQ(s[12].op, CompareOp::GreaterEqual);
   EXPECT_EQ(s[12].value, json(120));
-  EXPECT_EQ(s[12].text, "expect /frame >= 120");
   EXPECT_EQ(s[13].kind, Kind::Quit);
 }
 

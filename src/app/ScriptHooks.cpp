@@ -1,0 +1,10 @@
+#include "app/ScriptHooks.h"
+
+namespace app {
+
+ScriptHooks& Hooks() {
+  static ScriptHooks hooks;
+  return hooks;
+}
+
+}  // namespace app

@@ -1,0 +1,22 @@
+#pragma once
+// Script steps that layers above the engine carry out: named controls (the input kit), taps on
+// UI buttons (the GUI) and screenshots (the window). The app's start-up wiring fills the slots
+// when those layers exist; a step whose slot is empty fails the script instead of passing.
+#include <functional>
+#include <string>
+
+#include "platform/Result.h"
+
+namespace app {
+
+struct ScriptHooks {
+  std::function<platform::Status(const std::string& control, bool down)> button;
+  std::function<platform::Status(const std::string& axis, float value)> axis;
+  std::function<platform::Status(const std::string& objectName)> tap;
+  std::function<platform::Status(const std::string& file)> screenshot;
+};
+
+// The table the running game uses.
+ScriptHooks& Hooks();
+
+}  // namespace app
