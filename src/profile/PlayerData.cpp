@@ -1,6 +1,6 @@
 #include "profile/PlayerData.h"
 
-#include "profile/Version.h"
+#include "platform/App.h"
 
 namespace profile {
 
@@ -10,7 +10,7 @@ std::vector<std::optional<SkinData>> PlayerData::NewSkinData() {
 
 PlayerData PlayerData::New() {
   PlayerData p;
-  p.version = std::string(kApplicationVersion);
+  p.version = std::string(platform::App::Version());
   p.name = "Guest";
   p.coin = 1000;
   p.point = 0;

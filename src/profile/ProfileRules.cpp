@@ -6,7 +6,7 @@
 #include <fmt/core.h>
 
 #include "profile/CarData.h"
-#include "profile/Version.h"
+#include "platform/App.h"
 
 namespace profile {
 
@@ -103,7 +103,7 @@ bool ProfileRules::IsGameCode(std::string_view playerName) const {
   return !gameCode.empty() && TrimWhiteSpace(playerName) == gameCode;
 }
 
-bool ProfileRules::CheckForNewGameVersion() const { return gameVersion == kApplicationVersion; }
+bool ProfileRules::CheckForNewGameVersion() const { return gameVersion == platform::App::Version(); }
 
 bool ProfileRules::AddNewVersioningData(std::string_view applicationVersion) {
   m_playerData.version = std::string(applicationVersion);
