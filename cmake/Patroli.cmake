@@ -9,6 +9,13 @@ find_package(nlohmann_json REQUIRED)
 # Warnings as errors on our own code only.
 function(patroli_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror)
+  # g++ 12's optimiser reports false positives from inlined standard-library code at -O2/-O3
+  # (vector inserts, memmove); keep them visible as warnings but do not fail the build on them.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-error=stringop-overflow -Wno-error=array-bounds
+                                             -Wno-error=restrict -Wno-error=maybe-uninitialized
+                                             -Wno-error=stringop-overread)
+  endif()
 endfunction()
 
 # patroli_library(name SOURCES ... DEPS ...): one static library per layer; src/ is the include root.
