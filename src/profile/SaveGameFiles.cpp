@@ -68,7 +68,7 @@ void SaveGameFiles::SetAside(const std::string& path, std::string_view reason) {
   std::string aside;
   for (int attempt = 0; attempt < 100 && !moved; ++attempt) {
     aside = AsideName(path, now, attempt);
-    moved = platform::MoveFileNoReplace(path, aside);
+    moved = moveFile ? moveFile(path, aside) : platform::MoveFileNoReplace(path, aside);
     if (!moved && moved.GetError().code != EEXIST) break;
   }
   if (moved) {

@@ -2,6 +2,7 @@
 // The save file on disk: which files exist at start-up, reading a profile (setting an unreadable
 // file aside), and writing one atomically. SaveLoadManager runs its routines on top of this; it
 // is kept free of the engine so the command line and the tests use it directly.
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -29,6 +30,8 @@ class SaveGameFiles {
   std::string dataFolder;
   std::string applicationVersion;
   const platform::FileOps* fileOps = nullptr;  // null: the real system calls
+  // Moves an unreadable file aside without replacing anything; empty: the platform's.
+  std::function<platform::Status(const std::string& from, const std::string& to)> moveFile;
 
   // Computed by CheckedExistSavedFile.
   std::string newSaveGameName;
