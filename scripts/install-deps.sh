@@ -10,6 +10,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core fonts-droid-fallback
   xvfb xauth libgl1-mesa-dri
+  mono-mcs mono-runtime
 )
 
 missing=()
