@@ -122,6 +122,7 @@ std::vector<Shader> BuiltInShaders() {
     p.name = std::move(name);
     p.program = ShaderProgram::Particle;
     p.blend = blend;
+    if (blend == BlendMode::Additive) p.defines = {"ADDITIVE"};
     p.depthWrite = false;
     p.cull = CullMode::Off;
     p.queue = kQueueTransparent;

@@ -1,0 +1,37 @@
+#pragma once
+// The OpenGL device: draws a RenderFrame with OpenGL 3.3 core or OpenGL ES 3.0 (the same calls;
+// only the shader version line differs). Needs a current context when created and for every call.
+// Meshes, textures and programs are created on first use from the CPU copies and re-created after
+// OnContextLost. Order of one frame: shadow map of the sun, then each camera (render targets first):
+// opaque queue, sky, flare occlusion probes, transparent queue, lines, particles, lens flares; then
+// the scaled 3D view is stretched to the window and the GUI batch is drawn on top.
+#include <memory>
+#include <string>
+
+#include "render/RenderDevice.h"
+
+namespace render {
+
+class GLDevice final : public RenderDevice {
+ public:
+  explicit GLDevice(bool gles);
+  ~GLDevice() override;
+  GLDevice(const GLDevice&) = delete;
+  GLDevice& operator=(const GLDevice&) = delete;
+
+  void Render(const RenderFrame& frame) override;
+  const RenderStats& Stats() const override;
+  void OnContextLost() override;
+  std::string Name() const override;
+
+  // GL_RENDERER and GL_VERSION of the context, for the log.
+  std::string DescribeContext() const;
+  // Programs that failed to compile or link since creation (their draws are skipped).
+  int FailedPrograms() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> m;
+};
+
+}  // namespace render
