@@ -54,8 +54,9 @@ TEST(Template, MasterCopyIsInactiveAndFlagged) {
   EXPECT_EQ(world.Find("Lamp"), nullptr);
   EXPECT_EQ(world.FindObjectOfType<Recorder>(true), nullptr);  // not among loaded scene objects
 
+  Ref<GameObject> oldMaster(master);
   world.RegisterTemplate("Lamp", [](GameObject&) {});  // replacing rebuilds the master
-  EXPECT_NE(world.TemplateObject("Lamp"), master);
+  EXPECT_FALSE(oldMaster);
   EXPECT_EQ(world.TemplateObject("Lamp")->ComponentCount(), 0);
 }
 
