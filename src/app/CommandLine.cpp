@@ -36,14 +36,16 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
 
   CLI::App cli{"Patroli: a police patrol driving game.", "patroli"};
   cli.add_flag("--headless", options.headless, "Run without a window: null renderer and null audio");
-  cli.add_option("--data-dir", options.dataDir, "Folder for preferences, profile and log (default: $XDG_DATA_HOME/patroli)");
+  cli.add_option("--data-dir", options.dataDir, "Folder for preferences, profile and log (default: $XDG_DATA_HOME/patroli)")
+      ->type_name("DIR");
   cli.add_flag("--fixed-step", options.fixedStep, "Advance exactly 1/60 s per frame (deterministic runs)");
-  cli.add_option("--frames", frames, "Quit after N frames (N >= 1)");
-  cli.add_option("--script", options.scriptFile, "Play an automation script")->check(CLI::ExistingFile);
-  cli.add_option("--dump-state", options.dumpStateFile, "Write the state dump (JSON) to FILE at exit");
-  cli.add_option("--size", size, "Window size WIDTHxHEIGHT (default 1280x720)");
+  cli.add_option("--frames", frames, "Quit after N frames (N >= 1)")->type_name("N");
+  cli.add_option("--script", options.scriptFile, "Play an automation script")->check(CLI::Validator(CLI::ExistingFile).description(""))->type_name("FILE");
+  cli.add_option("--dump-state", options.dumpStateFile, "Write the state dump (JSON) to FILE at exit")->type_name("FILE");
+  cli.add_option("--size", size, "Window size WIDTHxHEIGHT (default 1280x720)")->type_name("WxH");
   cli.add_option("--log-level", logLevel, "debug, info, warn or error")
-      ->check(CLI::IsMember({"debug", "info", "warn", "error"}));
+      ->check(CLI::IsMember({"debug", "info", "warn", "error"}))
+      ->type_name("LEVEL");
   cli.add_flag("--fps", options.showFps, "Log the measured frame rate once a second");
   cli.add_flag("--gallery", options.gallery, "Gallery picker start option (accepted; not used by this build yet)");
   cli.add_flag("--track", options.track, "Track start option (accepted; not used by this build yet)");

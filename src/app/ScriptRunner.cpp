@@ -12,15 +12,17 @@ using json = nlohmann::json;
 // 60th step, not the 61st.
 constexpr double kTimeSlack = 1e-6;  // seconds
 
-std::string Shorten(std::string text) {
+// One line of JSON for a message; bytes that are not UTF-8 are replaced rather than thrown on.
+std::string Shorten(const json& value) {
   constexpr std::size_t kMax = 200;
+  std::string text = value.dump(-1, ' ', false, json::error_handler_t::replace);
   if (text.size() > kMax) text = text.substr(0, kMax) + "...";
   return text;
 }
 
 // "expect /frame == 120" as the step reads, with the value as it was understood.
 std::string Condition(const ScriptStep& step) {
-  return fmt::format("{} {} {} {}", StepKeyword(step.kind), step.name, CompareOpText(step.op), step.value.dump());
+  return fmt::format("{} {} {} {}", StepKeyword(step.kind), step.name, CompareOpText(step.op), Shorten(step.value));
 }
 
 const json* Lookup(const json& state, const std::string& pointer) {
@@ -68,7 +70,7 @@ std::string ScriptRunner::Describe(const json& state, const ScriptStep& step) co
   const json* actual = Lookup(state, step.name);
   std::string why;
   Compare(actual, step.op, step.value, &why);
-  std::string text = actual ? fmt::format("actual {}", Shorten(actual->dump())) : fmt::format("actual: nothing at {}", step.name);
+  std::string text = actual ? fmt::format("actual {}", Shorten(*actual)) : fmt::format("actual: nothing at {}", step.name);
   if (actual && !why.empty()) text += fmt::format(" ({})", why);
   return text;
 }

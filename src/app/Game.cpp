@@ -1,0 +1,201 @@
+#include "app/Game.h"
+
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <optional>
+
+#include <fmt/core.h>
+
+#include "app/Scenes.h"
+#include "app/ScriptHooks.h"
+#include "app/ScriptRunner.h"
+#include "app/StateDump.h"
+#include "engine/Diagnostics.h"
+#include "engine/Time.h"
+#include "engine/World.h"
+#include "platform/App.h"
+#include "platform/Clock.h"
+#include "platform/DataFolder.h"
+#include "platform/Log.h"
+#include "platform/Preferences.h"
+
+#if PATROLI_HAVE_SAVE_COMMAND
+#include "profile/SaveCommand.h"
+#endif
+
+namespace app {
+namespace {
+
+constexpr double kFixedStep = 1.0 / 60.0;  // s of unscaled time per frame with --fixed-step
+// Builder resumes per frame with --fixed-step, so scene loads take the same frames every run.
+constexpr int kFixedStepLoadSteps = 8;
+constexpr double kFpsReportInterval = 1.0;  // s
+
+// Counts frames and logs the rate once a second (--fps).
+class FpsMeter {
+ public:
+  void Frame(double now) {
+    if (m_start < 0) m_start = now;
+    ++m_frames;
+    if (now - m_start >= kFpsReportInterval) {
+      platform::LogInfo("fps: {:.1f}", m_frames / (now - m_start));
+      m_start = now;
+      m_frames = 0;
+    }
+  }
+
+ private:
+  double m_start = -1;
+  int m_frames = 0;
+};
+
+// Preference writes that fail are retried every frame; the log hears of it once per streak.
+class PrefsFlusher {
+ public:
+  void Flush(platform::Preferences& prefs) {
+    auto status = prefs.FlushIfDirty();
+    if (!status && !m_failing) platform::LogError("preferences: {}", status.Message());
+    if (status && m_failing) platform::LogInfo("preferences: saved to {} again", prefs.Path());
+    m_failing = !status;
+  }
+
+ private:
+  bool m_failing = false;
+};
+
+}  // namespace
+
+int RunSaveCommand(const std::vector<std::string>& args) {
+#if PATROLI_HAVE_SAVE_COMMAND
+  return profile::RunSaveCommand(args);
+#else
+  (void)args;
+  std::fputs("save: not available in this build\n", stderr);
+  return kExitUsage;
+#endif
+}
+
+// One frame of the main loop, in this order:
+//   1. frame time: measured, or exactly 1/60 s with --fixed-step;
+//   2. the automation script runs the steps that are due (inputs it sets count for this frame);
+//   3. the engine frame: systems' events and input, fixed steps (physics, triggers, FixedUpdate),
+//      Update, routines, LateUpdate, render, end-of-frame routines, deferred destroys;
+//   4. preferences are written if something changed;
+//   5. stop checks: --frames, a quit request, the end of the script;
+//   6. the frame limiter waits for the engine's target frame rate (windowed, real time only).
+int RunGame(const Options& options) {
+  auto& log = platform::Log::Instance();
+  log.SetLevel(options.logLevel);
+
+  auto dataFolder = platform::PrepareDataFolder(options.dataDir);
+  if (!dataFolder) {
+    platform::LogError("{}", dataFolder.Message());
+    return kExitFailure;
+  }
+  platform::App::SetDataFolder(dataFolder.Value());
+  const std::string logPath = dataFolder.Value() + "/patroli.log";
+  if (auto opened = log.OpenFile(logPath); !opened) platform::LogWarn("log: {}", opened.Message());
+  platform::LogInfo("Patroli {} starting; data folder {}", platform::App::Version(), dataFolder.Value());
+
+  auto& prefs = platform::Preferences::Instance();
+  prefs.Open(dataFolder.Value() + "/" + std::string(platform::Preferences::kFileName));
+
+  std::unique_ptr<ScriptRunner> runner;
+  std::optional<Script> script;
+  if (!options.scriptFile.empty()) {
+    auto loaded = LoadScript(options.scriptFile);
+    if (!loaded) {
+      platform::LogError("{}", loaded.Message());
+      return kExitFailure;
+    }
+    script = std::move(loaded).Value();
+  }
+
+  engine::SetDiagnosticSink([](std::string_view line) { platform::LogWarn("{}", line); });
+  engine::World world;
+  if (!options.headless) platform::LogInfo("no window backend in this build; running headless");
+  if (options.fixedStep) world.SetLoadStepsPerFrame(kFixedStepLoadSteps);
+
+  RegisterScenes(world);
+  world.LoadSceneAsync(StartupScene());
+
+  if (script) {
+    ScriptRunner::Context context;
+    context.collectState = [&world, &prefs] { return CollectState(world, prefs); };
+    context.writeDump = [&world, &prefs](const std::string& file) { return WriteStateDump(file, CollectState(world, prefs)); };
+    context.setPref = [&prefs](const std::string& key, int value) { prefs.SetInt(key, value); };
+    context.hooks = &Hooks();
+    runner = std::make_unique<ScriptRunner>(std::move(*script), std::move(context));
+  }
+
+  int exitCode = kExitOk;
+  PrefsFlusher flusher;
+  FpsMeter fps;
+  engine::FrameLimiter limiter;
+  const bool limitFrameRate = !options.fixedStep && !options.headless;
+  double last = platform::MonotonicSeconds();
+  std::int64_t framesRun = 0;
+  platform::App::ClearQuitRequest();
+
+  while (true) {
+    double now = platform::MonotonicSeconds();
+    limiter.FrameStarted(now);
+    double dt = options.fixedStep ? kFixedStep : std::max(0.0, now - last);
+    last = now;
+
+    if (runner) {
+      const auto& clock = world.GetClock();
+      auto state = runner->Tick(clock.unscaledTime, static_cast<std::int64_t>(clock.frameCount));
+      if (state == ScriptRunner::State::Failed) {
+        platform::LogError("{}", runner->Failure());
+        exitCode = kExitFailure;
+        break;
+      }
+      if (state == ScriptRunner::State::Finished) break;
+    }
+
+    world.Frame(static_cast<float>(dt));
+    flusher.Flush(prefs);
+    if (options.showFps) fps.Frame(platform::MonotonicSeconds());
+
+    ++framesRun;
+    if (options.frames && framesRun >= *options.frames) break;
+    if (platform::App::IsQuitRequested()) break;
+
+    if (limitFrameRate) {
+      platform::SleepSeconds(limiter.SecondsToWait(platform::MonotonicSeconds(), engine::Time::TargetFrameRate()));
+    }
+  }
+
+  if (!options.dumpStateFile.empty()) {
+    if (auto written = WriteStateDump(options.dumpStateFile, CollectState(world, prefs)); !written) {
+      platform::LogError("--dump-state: {}", written.Message());
+      exitCode = kExitFailure;
+    }
+  }
+  if (auto saved = prefs.FlushIfDirty(); !saved) platform::LogError("preferences: {}", saved.Message());
+  platform::LogInfo("Patroli stopping after {} frames (exit code {})", framesRun, exitCode);
+  log.CloseFile();
+  return exitCode;
+}
+
+int Main(int argc, const char* const* argv) {
+  CommandLine parsed = ParseCommandLine(argc, argv);
+  if (!parsed.options) {
+    std::FILE* out = parsed.exitCode == 0 ? stdout : stderr;
+    std::string_view message = parsed.message;
+    while (!message.empty() && message.back() == '\n') message.remove_suffix(1);
+    fmt::print(out, "{}\n", message);
+    return parsed.exitCode;
+  }
+  if (parsed.options->isSaveCommand) return RunSaveCommand(parsed.options->saveArgs);
+  try {
+    return RunGame(*parsed.options);
+  } catch (const std::exception& error) {
+    platform::LogError("fatal: {}", error.what());
+    return kExitFailure;
+  }
+}
+
+}  // namespace app

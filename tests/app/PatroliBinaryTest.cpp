@@ -1,0 +1,204 @@
+// Runs the real patroli binary headless, as every later feature's tests will, and checks exit
+// codes, messages and the state dump.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <fmt/core.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "platform/FileSystem.h"
+#include "platform/TempFolder.h"
+
+extern char** environ;
+
+namespace {
+
+using nlohmann::json;
+using testing_support::TempFolder;
+
+struct RunResult {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+// Starts patroli in `folder` with the arguments and waits for it.
+RunResult RunPatroli(const TempFolder& folder, const std::vector<std::string>& args) {
+  std::vector<std::string> argv{PATROLI_BINARY};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::vector<char*> cargv;
+  for (auto& arg : argv) cargv.push_back(arg.data());
+  cargv.push_back(nullptr);
+
+  const std::string outPath = folder / ".stdout";
+  const std::string errPath = folder / ".stderr";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addchdir_np(&actions, folder.Path().c_str());
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t pid = 0;
+  RunResult result;
+  int rc = posix_spawn(&pid, cargv[0], &actions, nullptr, cargv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) {
+    ADD_FAILURE() << "cannot start " << PATROLI_BINARY << ": " << std::strerror(rc);
+    return result;
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result.out = platform::ReadFile(outPath).Value();
+  result.err = platform::ReadFile(errPath).Value();
+  platform::RemoveFile(outPath).IsOk();
+  platform::RemoveFile(errPath).IsOk();
+  return result;
+}
+
+json ReadJson(const std::string& path) {
+  auto text = platform::ReadFile(path);
+  EXPECT_TRUE(text.IsOk()) << text.Message();
+  return text ? json::parse(text.Value(), nullptr, false) : json();
+}
+
+void WriteScript(const TempFolder& folder, const std::string& name, const std::string& text) {
+  ASSERT_TRUE(platform::WriteFileAtomic(folder / name, text).IsOk());
+}
+
+std::vector<std::string> Headless(const TempFolder& folder, std::vector<std::string> more) {
+  std::vector<std::string> args{"--headless", "--fixed-step", "--data-dir", folder / "data"};
+  args.insert(args.end(), more.begin(), more.end());
+  return args;
+}
+
+TEST(PatroliBinary, HeadlessFixedStepRunWritesDumpAtExit) {
+  TempFolder dir;
+  auto run = RunPatroli(dir, {"--headless", "--fixed-step", "--frames", "120", "--data-dir", dir / "data",
+                              "--dump-state", dir / "data/s.json"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  json state = ReadJson(dir / "data/s.json");
+  ASSERT_TRUE(state.is_object()) << platform::ReadFile(dir / "data/s.json").Value();
+  EXPECT_EQ(state["frame"], 120);
+  EXPECT_NEAR(state["unscaledTime"].get<double>(), 2.0, 1e-6);
+  EXPECT_EQ(state["timeScale"], 1.0);
+  EXPECT_EQ(state["activeScene"], "Placeholder");
+  EXPECT_EQ(state["scenes"], json::array({"Placeholder"}));
+  EXPECT_GE(state["objects"].get<int>(), 2);
+  EXPECT_TRUE(state["prefs"].is_object());
+  EXPECT_TRUE(state.contains("time"));
+  EXPECT_TRUE(platform::Exists(dir / "data/patroli.log")) << "the log goes to the data folder";
+}
+
+TEST(PatroliBinary, FixedStepRunsAreDeterministic) {
+  TempFolder dir;
+  for (const char* name : {"a.json", "b.json"}) {
+    auto run = RunPatroli(dir, Headless(dir, {"--frames", "75", "--dump-state", dir / name}));
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+  }
+  EXPECT_EQ(platform::ReadFile(dir / "a.json").Value(), platform::ReadFile(dir / "b.json").Value());
+}
+
+TEST(PatroliBinary, FailingExpectExitsOneNamingLineAndActualValue) {
+  TempFolder dir;
+  WriteScript(dir, "fail.txt", "# checks a frame count that never comes\nframes 30\nexpect /frame == 999999\n");
+  auto run = RunPatroli(dir, Headless(dir, {"--script", "fail.txt", "--dump-state", "after.json"}));
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find("script fail.txt:3: expect /frame == 999999 failed: actual 30"), std::string::npos) << run.err;
+  EXPECT_EQ(ReadJson(dir / "after.json")["frame"], 30) << "the exit dump is still written";
+}
+
+TEST(PatroliBinary, UntilTimingOutFails) {
+  TempFolder dir;
+  WriteScript(dir, "until.txt", "until /activeScene == \"Main Menu\" 0.5\n");
+  auto run = RunPatroli(dir, Headless(dir, {"--script", "until.txt", "--dump-state", "after.json"}));
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find("script until.txt:1: until /activeScene == \"Main Menu\" timed out after 0.5 s: actual \"Placeholder\""),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(ReadJson(dir / "after.json")["frame"], 30);
+}
+
+TEST(PatroliBinary, ScriptRunsToItsEndThenQuits) {
+  TempFolder dir;
+  WriteScript(dir, "ok.txt",
+              "until /scenes contains Placeholder 1\n"
+              "frames 10\n"
+              "pref \"Key With Spaces\" 7\n"
+              "expect \"/prefs/Key With Spaces\" == 7\n"
+              "dump mid.json\n"
+              "wait 0.5\n"
+              "expect /unscaledTime >= 0.5\n");
+  auto run = RunPatroli(dir, Headless(dir, {"--script", "ok.txt", "--dump-state", "end.json"}));
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  json mid = ReadJson(dir / "mid.json");
+  EXPECT_EQ(mid["prefs"]["Key With Spaces"], 7);
+  json end = ReadJson(dir / "end.json");
+  EXPECT_EQ(end["frame"].get<int>(), mid["frame"].get<int>() + 30);
+
+  // The preference was written to the data folder and is there on the next start.
+  auto prefs = platform::ReadFile(dir / "data/prefs.ini");
+  ASSERT_TRUE(prefs.IsOk()) << prefs.Message();
+  EXPECT_NE(prefs.Value().find("Key With Spaces=7\n"), std::string::npos) << prefs.Value();
+  WriteScript(dir, "again.txt", "expect \"/prefs/Key With Spaces\" == 7\n");
+  EXPECT_EQ(RunPatroli(dir, Headless(dir, {"--script", "again.txt"})).exitCode, 0);
+}
+
+TEST(PatroliBinary, BadScriptLineFailsBeforeTheRun) {
+  TempFolder dir;
+  WriteScript(dir, "bad.txt", "frames 10\nexpect /frame === 3\n");
+  auto run = RunPatroli(dir, Headless(dir, {"--script", "bad.txt", "--frames", "100000"}));
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find("script bad.txt:2: expect: '===' is not one of"), std::string::npos) << run.err;
+}
+
+TEST(PatroliBinary, UsageErrorsExitTwoWithOneLine) {
+  TempFolder dir;
+  const std::vector<std::vector<std::string>> cases = {
+      {"--bogus"}, {"--size", "wide"}, {"--frames", "many"}, {"--log-level", "chatty"}};
+  for (const auto& args : cases) {
+    auto run = RunPatroli(dir, args);
+    EXPECT_EQ(run.exitCode, 2) << args[0];
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_NE(run.err.find(args[0]), std::string::npos) << run.err;
+  }
+}
+
+TEST(PatroliBinary, DamagedPreferencesAreKeptAsideAndTheGameStarts) {
+  TempFolder dir;
+  ASSERT_TRUE(platform::CreateFolder(dir / "data").IsOk());
+  ASSERT_TRUE(platform::WriteFileAtomic(dir / "data/prefs.ini", "Quality=2\nthis is not a preference\n").IsOk());
+  auto run = RunPatroli(dir, Headless(dir, {"--frames", "5", "--dump-state", "s.json"}));
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.err.find("line 2"), std::string::npos) << run.err;
+  EXPECT_EQ(ReadJson(dir / "s.json")["prefs"], json::object());
+  int kept = 0;
+  for (auto& entry : std::filesystem::directory_iterator(dir / "data")) {
+    if (entry.path().filename().string().rfind("prefs.ini.damaged-", 0) == 0) ++kept;
+  }
+  EXPECT_EQ(kept, 1);
+}
+
+TEST(PatroliBinary, DataFolderInTheWayIsOneClearLine) {
+  TempFolder dir;
+  ASSERT_TRUE(platform::WriteFileAtomic(dir / "file", "x").IsOk());
+  auto run = RunPatroli(dir, {"--headless", "--frames", "1", "--data-dir", dir / "file"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  EXPECT_NE(run.err.find(dir / "file"), std::string::npos) << run.err;
+}
+
+TEST(PatroliBinary, SaveSubcommandReachesTheProfileCommand) {
+  TempFolder dir;
+  auto made = RunPatroli(dir, {"save", "new", "datas1.22.zdx"});
+  ASSERT_EQ(made.exitCode, 0) << made.err;
+  EXPECT_TRUE(platform::Exists(dir / "datas1.22.zdx"));
+  auto dumped = RunPatroli(dir, {"save", "dump", "datas1.22.zdx"});
+  ASSERT_EQ(dumped.exitCode, 0) << dumped.err;
+  EXPECT_TRUE(json::parse(dumped.out, nullptr, false).is_object()) << dumped.out;
+}
+
+}  // namespace
