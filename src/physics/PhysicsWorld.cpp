@@ -558,7 +558,7 @@ struct PhysicsWorld::Impl {
       const btVector3 mount = object * ToBt(w->mount.position);
       const btVector3 up = (basis * ToBt(w->mount.up)).normalized();
       const btVector3 fwd0 = (basis * ToBt(w->mount.forward)).normalized();
-      const btVector3 right0 = fwd0.cross(up);
+      const btVector3 right0 = up.cross(fwd0);  // +x right, +y up, +z forward
       const float steer = glm::radians(w->steerAngle);
       const btVector3 fwd = fwd0 * std::cos(steer) + right0 * std::sin(steer);
 
@@ -593,7 +593,7 @@ struct PhysicsWorld::Impl {
         btVector3 fwdGround = fwd - normal * fwd.dot(normal);
         if (fwdGround.length2() < 1e-8f) fwdGround = fwd;
         fwdGround.normalize();
-        const btVector3 rightGround = fwdGround.cross(normal);
+        const btVector3 rightGround = normal.cross(fwdGround);
 
         WheelContact contact;
         contact.load = suspension * std::max(up.dot(normal), 0.f);
@@ -1139,12 +1139,12 @@ WheelState PhysicsWorld::GetWheelState(WheelId id) const {
   const Pose body = GetPose(w->body->id);
   const glm::vec3 up = glm::normalize(w->mount.up);
   const glm::vec3 forward = glm::normalize(w->mount.forward);
-  const glm::vec3 right = glm::cross(forward, up);
+  const glm::vec3 right = glm::cross(up, forward);
   const float drop = w->settings.suspensionDistance - w->compression;
   const glm::vec3 centreLocal = w->mount.position - up * drop;
   out.pose.position = body.position + body.rotation * centreLocal;
-  const glm::quat steer = glm::angleAxis(glm::radians(-w->steerAngle), up);
-  const glm::quat spin = glm::angleAxis(-w->spinAngle, right);
+  const glm::quat steer = glm::angleAxis(glm::radians(w->steerAngle), up);
+  const glm::quat spin = glm::angleAxis(w->spinAngle, right);  // rolling forwards turns the top forwards
   out.pose.rotation = body.rotation * steer * spin;
   return out;
 }

@@ -58,6 +58,8 @@ struct ColliderDesc {
 
 // Where a wheel sits on its body, relative to the body's origin. The suspension hangs along -up
 // from the mount point (the top of its travel); forward is the rolling direction at zero steer.
+// The wheel's right is cross(up, forward): with the engine's axes (+x right, +y up, +z forward)
+// that is +x, and a positive steer angle turns towards it.
 struct WheelMount {
   glm::vec3 position{0.f};             // m
   glm::vec3 up{0.f, 1.f, 0.f};         // unit

@@ -68,6 +68,11 @@ TEST(Wheels, DriveTorqueMovesTheCartAndTheWheelsRollWithIt) {
   const WheelState front = w.GetWheelState(cart.wheels[0]);
   EXPECT_NEAR(front.angularVelocity * s.radius, v.z, 0.1f);  // an undriven wheel rolls with the ground
   EXPECT_NEAR(front.rpm, front.angularVelocity * 60.f / 6.2831853f, 1e-3f);
+  // The visual wheel rolls forwards: a point at the top of the tyre moves along +z over a step.
+  const glm::vec3 top0 = front.pose.rotation * glm::vec3(0, 1, 0);
+  w.Step(kDt);
+  const glm::vec3 top1 = w.GetWheelState(cart.wheels[0]).pose.rotation * glm::vec3(0, 1, 0);
+  EXPECT_GT(glm::dot(top1 - top0, glm::vec3(0, 0, 1)) * (top0.y > 0 ? 1.f : -1.f), 0.f);
 }
 
 TEST(Wheels, PositiveSteerTurnsRight) {
@@ -78,11 +83,13 @@ TEST(Wheels, PositiveSteerTurnsRight) {
   w.SetLinearVelocity(cart.body, {0, 0, 8});
   for (int k = 0; k < 4; ++k) w.SetWheelInputs(cart.wheels[k], 0.f, 0.f, k < 2 ? 20.f : 0.f);
   for (int i = 0; i < 50; ++i) w.Step(kDt);
-  // Forward is +z and up +y, so the right is -x.
-  EXPECT_LT(w.GetPose(cart.body).position.x, -0.5f);
+  // Forward is +z and up +y, so the right is +x.
+  EXPECT_GT(w.GetPose(cart.body).position.x, 0.5f);
   const WheelState fl = w.GetWheelState(cart.wheels[0]);
-  const glm::vec3 rolling = fl.pose.rotation * glm::vec3(0, 0, 1);
-  EXPECT_LT(rolling.x, -0.2f);  // the visual wheel points right as well
+  // The visual wheel is steered right as well: its axle (which spinning leaves alone) turns from
+  // +x towards -z.
+  const glm::vec3 axle = glm::inverse(w.GetPose(cart.body).rotation) * (fl.pose.rotation * glm::vec3(1, 0, 0));
+  EXPECT_NEAR(axle.z, -std::sin(glm::radians(20.f)), 1e-3f);
 }
 
 TEST(Wheels, AWheelOffTheGroundIsNotGrounded) {
