@@ -7,6 +7,7 @@
 
 #include <fmt/core.h>
 
+#include "app/Layers.h"
 #include "app/Scenes.h"
 #include "app/ScriptHooks.h"
 #include "app/ScriptRunner.h"
@@ -79,11 +80,12 @@ int RunSaveCommand(const std::vector<std::string>& args) {
 // One frame of the main loop, in this order:
 //   1. frame time: measured, or exactly 1/60 s with --fixed-step;
 //   2. the automation script runs the steps that are due (inputs it sets count for this frame);
-//   3. the engine frame: systems' events and input, fixed steps (physics, triggers, FixedUpdate),
+//   3. the input snapshot of the frame (buttons' down and up edges, axes);
+//   4. the engine frame: systems' events and input, fixed steps (physics, triggers, FixedUpdate),
 //      Update, routines, LateUpdate, render, end-of-frame routines, deferred destroys;
-//   4. preferences are written if something changed;
-//   5. stop checks: --frames, a quit request, the end of the script;
-//   6. the frame limiter waits for the engine's target frame rate (windowed, real time only).
+//   5. preferences are written if something changed;
+//   6. stop checks: --frames, a quit request, the end of the script;
+//   7. the frame limiter waits for the engine's target frame rate (windowed, real time only).
 int RunGame(const Options& options) {
   auto& log = platform::Log::Instance();
   log.SetLevel(options.logLevel);
@@ -120,6 +122,7 @@ int RunGame(const Options& options) {
   RegisterScenes(world);
   world.LoadSceneAsync(StartupScene());
 
+  Layers layers(Hooks());
   if (script) {
     ScriptRunner::Context context;
     context.collectState = [&world, &prefs] { return CollectState(world, prefs); };
@@ -155,6 +158,7 @@ int RunGame(const Options& options) {
       if (state == ScriptRunner::State::Finished) break;
     }
 
+    layers.BeginFrame(static_cast<float>(dt));
     world.Frame(static_cast<float>(dt));
     flusher.Flush(prefs);
     if (options.showFps) fps.Frame(platform::MonotonicSeconds());
