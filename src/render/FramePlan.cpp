@@ -281,14 +281,23 @@ void FramePlanner::PlanCamera(const RenderFrame& frame, const CameraView& cam, P
     for (std::size_t i = 0; i < frame.flares.size(); ++i) {
       const FlareItem& f = frame.flares[i];
       if (!LayerVisible(cam.cullingMask, f.layer)) continue;
-      glm::vec3 world = f.directional
-                            ? out.position + glm::normalize(f.position) * (cam.farClip * 0.9f)
-                            : f.position;
+      glm::vec3 world = f.position;
+      if (f.directional) {
+        if (glm::length(f.position) < 1e-6f) continue;
+        world = out.position + glm::normalize(f.position) * (cam.farClip * 0.9f);
+      }
       glm::vec4 clip = out.viewProjection * glm::vec4(world, 1.f);
       if (clip.w <= 1e-6f) continue;
       glm::vec3 ndc = glm::vec3(clip) / clip.w;
       if (std::abs(ndc.x) > 1.f || std::abs(ndc.y) > 1.f || ndc.z > 1.f) continue;
-      out.flares.push_back({static_cast<std::uint32_t>(i), ndc, world});
+      // The occlusion probe sits a little in front of the source.
+      glm::vec3 probe = world;
+      if (!f.directional) {
+        glm::vec3 toViewer = out.position - world;
+        float d = glm::length(toViewer);
+        if (d > 1e-4f) probe += toViewer / d * std::min(f.occlusionOffset, d * 0.5f);
+      }
+      out.flares.push_back({static_cast<std::uint32_t>(i), ndc, probe});
       ++stats.flaresVisible;
     }
   }

@@ -129,7 +129,8 @@ struct FlareItem {
   Color color = colors::kWhite;
   float brightness = 1.f;
   float size = 0.08f;         // fraction of the view height at brightness 1
-  float fadeSpeed = 8.f;      // 1/s
+  float fadeSpeed = 8.f;      // 1/s; 0 = no fade
+  float occlusionOffset = 0.6f;  // metres toward the viewer: the lamp's own glass must not hide it
   bool ghosts = true;
   std::uint32_t layer = 0;
 };
