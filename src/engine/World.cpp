@@ -5,13 +5,14 @@
 
 #include "engine/AssetCache.h"
 #include "engine/Diagnostics.h"
+#include "engine/Tween.h"
 
 namespace engine {
 namespace {
 World* g_current = nullptr;
 }  // namespace
 
-World::World() : m_previous(g_current) {
+World::World() : m_previous(g_current), m_tweens(std::make_unique<TweenService>()) {
   g_current = this;
   m_persistentScene.reset(new Scene(kPersistentSceneName, m_nextSceneId++, Scene::State::Loaded));
   m_templateScene = &NewScene("Templates", Scene::State::Internal);
@@ -596,7 +597,7 @@ void World::RemoveSystem(ISystem* system) {
 //   5. fixed steps from the accumulator of scaled time (at most maxCatchUpSteps): systems'
 //      FixedStep (physics, trigger delivery), then every FixedUpdate
 //   6. Update
-//   7. routines (next-frame, timed, predicate, operation and routine waits)
+//   7. routines (next-frame, timed, predicate, operation and routine waits), then tweens
 //   8. LateUpdate
 //   9. systems' AfterUpdate, then Render
 //  10. end-of-frame routines
@@ -644,6 +645,7 @@ void World::Frame(float unscaledDt) {
     }
 
     m_routines.RunFramePass();
+    m_tweens->Update(c.deltaTime, c.unscaledDeltaTime);
 
     n = m_components.size();
     for (size_t i = 0; i < n; ++i) {

@@ -9,7 +9,8 @@
 //     UnloadSceneAsync(name), UnloadUnusedAssets(), ActiveScene()/SetActiveScene, LoadedSceneNames(),
 //     SetLoadBudget(seconds) / SetLoadStepsPerFrame(n) for builder work per frame.
 //   Templates: RegisterTemplate(name, build), Instantiate(name[, parent | position, rotation]).
-//   Loop: AddSystem(ISystem*), Frame(unscaledDt), GetClock(), StartRoutine (owner-less routines).
+//   Loop: AddSystem(ISystem*), Frame(unscaledDt), GetClock(), StartRoutine (owner-less routines),
+//     Tweens().
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -30,6 +31,7 @@
 namespace engine {
 
 class IAssetCache;
+class TweenService;
 
 // SceneBuilder (Scene.h): called once per load, returns the resumable build.
 using TemplateBuilder = std::function<void(GameObject& root)>;
@@ -130,6 +132,7 @@ class World {
   Clock& GetClock() { return m_clock; }
   const Clock& GetClock() const { return m_clock; }
   RoutineScheduler& Routines() { return m_routines; }
+  TweenService& Tweens() { return *m_tweens; }
   RoutineHandle StartRoutine(Routine routine) { return m_routines.Start(std::move(routine), nullptr); }
 
   // ---- assets
@@ -188,6 +191,7 @@ class World {
   World* m_previous = nullptr;
   Clock m_clock;
   RoutineScheduler m_routines{m_clock};
+  std::unique_ptr<TweenService> m_tweens;
 
   std::vector<std::unique_ptr<GameObject>> m_objects;  // creation order; null when destroyed
   std::vector<GameObject*> m_objectList;               // same order, raw, for fast iteration

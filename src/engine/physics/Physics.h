@@ -1,0 +1,56 @@
+#pragma once
+// Scene queries and global physics settings on the current World's PhysicsSystem.
+//   Physics::Raycast(origin, direction, hit, maxDistance, layerMask)  nearest solid hit
+//   Physics::RaycastAll(...), Physics::SphereCast(...)
+//   Physics::IgnoreLayerCollision(a, b, ignore), Physics::Gravity()/SetGravity
+// Layer 2 is "Ignore Raycast": the default mask leaves it out.
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include <glm/vec3.hpp>
+
+#include "physics/Types.h"
+
+namespace engine {
+
+class Collider;
+class Rigidbody;
+class Transform;
+
+inline constexpr int kIgnoreRaycastLayer = 2;
+inline constexpr std::uint32_t kDefaultRaycastLayers = ~(1u << kIgnoreRaycastLayer);
+
+struct RaycastHit {
+  glm::vec3 point{0.f};   // world, m
+  glm::vec3 normal{0.f};  // world, unit
+  float distance = 0.f;   // m
+  Collider* collider = nullptr;
+  Rigidbody* rigidbody = nullptr;  // the collider's rigidbody, if any
+  Transform* transform = nullptr;  // the collider's object
+};
+
+class Physics {
+ public:
+  static bool Raycast(glm::vec3 origin, glm::vec3 direction, RaycastHit& hit,
+                      float maxDistance = std::numeric_limits<float>::infinity(),
+                      std::uint32_t layerMask = kDefaultRaycastLayers,
+                      physics::QueryTriggers triggers = physics::QueryTriggers::Ignore);
+  static bool Raycast(glm::vec3 origin, glm::vec3 direction,
+                      float maxDistance = std::numeric_limits<float>::infinity(),
+                      std::uint32_t layerMask = kDefaultRaycastLayers);
+  static std::vector<RaycastHit> RaycastAll(glm::vec3 origin, glm::vec3 direction,
+                                            float maxDistance = std::numeric_limits<float>::infinity(),
+                                            std::uint32_t layerMask = kDefaultRaycastLayers,
+                                            physics::QueryTriggers triggers = physics::QueryTriggers::Ignore);
+  static bool SphereCast(glm::vec3 origin, float radius, glm::vec3 direction, RaycastHit& hit,
+                         float maxDistance = std::numeric_limits<float>::infinity(),
+                         std::uint32_t layerMask = kDefaultRaycastLayers);
+
+  static void IgnoreLayerCollision(int a, int b, bool ignore = true);
+  static bool GetIgnoreLayerCollision(int a, int b);
+  static glm::vec3 Gravity();
+  static void SetGravity(glm::vec3 gravity);
+};
+
+}  // namespace engine
