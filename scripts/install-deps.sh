@@ -8,7 +8,7 @@ PACKAGES=(
   libsdl2-dev libepoxy-dev libbullet-dev libopenal-dev
   libstb-dev libglm-dev nlohmann-json3-dev libcli11-dev libfmt-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-dejavu-core fonts-droid-fallback
+  fonts-dejavu-core fonts-droid-fallback librsvg2-bin
   xvfb xauth libgl1-mesa-dri
   mono-mcs mono-runtime
 )
