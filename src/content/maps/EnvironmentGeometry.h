@@ -1,0 +1,107 @@
+#pragma once
+// Everything the generator makes from one map, still as plain CPU data: meshes split into
+// tiles and layers (so culling works and the day/night swap finds buildings and lights),
+// collision geometry, trigger volumes and the placed furniture the scene builder turns into
+// game objects. Generation runs on any thread; the scene builder uploads on the main thread.
+
+#include "content/maps/MapData.h"
+#include "content/maps/MeshData.h"
+#include "content/maps/RoadLayout.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace content::maps {
+
+// Which root a mesh goes under (the environment manager's buildingTrans, roadTrans ...).
+enum class Layer {
+  Road,        // carriageways, markings, kerbs, pavements, junctions, bridges
+  Building,    // walls: the day/night building materials are swapped on these
+  Roof,        // roofs, awnings, not swapped
+  Billboard,   // boards: swapped between the day and night billboard materials
+  SideObject,  // poles, signs, stalls, parked motorbikes, toll plazas, gas stations
+  CityLight,   // lamp glows, shown at night only
+  Tree,        // trees, one object per tile and model ("TreeT1" .. "TreeT4")
+  Terrain,
+};
+
+struct Chunk {
+  Layer layer = Layer::Road;
+  std::string material;   // "Asphalt", "Marking", "Building", "Foliage" ...
+  std::string name;       // object name, e.g. "Buildings 3 4", "TreeT2 3 4"
+  int tileX = 0;
+  int tileZ = 0;
+  MeshData mesh;
+};
+
+struct ColliderBox {
+  glm::vec3 centre{0.f};
+  glm::vec3 halfExtents{1.f};
+  float yaw = 0.f;        // radians around y
+};
+
+struct TriggerVolume {
+  std::string name;
+  std::string tag;        // "PayingTol", "Untagged" ...
+  std::string kind;       // "RoadTrigger", "TollGate", "PayingLane", "GasStation"
+  glm::vec3 centre{0.f};
+  glm::vec3 halfExtents{1.f};
+  float yaw = 0.f;        // radians
+  int loadIndex = 0;      // road triggers
+  int unloadIndex = 0;
+  int gate = -1;          // toll gates: map toll gate index
+};
+
+// A signal head at a junction approach, so the game can show red and green.
+struct SignalHead {
+  int signalJunction = -1;
+  int approach = -1;
+  glm::vec3 position{0.f};
+  float yaw = 0.f;
+};
+
+struct EnvironmentGeometry {
+  std::vector<Chunk> chunks;
+  std::vector<MeshData> groundColliders;   // terrain, roads and bridges, one per tile
+  std::vector<ColliderBox> boxes;          // buildings, barriers, booths
+  std::vector<TriggerVolume> triggers;
+  std::vector<SignalHead> signalHeads;
+  size_t buildingCount = 0;
+  size_t treeCount = 0;
+  size_t TriangleCount() const;
+};
+
+// Height of the ground (metres) at x, z, with the roads cut in.
+class TerrainField {
+public:
+  TerrainField(const MapData& map, const RoadLayout& layout);
+  float Height(float x, float z) const;      // final ground, flattened under roads
+  float Natural(float x, float z) const;     // hills only
+  // Distance (metres, horizontal) from the nearest carriageway edge; negative on the road.
+  float RoadClearance(float x, float z, float* roadHeight = nullptr, glm::vec3* roadDir = nullptr) const;
+
+private:
+  struct Segment {
+    glm::vec3 a, b;
+    float halfWidth;
+    bool bridge;
+  };
+  const MapTerrain& m_terrain;
+  std::vector<Segment> m_segments;
+  std::vector<std::vector<int>> m_cells;
+  std::vector<glm::vec4> m_discs;   // junction areas: x, z, radius, height
+  glm::vec2 m_origin{0.f};
+  float m_cell = 60.f;
+  int m_nx = 1, m_nz = 1;
+};
+
+using ProgressFn = std::function<void(float)>;
+
+// Generates the whole environment. `progress` (optional) is told 0..1 as the work goes.
+void GenerateEnvironment(const MapData& map, const RoadLayout& layout, EnvironmentGeometry& out,
+                         const ProgressFn& progress = {});
+
+inline constexpr float kTileSize = 250.f;   // metres
+
+}  // namespace content::maps

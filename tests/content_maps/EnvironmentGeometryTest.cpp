@@ -1,0 +1,122 @@
+#include "content/maps/EnvironmentGeometry.h"
+#include "content/maps/MapLoader.h"
+
+#include <glm/geometric.hpp>
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace content::maps {
+namespace {
+
+struct Generated {
+  MapData map;
+  RoadLayout layout;
+  EnvironmentGeometry geometry;
+};
+
+Generated Generate(int env) {
+  Generated g;
+  auto loaded = LoadMapFile(MapFilePath(env));
+  EXPECT_TRUE(loaded) << loaded.error;
+  if (!loaded) return g;
+  g.map = *loaded.map;
+  EXPECT_TRUE(BuildRoadLayout(g.map, g.layout, nullptr));
+  GenerateEnvironment(g.map, g.layout, g.geometry);
+  return g;
+}
+
+class GeneratedEnvironment : public ::testing::TestWithParam<int> {};
+
+TEST_P(GeneratedEnvironment, HasEveryLayerTheSceneNeeds) {
+  Generated g = Generate(GetParam());
+  std::set<Layer> layers;
+  bool namedTrees = true;
+  for (const Chunk& c : g.geometry.chunks) {
+    layers.insert(c.layer);
+    EXPECT_FALSE(c.mesh.Empty()) << c.name;
+    EXPECT_EQ(c.mesh.positions.size(), c.mesh.normals.size());
+    EXPECT_EQ(c.mesh.positions.size(), c.mesh.colors.size());
+    EXPECT_EQ(c.mesh.positions.size(), c.mesh.uvs.size());
+    for (uint32_t i : c.mesh.indices) ASSERT_LT(i, c.mesh.positions.size()) << c.name;
+    if (c.layer == Layer::Tree) namedTrees &= c.name.rfind("TreeT", 0) == 0;
+  }
+  for (Layer l : {Layer::Road, Layer::Building, Layer::Roof, Layer::SideObject, Layer::CityLight, Layer::Tree, Layer::Terrain})
+    EXPECT_TRUE(layers.count(l)) << "layer " << static_cast<int>(l);
+  EXPECT_TRUE(namedTrees);
+  EXPECT_GT(g.geometry.buildingCount, 100u);
+  EXPECT_FALSE(g.geometry.groundColliders.empty());
+}
+
+TEST_P(GeneratedEnvironment, TriggersMatchTheMapData) {
+  Generated g = Generate(GetParam());
+  size_t payingLanes = 0, gates = 0, roadTriggers = 0, gas = 0;
+  for (const TriggerVolume& t : g.geometry.triggers) {
+    if (t.kind == "PayingLane") {
+      ++payingLanes;
+      EXPECT_EQ(t.tag, "PayingTol");
+    }
+    gates += t.kind == "TollGate";
+    gas += t.kind == "GasStation";
+    if (t.kind == "RoadTrigger") {
+      ++roadTriggers;
+      EXPECT_NE(t.loadIndex, g.map.environment);
+    }
+  }
+  size_t expectedPaying = 0;
+  for (const MapTollGate& gate : g.map.tollGates) expectedPaying += gate.payingLanes.size();
+  EXPECT_EQ(payingLanes, expectedPaying);
+  EXPECT_EQ(gates, g.map.tollGates.size());
+  EXPECT_EQ(roadTriggers, g.map.roadTriggers.size());
+  EXPECT_EQ(gas, g.map.gasStations.size());
+  EXPECT_GE(gas, 1u);
+}
+
+// The ground is cut in under every road (no grass poking through the asphalt) and left alone
+// under viaducts.
+TEST_P(GeneratedEnvironment, GroundLiesJustBelowTheRoads) {
+  Generated g = Generate(GetParam());
+  TerrainField field(g.map, g.layout);
+  for (const LayoutRoad& road : g.layout.roads) {
+    for (size_t i = 0; i < road.centre.size(); i += 3) {
+      const glm::vec3& p = road.centre[i];
+      float ground = field.Height(p.x, p.z);
+      if (road.bridge > 0.f) continue;
+      EXPECT_LE(ground, p.y + 0.01f) << "road " << road.source << " at " << p.x << "," << p.z;
+      EXPECT_GT(ground, p.y - 1.f) << "road " << road.source << " at " << p.x << "," << p.z;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Environments, GeneratedEnvironment, ::testing::Values(1, 2, 3));
+
+TEST(EnvironmentGeometry, BuildingsKeepOffTheRoads) {
+  Generated g = Generate(1);
+  TerrainField field(g.map, g.layout);
+  int onRoad = 0;
+  for (const ColliderBox& b : g.geometry.boxes) {
+    if (b.halfExtents.y < 2.f) continue;  // booths, pumps and plinths belong by the road
+    bool monument = false;
+    for (const LayoutRoundabout& r : g.layout.roundabouts)
+      monument |= glm::distance(glm::vec2(b.centre.x, b.centre.z), glm::vec2(r.centre.x, r.centre.z)) < r.islandRadius;
+    if (monument) continue;
+    onRoad += field.RoadClearance(b.centre.x, b.centre.z) < 0.f;
+  }
+  EXPECT_EQ(onRoad, 0);
+}
+
+TEST(EnvironmentGeometry, ReportsProgressUpToOne) {
+  auto loaded = LoadMapFile(MapFilePath(3));
+  ASSERT_TRUE(loaded);
+  RoadLayout layout;
+  ASSERT_TRUE(BuildRoadLayout(*loaded.map, layout, nullptr));
+  EnvironmentGeometry geometry;
+  std::vector<float> seen;
+  GenerateEnvironment(*loaded.map, layout, geometry, [&](float f) { seen.push_back(f); });
+  ASSERT_GE(seen.size(), 3u);
+  for (size_t i = 1; i < seen.size(); ++i) EXPECT_GE(seen[i], seen[i - 1]);
+  EXPECT_FLOAT_EQ(seen.back(), 1.f);
+}
+
+}  // namespace
+}  // namespace content::maps
