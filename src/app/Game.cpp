@@ -9,6 +9,7 @@
 
 #include "app/Layers.h"
 #include "app/Scenes.h"
+#include "app/Screen.h"
 #include "app/ScriptHooks.h"
 #include "app/ScriptRunner.h"
 #include "app/StateDump.h"
@@ -78,11 +79,13 @@ int RunSaveCommand(const std::vector<std::string>& args) {
 }
 
 // One frame of the main loop, in this order:
-//   1. frame time: measured, or exactly 1/60 s with --fixed-step;
+//   1. frame time: measured, or exactly 1/60 s with --fixed-step; window events (a close request
+//      quits, the rest go to the input kit);
 //   2. the automation script runs the steps that are due (inputs it sets count for this frame);
 //   3. the input snapshot of the frame (buttons' down and up edges, axes);
 //   4. the engine frame: systems' events and input, fixed steps (physics, triggers, FixedUpdate),
 //      Update, routines, LateUpdate, render, end-of-frame routines, deferred destroys;
+//      then the window presents the frame (and takes a requested screenshot of it);
 //   5. preferences are written if something changed;
 //   6. stop checks: --frames, a quit request, the end of the script;
 //   7. the frame limiter waits for the engine's target frame rate (windowed, real time only).
@@ -116,13 +119,34 @@ int RunGame(const Options& options) {
 
   engine::SetDiagnosticSink([](std::string_view line) { platform::LogWarn("{}", line); });
   engine::World world;
-  if (!options.headless) platform::LogInfo("no window backend in this build; running headless");
+  std::unique_ptr<Screen> screen;
+  if (!options.headless && !Screen::IsAvailable()) {
+    platform::LogInfo("no window backend in this build; running headless");
+  } else if (!options.headless) {
+    auto opened = Screen::Open({options.width, options.height});
+    if (!opened) {
+      platform::LogError("{} (run with --headless to play without a window)", opened.Message());
+      return kExitFailure;
+    }
+    screen = std::move(opened).Value();
+  }
   if (options.fixedStep) world.SetLoadStepsPerFrame(kFixedStepLoadSteps);
 
   RegisterScenes(world);
   world.LoadSceneAsync(StartupScene());
 
   Layers layers(Hooks());
+  if (screen) {
+    Hooks().screenshot = [&screen](const std::string& file) {
+      screen->RequestScreenshot(file);
+      return platform::Status::Ok();
+    };
+    Hooks().screenshotResult = [&screen] { return screen->LastScreenshotStatus(); };
+  } else {
+    Hooks().screenshot = [](const std::string&) -> platform::Status {
+      return platform::Error{"needs a window: run without --headless (under xvfb-run -a when there is no display)"};
+    };
+  }
   if (script) {
     ScriptRunner::Context context;
     context.collectState = [&world, &prefs] { return CollectState(world, prefs); };
@@ -139,6 +163,7 @@ int RunGame(const Options& options) {
   const bool limitFrameRate = !options.fixedStep && !options.headless;
   double last = platform::MonotonicSeconds();
   std::int64_t framesRun = 0;
+  std::vector<platform::Event> events;
   platform::App::ClearQuitRequest();
 
   while (true) {
@@ -146,6 +171,17 @@ int RunGame(const Options& options) {
     limiter.FrameStarted(now);
     double dt = options.fixedStep ? kFixedStep : std::max(0.0, now - last);
     last = now;
+
+    if (screen) {
+      events.clear();
+      screen->PollEvents(events);
+      for (const auto& event : events) {
+        const auto* window = std::get_if<platform::WindowEvent>(&event);
+        if (window && window->kind == platform::WindowEvent::Kind::Quit) platform::App::Quit();
+        layers.HandleEvent(event);
+      }
+      if (platform::App::IsQuitRequested()) break;
+    }
 
     if (runner) {
       const auto& clock = world.GetClock();
@@ -160,6 +196,7 @@ int RunGame(const Options& options) {
 
     layers.BeginFrame(static_cast<float>(dt));
     world.Frame(static_cast<float>(dt));
+    if (screen) screen->Present(static_cast<float>(world.GetClock().time), static_cast<float>(dt));
     flusher.Flush(prefs);
     if (options.showFps) fps.Frame(platform::MonotonicSeconds());
 

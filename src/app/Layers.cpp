@@ -22,6 +22,14 @@ Layers::Layers(ScriptHooks& hooks) : m_hooks(hooks) {
 
 Layers::~Layers() { m_hooks = ScriptHooks{}; }
 
+void Layers::HandleEvent(const platform::Event& event) {
+#if PATROLI_HAVE_INPUT
+  input::Input::HandleEvent(event);
+#else
+  (void)event;
+#endif
+}
+
 void Layers::BeginFrame(float unscaledDeltaTime) {
 #if PATROLI_HAVE_INPUT
   input::Input::BeginFrame(unscaledDeltaTime);

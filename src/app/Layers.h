@@ -3,6 +3,7 @@
 // carry out script steps (controls, taps, screenshots). Each is wired in only when its library
 // is part of the build; otherwise its script steps stay unavailable.
 #include "app/ScriptHooks.h"
+#include "platform/Events.h"
 
 namespace app {
 
@@ -14,6 +15,9 @@ class Layers {
   ~Layers();
   Layers(const Layers&) = delete;
   Layers& operator=(const Layers&) = delete;
+
+  // Window and device events for the input kit.
+  void HandleEvent(const platform::Event& event);
 
   // Before the engine frame: takes the input snapshot the frame's updates read.
   void BeginFrame(float unscaledDeltaTime);

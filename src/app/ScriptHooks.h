@@ -13,7 +13,9 @@ struct ScriptHooks {
   std::function<platform::Status(const std::string& control, bool down)> button;
   std::function<platform::Status(const std::string& axis, float value)> axis;
   std::function<platform::Status(const std::string& objectName)> tap;
+  // Asks for a screenshot of the next presented frame; the result is collected a frame later.
   std::function<platform::Status(const std::string& file)> screenshot;
+  std::function<platform::Status()> screenshotResult;
 };
 
 // The table the running game uses.

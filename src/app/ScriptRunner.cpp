@@ -111,7 +111,12 @@ bool ScriptRunner::RunStep(const ScriptStep& step, double unscaledTime, std::int
     case Kind::Tap:
       return CallHook(step, [&] { return hooks.tap(step.name); }, static_cast<bool>(hooks.tap));
     case Kind::Screenshot:
-      return CallHook(step, [&] { return hooks.screenshot(step.name); }, static_cast<bool>(hooks.screenshot));
+      if (first) {
+        CallHook(step, [&] { return hooks.screenshot(step.name); }, static_cast<bool>(hooks.screenshot));
+        return false;  // taken when the frame is presented
+      }
+      if (!hooks.screenshotResult) return true;
+      return CallHook(step, [&] { return hooks.screenshotResult(); }, true);
     case Kind::Pref:
       m_context.setPref(step.name, step.prefValue);
       return true;

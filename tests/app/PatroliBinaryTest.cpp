@@ -24,10 +24,8 @@ struct RunResult {
   std::string err;
 };
 
-// Starts patroli in `folder` with the arguments and waits for it.
-RunResult RunPatroli(const TempFolder& folder, const std::vector<std::string>& args) {
-  std::vector<std::string> argv{PATROLI_BINARY};
-  argv.insert(argv.end(), args.begin(), args.end());
+// Starts a program in `folder` and waits for it; argv[0] is looked up on PATH.
+RunResult RunCommand(const TempFolder& folder, std::vector<std::string> argv) {
   std::vector<char*> cargv;
   for (auto& arg : argv) cargv.push_back(arg.data());
   cargv.push_back(nullptr);
@@ -42,10 +40,10 @@ RunResult RunPatroli(const TempFolder& folder, const std::vector<std::string>& a
   posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   pid_t pid = 0;
   RunResult result;
-  int rc = posix_spawn(&pid, cargv[0], &actions, nullptr, cargv.data(), environ);
+  int rc = posix_spawnp(&pid, cargv[0], &actions, nullptr, cargv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) {
-    ADD_FAILURE() << "cannot start " << PATROLI_BINARY << ": " << std::strerror(rc);
+    ADD_FAILURE() << "cannot start " << argv[0] << ": " << std::strerror(rc);
     return result;
   }
   int status = 0;
@@ -57,6 +55,12 @@ RunResult RunPatroli(const TempFolder& folder, const std::vector<std::string>& a
   platform::RemoveFile(outPath).IsOk();
   platform::RemoveFile(errPath).IsOk();
   return result;
+}
+
+RunResult RunPatroli(const TempFolder& folder, const std::vector<std::string>& args) {
+  std::vector<std::string> argv{PATROLI_BINARY};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return RunCommand(folder, argv);
 }
 
 json ReadJson(const std::string& path) {
@@ -200,5 +204,26 @@ TEST(PatroliBinary, SaveSubcommandReachesTheProfileCommand) {
   ASSERT_EQ(dumped.exitCode, 0) << dumped.err;
   EXPECT_TRUE(json::parse(dumped.out, nullptr, false).is_object()) << dumped.out;
 }
+
+#if PATROLI_HAVE_WINDOW
+// A windowed run under a virtual display of its own: the screenshot step writes the presented frame.
+TEST(PatroliBinary, WindowedRunUnderXvfbTakesScreenshots) {
+  TempFolder dir;
+  WriteScript(dir, "shot.txt", "frames 5\nscreenshot shot.png\nexpect /frame == 6\n");
+  auto run = RunCommand(dir, {"xvfb-run", "-a", "-s", "-screen 0 1280x720x24", PATROLI_BINARY, "--fixed-step",
+                              "--size", "320x240", "--data-dir", dir / "data", "--script", "shot.txt"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  auto png = platform::ReadFile(dir / "shot.png");
+  ASSERT_TRUE(png.IsOk()) << png.Message();
+  ASSERT_GT(png.Value().size(), 24u);
+  EXPECT_EQ(png.Value().substr(1, 3), "PNG");
+  auto be32 = [&](std::size_t at) {
+    const auto* b = reinterpret_cast<const unsigned char*>(png.Value().data() + at);
+    return (b[0] << 24) | (b[1] << 16) | (b[2] << 8) | b[3];
+  };
+  EXPECT_EQ(be32(16), 320);
+  EXPECT_EQ(be32(20), 240);
+}
+#endif
 
 }  // namespace

@@ -162,4 +162,18 @@ TEST_F(ScriptRunnerTest, TapAxisAndScreenshotReachTheirHooks) {
   EXPECT_EQ(calls, (std::vector<std::string>{"axis Horizontal -0.5", "tap Play Button", "shot out.png"}));
 }
 
+TEST_F(ScriptRunnerTest, ScreenshotWaitsForThePresentedFrameAndReportsItsFailure) {
+  int requests = 0;
+  m_hooks.screenshot = [&](const std::string&) {
+    ++requests;
+    return platform::Status::Ok();
+  };
+  m_hooks.screenshotResult = [] { return platform::Status(platform::Error{"cannot write /ro/s.png: Read-only file system"}); };
+  auto runner = Make("screenshot /ro/s.png\n");
+  EXPECT_EQ(runner->Tick(0.0, 0), State::Running) << "the shot is taken when the frame is presented";
+  EXPECT_EQ(runner->Tick(1 / 60.0, 1), State::Failed);
+  EXPECT_EQ(requests, 1);
+  EXPECT_EQ(runner->Failure(), "script t.txt:1: screenshot /ro/s.png: cannot write /ro/s.png: Read-only file system");
+}
+
 }  // namespace

@@ -1,0 +1,81 @@
+#include "app/Screen.h"
+
+#include <fmt/core.h>
+
+#include "platform/Log.h"
+
+#if PATROLI_HAVE_WINDOW
+#include "platform/window/Window.h"
+#include "render/RenderFrame.h"
+#include "render/gl/GLDevice.h"
+#endif
+
+namespace app {
+
+#if PATROLI_HAVE_WINDOW
+
+struct Screen::Impl {
+  std::unique_ptr<platform::Window> window;
+  std::unique_ptr<render::GLDevice> device;
+};
+
+Screen::Screen() : m(std::make_unique<Impl>()) {}
+Screen::~Screen() = default;
+
+bool Screen::IsAvailable() { return true; }
+
+platform::Result<std::unique_ptr<Screen>> Screen::Open(const ScreenOptions& options) {
+  platform::WindowOptions windowOptions;
+  windowOptions.width = options.width;
+  windowOptions.height = options.height;
+  auto window = platform::Window::Create(windowOptions);
+  if (!window) return platform::Error{fmt::format("window: {}", window.Message())};
+  std::unique_ptr<Screen> screen(new Screen());
+  screen->m->window = std::move(window).Value();
+  screen->m->device = std::make_unique<render::GLDevice>(screen->m->window->IsGles());
+  platform::LogInfo("window: {}x{}, {}", options.width, options.height, screen->m->window->ContextDescription());
+  return screen;
+}
+
+void Screen::PollEvents(std::vector<platform::Event>& events) { m->window->PollEvents(events); }
+
+void Screen::Present(float time, float deltaTime) {
+  // Until the engine hands over scene frames, every frame is the clear colour of one screen camera.
+  render::RenderFrame frame;
+  render::CameraView camera;
+  camera.clear = render::CameraClear::SolidColor;
+  frame.cameras.push_back(camera);
+  auto size = m->window->DrawableSize();
+  frame.width = size.width;
+  frame.height = size.height;
+  frame.time = time;
+  frame.deltaTime = deltaTime;
+  m->device->Render(frame);
+  m->window->SwapBuffers();
+}
+
+void Screen::RequestScreenshot(const std::string& file) { m->window->RequestScreenshot(file); }
+
+platform::Status Screen::LastScreenshotStatus() const { return m->window->LastScreenshotStatus(); }
+
+#else
+
+struct Screen::Impl {};
+
+Screen::Screen() = default;
+Screen::~Screen() = default;
+
+bool Screen::IsAvailable() { return false; }
+
+platform::Result<std::unique_ptr<Screen>> Screen::Open(const ScreenOptions&) {
+  return platform::Error{"window: not available in this build"};
+}
+
+void Screen::PollEvents(std::vector<platform::Event>&) {}
+void Screen::Present(float, float) {}
+void Screen::RequestScreenshot(const std::string&) {}
+platform::Status Screen::LastScreenshotStatus() const { return platform::Error{"no window"}; }
+
+#endif
+
+}  // namespace app

@@ -1,0 +1,41 @@
+#pragma once
+// The game's window and GPU device for windowed runs. Built only when the window backend and the
+// GL device are part of the build; Screen::Open reports otherwise.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Events.h"
+#include "platform/Result.h"
+
+namespace app {
+
+struct ScreenOptions {
+  int width = 1280;  // window size
+  int height = 720;
+};
+
+class Screen {
+ public:
+  // False in builds without the window backend.
+  static bool IsAvailable();
+  static platform::Result<std::unique_ptr<Screen>> Open(const ScreenOptions& options);
+  ~Screen();
+  Screen(const Screen&) = delete;
+  Screen& operator=(const Screen&) = delete;
+
+  void PollEvents(std::vector<platform::Event>& events);
+  // Draws the frame and presents it; a requested screenshot is taken of exactly this frame.
+  void Present(float time, float deltaTime);
+
+  void RequestScreenshot(const std::string& file);
+  // The outcome of the last requested screenshot once a frame was presented.
+  platform::Status LastScreenshotStatus() const;
+
+ private:
+  Screen();
+  struct Impl;
+  std::unique_ptr<Impl> m;
+};
+
+}  // namespace app
