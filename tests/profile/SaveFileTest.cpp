@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "profile/Bytes.h"
+#include "profile/FormatterFixture.h"
 #include "profile/SaveFile.h"
 #include "profile/nrbf/Writer.h"
 
@@ -48,21 +49,6 @@ std::vector<std::uint8_t> ExpectedRecords(const PlayerData& p) {
   return b.b;
 }
 
-// Written by the .NET formatter (Mono) for [Serializable] PlayerData and SkinData classes in an
-// assembly named Assembly-CSharp: a non-ASCII name, 25 car flags, 22 skin slots with null runs
-// of 2 and 16, a skin record whose flag array is null and one with 6 flags.
-const std::vector<std::uint8_t> kFormatterFile = profile_test::FromHex(
-    "0001000000ffffffff01000000000000000c0200000046417373656d626c792d4353686172702c2056657273696f6e3d"
-    "302e302e302e302c2043756c747572653d6e65757472616c2c205075626c69634b6579546f6b656e3d6e756c6c050100"
-    "00000a506c6179657244617461080000000776657273696f6e046e616d6504636f696e05706f696e740472616e6b0875"
-    "6e6c6f636b656408736b696e44617461046675656c0101000000070400080808010a536b696e446174615b5d02000000"
-    "0b02000000060300000004312e323206040000001442726970646120c3916fc3b16f20e8ada6e5af9f7b0000004d0000"
-    "000300000009050000000906000000000048410f05000000190000000101000100000000000000000000000000000000"
-    "00000000000107060000000001000000160000000408536b696e4461746102000000090700000009080000000d020909"
-    "0000000d10090a000000050700000008536b696e446174610100000008756e6c6f636b6564070102000000090b000000"
-    "0108000000070000000a010900000007000000090c000000010a00000007000000090d0000000f0b0000000400000001"
-    "010000010f0c00000006000000010000000000000f0d0000000400000001010000000b");
-
 PlayerData FormatterFileProfile() {
   PlayerData p;
   p.version = "1.22";
@@ -105,8 +91,8 @@ TEST(SaveFile, StartsWithTheFixedSeventeenBytes) {
 
 TEST(SaveFile, MatchesTheDotNetFormatterByteForByte) {
   const PlayerData p = FormatterFileProfile();
-  EXPECT_EQ(SerializePlayerData(p), kFormatterFile);
-  const auto read = DeserializePlayerData(kFormatterFile);
+  EXPECT_EQ(SerializePlayerData(p), profile_test::kFormatterFile);
+  const auto read = DeserializePlayerData(profile_test::kFormatterFile);
   ASSERT_TRUE(read.Ok()) << read.error.ToString();
   EXPECT_EQ(*read.data, p);
 }

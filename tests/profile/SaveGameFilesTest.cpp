@@ -134,7 +134,7 @@ TEST(SaveGameFiles, SetsAnUnreadableFileAside) {
   };
   const Case cases[] = {
       {"truncated", valid.substr(0, 300), "offset"},
-      {"random bytes", std::string("\x7f\x45\x4c\x46\x02\x01\x01 random junk \xff\xfe", 24), "offset 0: not a serialization stream"},
+      {"random bytes", std::string("\x7f\x45\x4c\x46\x02\x01\x01 random junk \xff\xfe"), "offset 0: not a serialization stream"},
       {"empty", "", "offset 0: empty"},
       {"another record", std::string("\x00\x01\x00\x00\x00\xff\xff\xff\xff\x01\x00\x00\x00\x00\x00\x00\x00"
                                      "\x06\x01\x00\x00\x00\x02hi\x0b", 26),
