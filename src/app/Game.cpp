@@ -22,7 +22,7 @@
 #include "platform/Log.h"
 #include "platform/Preferences.h"
 
-#if PATROLI_HAVE_SAVE_COMMAND
+#if PATROLI_HAVE_PROFILE
 #include "profile/SaveCommand.h"
 #endif
 
@@ -69,7 +69,7 @@ class PrefsFlusher {
 }  // namespace
 
 int RunSaveCommand(const std::vector<std::string>& args) {
-#if PATROLI_HAVE_SAVE_COMMAND
+#if PATROLI_HAVE_PROFILE
   return profile::RunSaveCommand(args);
 #else
   (void)args;

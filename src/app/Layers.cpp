@@ -1,12 +1,24 @@
 #include "app/Layers.h"
 
+#include "engine/StateDump.h"
+
 #if PATROLI_HAVE_INPUT
 #include "input/Input.h"
+#endif
+#if PATROLI_HAVE_PROFILE
+#include "profile/ProfileManagers.h"
 #endif
 
 namespace app {
 
+namespace {
+constexpr const char* kProfileSection = "profile";
+}
+
 Layers::Layers(ScriptHooks& hooks) : m_hooks(hooks) {
+#if PATROLI_HAVE_PROFILE
+  engine::StateDump::Register(kProfileSection, [] { return profile::ProfileStateSection(); });
+#endif
 #if PATROLI_HAVE_INPUT
   input::Input::Reset();
   m_hooks.button = [](const std::string& control, bool down) {
@@ -20,7 +32,10 @@ Layers::Layers(ScriptHooks& hooks) : m_hooks(hooks) {
 #endif
 }
 
-Layers::~Layers() { m_hooks = ScriptHooks{}; }
+Layers::~Layers() {
+  m_hooks = ScriptHooks{};
+  engine::StateDump::Unregister(kProfileSection);
+}
 
 void Layers::HandleEvent(const platform::Event& event) {
 #if PATROLI_HAVE_INPUT

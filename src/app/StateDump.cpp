@@ -1,5 +1,6 @@
 #include "app/StateDump.h"
 
+#include "engine/StateDump.h"
 #include "engine/World.h"
 #include "platform/FileSystem.h"
 #include "platform/Preferences.h"
@@ -8,7 +9,10 @@ namespace app {
 
 nlohmann::json CollectState(const engine::World& world, const platform::Preferences& prefs) {
   const engine::Clock& clock = world.GetClock();
-  nlohmann::json state = nlohmann::json::object();
+  // Sections of the layers first; the core fields below are the app's and win over a section
+  // that happens to share a name.
+  nlohmann::json state = engine::StateDump::Collect();
+  if (!state.is_object()) state = nlohmann::json::object();
   state["frame"] = clock.frameCount;
   state["time"] = clock.time;
   state["unscaledTime"] = clock.unscaledTime;

@@ -94,6 +94,7 @@ TEST(PatroliBinary, HeadlessFixedStepRunWritesDumpAtExit) {
   EXPECT_GE(state["objects"].get<int>(), 2);
   EXPECT_TRUE(state["prefs"].is_object());
   EXPECT_TRUE(state.contains("time"));
+  EXPECT_TRUE(state.contains("profile")) << "sections registered by the layers are part of the dump";
   EXPECT_TRUE(platform::Exists(dir / "data/patroli.log")) << "the log goes to the data folder";
 }
 
