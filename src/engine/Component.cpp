@@ -14,6 +14,7 @@ const std::string& Component::Name() const { return m_gameObject->Name(); }
 void Component::Reconcile() {
   GameObject& go = *m_gameObject;
   World& world = go.GetWorld();
+  World::BusyScope busy(world);  // a hook that destroys this component must not free it under us
   auto live = [&] { return go.m_activeInHierarchy && !m_destroying; };
   if (live() && !m_awoken) {
     m_awoken = true;
@@ -36,7 +37,9 @@ RoutineHandle Component::StartRoutine(Routine routine) {
     Warn("routine not started on '{}': the object is inactive", m_gameObject->Name());
     return {};
   }
-  return m_gameObject->GetWorld().Routines().Start(std::move(routine), this);
+  World& world = m_gameObject->GetWorld();
+  World::BusyScope busy(world);  // the routine's first run may destroy its owner
+  return world.Routines().Start(std::move(routine), this);
 }
 
 void Component::StopRoutine(RoutineHandle handle) { m_gameObject->GetWorld().Routines().Stop(handle); }

@@ -580,6 +580,11 @@ void World::ReleaseAssetsOf(uint32_t sceneId) {
 
 // ---------------------------------------------------------------- loop
 
+RoutineHandle World::StartRoutine(Routine routine) {
+  BusyScope busy(*this);
+  return m_routines.Start(std::move(routine), nullptr);
+}
+
 void World::AddSystem(ISystem* system) {
   if (system && std::find(m_systems.begin(), m_systems.end(), system) == m_systems.end()) m_systems.push_back(system);
 }

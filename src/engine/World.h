@@ -133,7 +133,7 @@ class World {
   const Clock& GetClock() const { return m_clock; }
   RoutineScheduler& Routines() { return m_routines; }
   TweenService& Tweens() { return *m_tweens; }
-  RoutineHandle StartRoutine(Routine routine) { return m_routines.Start(std::move(routine), nullptr); }
+  RoutineHandle StartRoutine(Routine routine);
 
   // ---- assets
   void RegisterAssetCache(IAssetCache* cache);

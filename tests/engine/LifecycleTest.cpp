@@ -310,3 +310,34 @@ TEST(Objects, FindsByNameTagAndKind) {
 }
 
 }  // namespace
+
+namespace {
+
+// Destroys its own object from a hook; the engine must keep the component alive until the hook
+// has returned.
+class SelfDestroyer : public engine::Behaviour {
+ public:
+  explicit SelfDestroyer(HookLog& log) : m_log(log) {}
+  void Awake() override {
+    GetGameObject().GetWorld().DestroyImmediate(GetGameObject());
+    m_log.push_back("after-destroy " + Name());
+  }
+  void OnDestroy() override { m_log.push_back("OnDestroy"); }
+
+ private:
+  HookLog& m_log;
+};
+
+TEST(Destroy, ImmediateDestroyOfOwnObjectFromAwake) {
+  HookLog log;
+  World world;
+  GameObject& go = world.CreateObject("Self");
+  Ref<GameObject> ref(go);
+  go.AddComponent<SelfDestroyer>(log);
+  EXPECT_FALSE(ref);
+  EXPECT_EQ(log, (HookLog{"OnDestroy", "after-destroy Self"}));
+  world.Frame(kDt);
+  EXPECT_EQ(world.ObjectCount(), 0u);
+}
+
+}  // namespace
