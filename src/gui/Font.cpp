@@ -1,9 +1,7 @@
 #include "gui/Font.h"
 
-#include <cstdio>
-#include <fstream>
-#include <iterator>
 
+#include "platform/FileSystem.h"
 #include "platform/Log.h"
 
 #define STBTT_STATIC
@@ -32,12 +30,13 @@ Font::Font() : m_impl(std::make_unique<Impl>()) {}
 Font::~Font() = default;
 
 std::unique_ptr<Font> Font::FromFile(const std::string& path, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = "cannot open font file " + path;
+  auto text = platform::ReadFile(path);
+  if (!text) {
+    error = "cannot read font file " + path + ": " + text.Message();
     return nullptr;
   }
-  std::vector<unsigned char> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string& bytes = text.Value();
+  std::vector<unsigned char> data(bytes.begin(), bytes.end());
   return FromMemory(std::move(data), path, error);
 }
 

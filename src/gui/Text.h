@@ -51,12 +51,6 @@ class Text : public Graphic {
 
  private:
   friend class InputField;
-
-// Draws a laid-out text's glyphs and inline pictures with the top-left of its box at origin
-// (local units). forceColor draws every glyph in one colour (outline and shadow passes; pictures
-// are skipped then), keeping each glyph's own alpha.
-void DrawTextLayout(DrawContext& ctx, const TextLayout& layout, glm::vec2 origin, render::Color32 textColor,
-                    render::Color32 tint, std::optional<render::Color32> forceColor);
   struct Key {
     std::uint64_t textRevision;
     float fontSize, bestFitMin, lineSpacing;
