@@ -25,6 +25,9 @@
 #if PATROLI_HAVE_PROFILE
 #include "profile/SaveCommand.h"
 #endif
+#if PATROLI_HAVE_AUDIO
+#include "audio/AudioServer.h"
+#endif
 
 namespace app {
 namespace {
@@ -85,7 +88,8 @@ int RunSaveCommand(const std::vector<std::string>& args) {
 //   3. the input snapshot of the frame (buttons' down and up edges, axes);
 //   4. the engine frame: systems' events and input, fixed steps (physics, triggers, FixedUpdate),
 //      Update, routines, LateUpdate, render, end-of-frame routines, deferred destroys;
-//      then the window presents the frame (and takes a requested screenshot of it);
+//      then the audio server advances by the real frame time and the window presents the frame
+//      (and takes a requested screenshot of it);
 //   5. preferences are written if something changed;
 //   6. stop checks: --frames, a quit request, the end of the script;
 //   7. the frame limiter waits for the engine's target frame rate (windowed, real time only).
@@ -134,6 +138,14 @@ int RunGame(const Options& options) {
 
   RegisterScenes(world);
   world.LoadSceneAsync(StartupScene());
+
+#if PATROLI_HAVE_AUDIO
+  audio::ServerOptions audioOptions;
+  audioOptions.backend = options.headless ? audio::BackendKind::Null : audio::BackendKind::Auto;
+  audioOptions.log = [](std::string_view line) { platform::LogWarn("{}", line); };
+  auto audioServer = audio::AudioServer::Create(std::move(audioOptions));
+  platform::LogInfo("audio: {} backend", audioServer->BackendName());
+#endif
 
   Layers layers(Hooks());
   if (screen) {
@@ -196,6 +208,9 @@ int RunGame(const Options& options) {
 
     layers.BeginFrame(static_cast<float>(dt));
     world.Frame(static_cast<float>(dt));
+#if PATROLI_HAVE_AUDIO
+    audioServer->Update(dt);
+#endif
     if (screen) screen->Present(static_cast<float>(world.GetClock().time), static_cast<float>(dt));
     flusher.Flush(prefs);
     if (options.showFps) fps.Frame(platform::MonotonicSeconds());
