@@ -1,0 +1,127 @@
+#include "traffic/components/TrafficSpawner.h"
+
+#include "engine/StateDump.h"
+#include "engine/World.h"
+#include "traffic/TrafficFixtures.h"
+
+#include <gtest/gtest.h>
+
+namespace traffic {
+namespace {
+
+std::shared_ptr<LaneNetwork> Grid() {
+  auto net = std::make_shared<LaneNetwork>();
+  for (int street = 0; street < 4; ++street) {
+    float x = static_cast<float>(street) * 40.f;
+    int u = net->AddLane(test::StraightLane({x, 0, -800.f}, {0, 0, 1}, 1600.f));
+    int d = net->AddLane(test::StraightLane({x + 4.f, 0, 800.f}, {0, 0, -1}, 1600.f));
+    net->Connect(u, d);
+    net->Connect(d, u);
+  }
+  return net;
+}
+
+struct Scene {
+  engine::World world;
+  engine::Ref<TrafficSpawner> spawner;
+  Scene(int total, int active) {
+    engine::GameObject& roads = world.CreateObject("TrafficManager");
+    auto& network = roads.AddComponent<TrafficRoadNetwork>();
+    network.network = Grid();
+    engine::GameObject& rig = world.CreateObject("CameraRig");
+    rig.SetActive(false);
+    auto& s = rig.AddComponent<TrafficSpawner>();
+    s.totalCars = total;
+    s.activeCars = active;
+    s.roadNetwork = &network;
+    spawner = &s;
+    rig.SetActive(true);
+  }
+  void Frames(int n) {
+    for (int i = 0; i < n; ++i) world.Frame(1.f / 60.f);
+  }
+  int ActiveCarObjects() {
+    int n = 0;
+    for (auto* m : world.FindObjectsOfType<TrafficCarModel>(false)) n += m->IsActiveAndEnabled();
+    return n;
+  }
+};
+
+TEST(TrafficSpawner, FillsThePoolAndKeepsTheActiveCount) {
+  Scene s(50, 30);
+  s.Frames(30);
+  ASSERT_TRUE(s.spawner->IsRunning());
+  engine::GameObject* container = s.world.Find(kTrafficCarsContainer);
+  ASSERT_NE(container, nullptr);
+  EXPECT_EQ(container->GetTransform().ChildCount(), 50);
+  EXPECT_EQ(s.spawner->ActiveCount(), 30);
+  EXPECT_EQ(s.ActiveCarObjects(), 30);
+  EXPECT_EQ(s.spawner->GetGameObject().Tag(), kTrafficSpawnerTag);
+  s.spawner->SetActiveCars(50);
+  s.Frames(30);
+  EXPECT_EQ(s.ActiveCarObjects(), 50);
+  nlohmann::json dump = engine::StateDump::Collect();
+  EXPECT_EQ(dump["traffic"]["count"], 50);
+  EXPECT_EQ(dump["traffic"]["spawners"], 1);
+}
+
+TEST(TrafficSpawner, CarColliderSitsThreeLevelsBelowTheRoot) {
+  Scene s(5, 5);
+  s.Frames(5);
+  std::vector<engine::GameObject*> colliders = s.world.FindObjectsWithTag(kTrafficCarTag);
+  ASSERT_FALSE(colliders.empty());
+  for (engine::GameObject* c : colliders) {
+    engine::Transform* root = c->GetTransform().Parent()->Parent()->Parent();
+    ASSERT_NE(root, nullptr);
+    EXPECT_NE(root->GetGameObject().GetComponent<TrafficCarModel>(), nullptr);
+    EXPECT_EQ(root->Parent(), &s.world.Find(kTrafficCarsContainer)->GetTransform());
+  }
+}
+
+TEST(TrafficSpawner, ForceStopAndSwitchedOffPartsAreHonoured) {
+  Scene s(6, 6);
+  s.Frames(120);
+  TrafficCarModel* model = nullptr;
+  for (auto* m : s.world.FindObjectsOfType<TrafficCarModel>(false))
+    if (m->Speed() > 3.f) model = m;
+  ASSERT_NE(model, nullptr);
+  model->SetForceStop(true);
+  s.Frames(240);
+  EXPECT_EQ(model->Speed(), 0.f);
+  glm::vec3 held = model->GetTransform().Position();
+  s.Frames(60);
+  EXPECT_EQ(model->GetTransform().Position(), held);
+  model->SetForceStop(false);
+  // Navigation off: the car is left exactly where someone else puts it.
+  auto* nav = model->GetGameObject().GetComponent<TrafficNavigation>();
+  nav->SetEnabled(false);
+  glm::vec3 moved = held + glm::vec3(1.5f, 0, 6.f);
+  model->GetTransform().SetPosition(moved);
+  s.Frames(60);
+  EXPECT_EQ(model->GetTransform().Position(), moved);
+  nav->SetEnabled(true);
+  s.Frames(240);
+  EXPECT_GT(glm::distance(model->GetTransform().Position(), moved), 5.f);
+}
+
+TEST(TrafficSpawner, DestroyingSpawnerAndContainerRemovesAllTraffic) {
+  Scene s(20, 20);
+  s.Frames(20);
+  ASSERT_GT(s.ActiveCarObjects(), 0);
+  s.world.Destroy(*s.world.FindWithTag(kTrafficSpawnerTag));
+  s.world.Destroy(*s.world.Find(kTrafficCarsContainer));
+  s.Frames(2);
+  EXPECT_TRUE(s.world.FindObjectsOfType<TrafficCarModel>(true).empty());
+  EXPECT_EQ(engine::StateDump::Collect()["traffic"]["spawners"], 0);
+}
+
+TEST(TrafficSpawner, WithoutARoadNetworkThereIsNoTraffic) {
+  engine::World world;
+  engine::GameObject& rig = world.CreateObject("CameraRig");
+  rig.AddComponent<TrafficSpawner>();
+  world.Frame(1.f / 60.f);
+  EXPECT_EQ(world.Find(kTrafficCarsContainer), nullptr);
+}
+
+}  // namespace
+}  // namespace traffic
