@@ -6,8 +6,9 @@
 namespace engine {
 namespace {
 DiagnosticSink& Sink() {
-  static DiagnosticSink sink;
-  return sink;
+  // Never destroyed: objects torn down during static destruction may still report.
+  static DiagnosticSink* sink = new DiagnosticSink;
+  return *sink;
 }
 }  // namespace
 
