@@ -539,6 +539,22 @@ struct PhysicsWorld::Impl {
     ColliderRec* hitCollider = nullptr;
   };
 
+  // Effective mass of a body at a point along a direction: what an impulse there has to move.
+  static float EffectiveMass(const btRigidBody& rb, const btVector3& rel, const btVector3& dir) {
+    const btVector3 arm = rel.cross(dir);
+    const float inv = rb.getInvMass() + arm.dot(rb.getInvInertiaTensorWorld() * arm);
+    return inv > 1e-9f ? 1.f / inv : 1e9f;
+  }
+
+  struct WheelFrame {
+    btVector3 mount, up, fwd;
+    float reach = 0.f;
+    const btCollisionObject* hitObject = nullptr;
+    ColliderRec* hitCollider = nullptr;
+    btVector3 point, normal;
+    float fraction = 1.f;
+  };
+
   void StepWheels(BodyRec& b, float dt) {
     btRigidBody& rb = *b.rb;
     const bool dynamic = b.type == BodyType::Dynamic;
@@ -551,94 +567,115 @@ struct PhysicsWorld::Impl {
     const btTransform object = ObjectTransform(b);
     const btMatrix3x3& basis = object.getBasis();
     const btVector3 com = rb.getCenterOfMassPosition();
-    const float massShare = dynamic ? b.mass / float(b.wheels.size()) : 1.f;
 
-    for (WheelRec* w : b.wheels) {
+    // Pass 1: where each wheel stands.
+    frames.resize(b.wheels.size());
+    int grounded = 0;
+    for (std::size_t i = 0; i < b.wheels.size(); ++i) {
+      WheelRec* w = b.wheels[i];
+      WheelFrame& f = frames[i];
       const WheelSettings& s = w->settings;
-      const btVector3 mount = object * ToBt(w->mount.position);
-      const btVector3 up = (basis * ToBt(w->mount.up)).normalized();
+      f.mount = object * ToBt(w->mount.position);
+      f.up = (basis * ToBt(w->mount.up)).normalized();
       const btVector3 fwd0 = (basis * ToBt(w->mount.forward)).normalized();
-      const btVector3 right0 = up.cross(fwd0);  // +x right, +y up, +z forward
+      const btVector3 right0 = f.up.cross(fwd0);  // +x right, +y up, +z forward
       const float steer = glm::radians(w->steerAngle);
-      const btVector3 fwd = fwd0 * std::cos(steer) + right0 * std::sin(steer);
+      f.fwd = fwd0 * std::cos(steer) + right0 * std::sin(steer);
+      f.reach = s.suspensionDistance + s.radius;
+      WheelRay ray(f.mount, f.mount - f.up * f.reach, &rb, s.layerMask);
+      world.rayTest(f.mount, f.mount - f.up * f.reach, ray);
+      f.hitCollider = ray.hasHit() ? ray.hitCollider : nullptr;
+      if (f.hitCollider) {
+        f.hitObject = ray.m_collisionObject;
+        f.point = ray.m_hitPointWorld;
+        f.normal = ray.m_hitNormalWorld.length2() > 1e-12f ? ray.m_hitNormalWorld.normalized() : f.up;
+        f.fraction = ray.m_closestHitFraction;
+        ++grounded;
+      }
+    }
+    const float sharing = float(std::max(grounded, 1));
 
-      const float reach = s.suspensionDistance + s.radius;
-      WheelRay ray(mount, mount - up * reach, &rb, s.layerMask);
-      world.rayTest(mount, mount - up * reach, ray);
-
+    // Pass 2: suspension and tyre forces.
+    for (std::size_t i = 0; i < b.wheels.size(); ++i) {
+      WheelRec* w = b.wheels[i];
+      const WheelFrame& f = frames[i];
+      const WheelSettings& s = w->settings;
       const WheelInputs inputs{w->motorTorque, w->brakeTorque};
-      if (!ray.hasHit() || !ray.hitCollider) {
+      if (!f.hitCollider) {
         w->grounded = false;
         w->compression = 0.f;
         w->hit = WheelHit{};
         StepAirborneWheel(s, inputs, dt, w->angularVelocity);
-      } else {
-        const float dist = ray.m_closestHitFraction * reach;
-        const float overshoot = reach - dist - s.suspensionDistance;  // > 0: past the bump stop
-        const float compression = std::clamp(reach - dist, 0.f, s.suspensionDistance);
-        const btVector3 point = ray.m_hitPointWorld;
-        btVector3 normal = ray.m_hitNormalWorld;
-        if (normal.length2() < 1e-12f) normal = up;
-        normal.normalize();
+        w->spinAngle = std::fmod(w->spinAngle + w->angularVelocity * dt, 6.28318531f);
+        continue;
+      }
+      const btVector3& up = f.up;
+      const float dist = f.fraction * f.reach;
+      const float overshoot = f.reach - dist - s.suspensionDistance;  // > 0: past the bump stop
+      const float compression = std::clamp(f.reach - dist, 0.f, s.suspensionDistance);
+      const btVector3& point = f.point;
+      const btVector3& normal = f.normal;
 
-        const btRigidBody* ground = btRigidBody::upcast(ray.m_collisionObject);
-        btVector3 rel = rb.getVelocityInLocalPoint(point - com);
-        if (ground && !ground->isStaticObject())
-          rel -= ground->getVelocityInLocalPoint(point - ground->getCenterOfMassPosition());
-        const float compressionSpeed = -rel.dot(up);
+      const btRigidBody* ground = btRigidBody::upcast(f.hitObject);
+      btVector3 rel = rb.getVelocityInLocalPoint(point - com);
+      if (ground && !ground->isStaticObject())
+        rel -= ground->getVelocityInLocalPoint(point - ground->getCenterOfMassPosition());
+      const float compressionSpeed = -rel.dot(up);
 
-        float suspension = SuspensionForce(s, compression, compressionSpeed);
-        if (overshoot > 0.f && compressionSpeed > 0.f && dynamic) suspension += massShare * compressionSpeed / dt;
+      btVector3 fwdGround = f.fwd - normal * f.fwd.dot(normal);
+      if (fwdGround.length2() < 1e-8f) fwdGround = f.fwd;
+      fwdGround.normalize();
+      const btVector3 rightGround = normal.cross(fwdGround);
+      const btVector3 tyrePoint = point + up * s.forceAppPointDistance;
 
-        btVector3 fwdGround = fwd - normal * fwd.dot(normal);
-        if (fwdGround.length2() < 1e-8f) fwdGround = fwd;
-        fwdGround.normalize();
-        const btVector3 rightGround = normal.cross(fwdGround);
+      float suspension = 0.f;
+      TyreResult tyre;
+      if (dynamic) {
+        const float upMass = EffectiveMass(rb, point - com, up) / sharing;
+        suspension = SuspensionForce(s, compression, compressionSpeed, upMass, dt);
+        if (overshoot > 0.f && compressionSpeed > 0.f) suspension += upMass * compressionSpeed / dt;
 
         WheelContact contact;
         contact.load = suspension * std::max(up.dot(normal), 0.f);
         contact.forwardVelocity = rel.dot(fwdGround);
         contact.sidewaysVelocity = rel.dot(rightGround);
-        contact.friction = ray.hitCollider->wheelGrip;
-        contact.massShare = massShare;
-        TyreResult tyre;
-        if (dynamic) {
-          tyre = StepGroundedWheel(s, inputs, contact, dt, w->angularVelocity);
-        } else {
-          w->angularVelocity = contact.forwardVelocity / s.radius;  // moved by the game: just roll
-        }
+        contact.friction = f.hitCollider->wheelGrip;
+        contact.forwardMass = EffectiveMass(rb, tyrePoint - com, fwdGround) / sharing;
+        contact.sidewaysMass = EffectiveMass(rb, tyrePoint - com, rightGround) / sharing;
+        tyre = StepGroundedWheel(s, inputs, contact, dt, w->angularVelocity);
 
-        if (dynamic) {
-          const btVector3 tyreForce = fwdGround * tyre.forwardForce + rightGround * tyre.sidewaysForce;
-          const btVector3 tyrePoint = point + up * s.forceAppPointDistance;
-          rb.applyForce(up * suspension, point - com);
-          rb.applyForce(tyreForce, tyrePoint - com);
-          if (ground && ground->getInvMass() > 0.f) {
-            auto* g = const_cast<btRigidBody*>(ground);
-            g->activate(true);
-            g->applyForce(-(up * suspension + tyreForce), point - g->getCenterOfMassPosition());
-          }
+        const btVector3 tyreForce = fwdGround * tyre.forwardForce + rightGround * tyre.sidewaysForce;
+        rb.applyForce(up * suspension, point - com);
+        rb.applyForce(tyreForce, tyrePoint - com);
+        if (ground && ground->getInvMass() > 0.f) {
+          auto* g = const_cast<btRigidBody*>(ground);
+          g->activate(true);
+          g->applyForce(-(up * suspension + tyreForce), point - g->getCenterOfMassPosition());
         }
-
-        w->grounded = true;
-        w->compression = compression;
-        WheelHit& hit = w->hit;
-        hit.point = ToGlm(point);
-        hit.normal = ToGlm(normal);
-        hit.forwardDir = ToGlm(fwdGround);
-        hit.sidewaysDir = ToGlm(rightGround);
-        hit.force = suspension;
-        hit.forwardSlip = tyre.forwardSlip;
-        hit.sidewaysSlip = tyre.sidewaysSlip;
-        hit.forwardForce = tyre.forwardForce;
-        hit.sidewaysForce = tyre.sidewaysForce;
-        hit.collider = ray.hitCollider->id;
-        hit.body = ray.hitCollider->body->id;
-        hit.colliderUserData = ray.hitCollider->userData;
+      } else {
+        w->angularVelocity = rel.dot(fwdGround) / s.radius;  // moved by the game: just roll along
       }
+
+      w->grounded = true;
+      w->compression = compression;
+      WheelHit& hit = w->hit;
+      hit.point = ToGlm(point);
+      hit.normal = ToGlm(normal);
+      hit.forwardDir = ToGlm(fwdGround);
+      hit.sidewaysDir = ToGlm(rightGround);
+      hit.force = suspension;
+      hit.forwardSlip = tyre.forwardSlip;
+      hit.sidewaysSlip = tyre.sidewaysSlip;
+      hit.forwardForce = tyre.forwardForce;
+      hit.sidewaysForce = tyre.sidewaysForce;
+      hit.collider = f.hitCollider->id;
+      hit.body = f.hitCollider->body->id;
+      hit.colliderUserData = f.hitCollider->userData;
       w->spinAngle = std::fmod(w->spinAngle + w->angularVelocity * dt, 6.28318531f);
     }
   }
+
+  std::vector<WheelFrame> frames;  // scratch for StepWheels
 
   // --- pairs ----------------------------------------------------------------------------------
 
@@ -1071,6 +1108,26 @@ void PhysicsWorld::SetColliderLayer(ColliderId id, std::uint8_t layer) {
   } else {
     m_impl->Rebuild(*c->body);
   }
+}
+
+void PhysicsWorld::SetColliderLocalPose(ColliderId id, const Pose& localPose) {
+  ColliderRec* c = m_impl->colliders.Get(id);
+  if (!c || !Finite(localPose.position)) return;
+  c->localPose = localPose;
+  BodyRec& b = *c->body;
+  if (c->trigger) {
+    m_impl->PlaceTriggers(b);
+  } else if (b.compound && c->childIndex >= 0) {
+    b.compound->updateChildTransform(c->childIndex, b.offset.inverse() * ToBt(localPose), true);
+    if (b.type == BodyType::Static) m_impl->world.updateSingleAabb(b.rb.get());
+  } else {
+    m_impl->Rebuild(b);
+  }
+}
+
+Pose PhysicsWorld::ColliderLocalPose(ColliderId id) const {
+  const ColliderRec* c = m_impl->colliders.Get(id);
+  return c ? c->localPose : Pose{};
 }
 
 WheelId PhysicsWorld::AddWheel(BodyId bodyId, const WheelSettings& settings, const WheelMount& mount) {

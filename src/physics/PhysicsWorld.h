@@ -151,6 +151,9 @@ class PhysicsWorld {
   std::uint64_t ColliderUserData(ColliderId collider) const;
   bool IsTrigger(ColliderId collider) const;
   void SetColliderLayer(ColliderId collider, std::uint8_t layer);
+  // Moves a collider on its body without ending its trigger or contact pairs.
+  void SetColliderLocalPose(ColliderId collider, const Pose& localPose);
+  Pose ColliderLocalPose(ColliderId collider) const;
 
   WheelId AddWheel(BodyId body, const WheelSettings& settings, const WheelMount& mount);
   void RemoveWheel(WheelId wheel);

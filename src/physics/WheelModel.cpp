@@ -61,7 +61,8 @@ TyreResult StepGroundedWheel(const WheelSettings& settings, const WheelInputs& i
 
   const float r = settings.radius;
   const float inertia = std::max(settings.EffectiveInertia(), 1e-4f);
-  const float massShare = std::max(contact.massShare, 1e-3f);
+  const float massShare = std::max(contact.forwardMass, 1e-3f);
+  const float sideShare = std::max(contact.sidewaysMass, 1e-3f);
   const float load = std::max(contact.load, 0.f);
   const float grip = std::max(contact.friction, 0.f) * load;
   const float resist = std::max(inputs.brakeTorque, 0.f) + settings.rollingResistance * load * r;
@@ -87,7 +88,7 @@ TyreResult StepGroundedWheel(const WheelSettings& settings, const WheelInputs& i
     auto sideForce = [&](float x) {
       return grip * CombinedTyreCoefficients(fwdCurve, sideCurve, kappa, x / vden).sideways;
     };
-    const float vyNew = SolveImplicit(vy, h / massShare, sideMax, sideForce);
+    const float vyNew = SolveImplicit(vy, h / sideShare, sideMax, sideForce);
     const float fy = -sideForce(vyNew);
     const float beta = vyNew / vden;
 
@@ -154,9 +155,14 @@ void StepAirborneWheel(const WheelSettings& settings, const WheelInputs& inputs,
   angularVelocity = w;
 }
 
-float SuspensionForce(const WheelSettings& settings, float compression, float compressionSpeed) {
-  float force = settings.spring * compression + settings.damper * compressionSpeed;
-  force = std::max(force, 0.f);
+float SuspensionForce(const WheelSettings& settings, float compression, float compressionSpeed,
+                      float carriedMass, float dt) {
+  float damper = settings.damper * compressionSpeed;
+  if (carriedMass > 0.f && dt > 0.f) {
+    const float limit = carriedMass * std::fabs(compressionSpeed) / dt;
+    damper = std::clamp(damper, -limit, limit);
+  }
+  float force = std::max(settings.spring * compression + damper, 0.f);
   if (settings.maxSuspensionForce > 0.f) force = std::min(force, settings.maxSuspensionForce);
   return force;
 }

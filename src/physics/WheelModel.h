@@ -45,7 +45,11 @@ struct WheelContact {
   float forwardVelocity = 0.f;   // m/s of the contact relative to the ground, rolling direction
   float sidewaysVelocity = 0.f;  // m/s, positive towards the wheel's right
   float friction = 1.f;          // grip multiplier of the ground
-  float massShare = 1.f;         // kg of the body this tyre carries (body mass / wheel count)
+  // kg of body this tyre alone can count on moving, along its rolling and its sideways direction:
+  // the body's effective mass at the contact point divided by the wheels sharing it. Keeping it
+  // no larger than that means the wheels together never overshoot (no chatter, no roll wobble).
+  float forwardMass = 1.f;
+  float sidewaysMass = 1.f;
 };
 
 // Mean tyre forces over a step, acting on the body at the contact point.
@@ -65,7 +69,10 @@ TyreResult StepGroundedWheel(const WheelSettings& settings, const WheelInputs& i
 void StepAirborneWheel(const WheelSettings& settings, const WheelInputs& inputs, float dt,
                        float& angularVelocity);
 
-// Suspension force (N, >= 0) for a compression (m, 0 = fully extended) and its rate (m/s).
-float SuspensionForce(const WheelSettings& settings, float compression, float compressionSpeed);
+// Suspension force (N, >= 0) for a compression (m, 0 = fully extended) and its rate (m/s). Given
+// the mass the wheel carries (kg) and the step (s), the damper never does more than stop the
+// compression within the step, so a stiff damper stays stable at a coarse step.
+float SuspensionForce(const WheelSettings& settings, float compression, float compressionSpeed,
+                      float carriedMass = 0.f, float dt = 0.f);
 
 }  // namespace physics

@@ -24,7 +24,8 @@ struct QuarterCar {
     c.load = load;
     c.forwardVelocity = v;
     c.sidewaysVelocity = vy;
-    c.massShare = mass;
+    c.forwardMass = mass;
+    c.sidewaysMass = mass;
     last = StepGroundedWheel(settings, in, c, kDt, w);
     v += kDt * last.forwardForce / mass;
     vy += kDt * last.sidewaysForce / mass;
@@ -142,6 +143,10 @@ TEST(WheelModel, SuspensionForceIsSpringPlusDamperNeverPulling) {
   EXPECT_FLOAT_EQ(SuspensionForce(s, 0.01f, -1.f), 0.f);
   s.maxSuspensionForce = 2000.f;
   EXPECT_FLOAT_EQ(SuspensionForce(s, 0.1f, 0.f), 2000.f);
+  s.maxSuspensionForce = 0.f;
+  // 100 kg compressing at 1 m/s is stopped in a 0.02 s step by 5000 N: the damper gives no more.
+  s.damper = 1e6f;
+  EXPECT_FLOAT_EQ(SuspensionForce(s, 0.1f, 1.f, 100.f, 0.02f), 3000.f + 5000.f);
 }
 
 }  // namespace

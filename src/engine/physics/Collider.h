@@ -29,7 +29,7 @@ class Collider : public Behaviour {
   float WheelGrip() const { return m_wheelGrip; }  // tyre grip multiplier on this surface
   void SetWheelGrip(float grip);
 
-  Rigidbody* AttachedRigidbody() const { return m_attachedTo.Get(); }
+  Rigidbody* AttachedRigidbody() const;
   physics::ColliderId Handle() const { return m_collider; }
 
   // The shape in metres for an object of the given world scale.

@@ -20,6 +20,7 @@
 namespace engine {
 
 class Collider;
+class Component;
 class Rigidbody;
 class WheelCollider;
 class World;

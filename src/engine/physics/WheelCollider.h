@@ -48,7 +48,7 @@ class WheelCollider final : public Behaviour {
   // World pose of the wheel centre with steer and spin, for the visual wheel.
   void GetWorldPose(glm::vec3& position, glm::quat& rotation) const;
 
-  Rigidbody* AttachedRigidbody() const { return m_attachedTo.Get(); }
+  Rigidbody* AttachedRigidbody() const;
   physics::WheelId Handle() const { return m_wheel; }
 
   void OnEnable() override;
