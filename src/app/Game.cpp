@@ -83,16 +83,16 @@ int RunSaveCommand(const std::vector<std::string>& args) {
 
 // One frame of the main loop, in this order:
 //   1. frame time: measured, or exactly 1/60 s with --fixed-step; window events (a close request
-//      quits, the rest go to the input kit);
+//      quits, the rest go to the GUI and the input kit);
 //   2. the automation script runs the steps that are due (inputs it sets count for this frame);
-//   3. the input snapshot of the frame (buttons' down and up edges, axes);
-//   4. the engine frame: systems' events and input, fixed steps (physics, triggers, FixedUpdate),
+//   3. the engine frame: systems' begin-frame (the GUI hands its events to the UI components,
+//      then the input kit takes the frame's snapshot), fixed steps (physics, triggers, FixedUpdate),
 //      Update, routines, LateUpdate, render, end-of-frame routines, deferred destroys;
 //      then the audio server advances by the real frame time and the window presents the frame
 //      (and takes a requested screenshot of it);
-//   5. preferences are written if something changed;
-//   6. stop checks: --frames, a quit request, the end of the script;
-//   7. the frame limiter waits for the engine's target frame rate (windowed, real time only).
+//   4. preferences are written if something changed;
+//   5. stop checks: --frames, a quit request, the end of the script;
+//   6. the frame limiter waits for the engine's target frame rate (windowed, real time only).
 int RunGame(const Options& options) {
   auto& log = platform::Log::Instance();
   log.SetLevel(options.logLevel);
@@ -147,7 +147,8 @@ int RunGame(const Options& options) {
   platform::LogInfo("audio: {} backend", audioServer->BackendName());
 #endif
 
-  Layers layers(Hooks());
+  Layers layers(world, Hooks(), screen ? screen->DrawableWidth() : options.width,
+                screen ? screen->DrawableHeight() : options.height);
   if (screen) {
     Hooks().screenshot = [&screen](const std::string& file) {
       screen->RequestScreenshot(file);
@@ -206,12 +207,15 @@ int RunGame(const Options& options) {
       if (state == ScriptRunner::State::Finished) break;
     }
 
-    layers.BeginFrame(static_cast<float>(dt));
+    layers.SetFrameTime(static_cast<float>(dt));
     world.Frame(static_cast<float>(dt));
 #if PATROLI_HAVE_AUDIO
     audioServer->Update(dt);
 #endif
-    if (screen) screen->Present(static_cast<float>(world.GetClock().time), static_cast<float>(dt));
+    if (screen) {
+      screen->SetTextInput(layers.WantsTextInput());
+      screen->Present(static_cast<float>(world.GetClock().time), static_cast<float>(dt), layers.UIBatch());
+    }
     flusher.Flush(prefs);
     if (options.showFps) fps.Frame(platform::MonotonicSeconds());
 

@@ -1,55 +1,130 @@
 #include "app/Layers.h"
 
 #include "engine/StateDump.h"
+#include "engine/System.h"
+#include "engine/World.h"
 
 #if PATROLI_HAVE_INPUT
 #include "input/Input.h"
+#endif
+#if PATROLI_HAVE_GUI
+#include "gui/GuiSystem.h"
 #endif
 #if PATROLI_HAVE_PROFILE
 #include "profile/ProfileManagers.h"
 #endif
 
 namespace app {
-
 namespace {
-constexpr const char* kProfileSection = "profile";
-}
 
-Layers::Layers(ScriptHooks& hooks) : m_hooks(hooks) {
-#if PATROLI_HAVE_PROFILE
-  engine::StateDump::Register(kProfileSection, [] { return profile::ProfileStateSection(); });
+constexpr const char* kProfileSection = "profile";
+constexpr const char* kHudSection = "hud";
+
+#if PATROLI_HAVE_INPUT
+// Takes the input kit's snapshot at the start of the frame, after the GUI has handed its
+// events to the on-screen controls, so what they report counts in this very frame.
+class InputSnapshotSystem final : public engine::ISystem {
+ public:
+  void BeginFrame() override { input::Input::BeginFrame(frameTime); }
+  float frameTime = 1.f / 60.f;  // s
+};
+#endif
+
+}  // namespace
+
+struct Layers::Impl {
+  Impl(engine::World& w, ScriptHooks& h) : world(w), hooks(h) {}
+  engine::World& world;
+  ScriptHooks& hooks;
+#if PATROLI_HAVE_GUI
+  std::unique_ptr<gui::GuiSystem> gui;
+#endif
+#if PATROLI_HAVE_INPUT
+  InputSnapshotSystem input;
+#endif
+};
+
+Layers::Layers(engine::World& world, ScriptHooks& hooks, int screenWidth, int screenHeight)
+    : m(std::make_unique<Impl>(world, hooks)) {
+#if !PATROLI_HAVE_GUI
+  (void)screenWidth;
+  (void)screenHeight;
+#else
+  // Registered before the input snapshot: see InputSnapshotSystem.
+  m->gui = std::make_unique<gui::GuiSystem>();
+  m->gui->LoadDefaultAssets(gui::GuiSystem::BuildTreeUiFolder());
+  m->gui->SetScreenSize({static_cast<float>(screenWidth), static_cast<float>(screenHeight)});
+  world.AddSystem(m->gui.get());
+  hooks.tap = [](const std::string& objectName) -> platform::Status {
+    std::string reason;
+    if (!gui::TapButton(objectName, &reason)) return platform::Error{reason};
+    return platform::Status::Ok();
+  };
+  engine::StateDump::Register(kHudSection, [] { return gui::HudStateJson(); });
 #endif
 #if PATROLI_HAVE_INPUT
   input::Input::Reset();
-  m_hooks.button = [](const std::string& control, bool down) {
+  world.AddSystem(&m->input);
+  hooks.button = [](const std::string& control, bool down) {
     input::Input::SetButtonFromScript(control, down);
     return platform::Status::Ok();
   };
-  m_hooks.axis = [](const std::string& axis, float value) {
+  hooks.axis = [](const std::string& axis, float value) {
     input::Input::SetAxisFromScript(axis, value);
     return platform::Status::Ok();
   };
 #endif
-}
-
-Layers::~Layers() {
-  m_hooks = ScriptHooks{};
-  engine::StateDump::Unregister(kProfileSection);
-}
-
-void Layers::HandleEvent(const platform::Event& event) {
-#if PATROLI_HAVE_INPUT
-  input::Input::HandleEvent(event);
-#else
-  (void)event;
+#if PATROLI_HAVE_PROFILE
+  engine::StateDump::Register(kProfileSection, [] { return profile::ProfileStateSection(); });
 #endif
 }
 
-void Layers::BeginFrame(float unscaledDeltaTime) {
+Layers::~Layers() {
+  m->hooks = ScriptHooks{};
+  engine::StateDump::Unregister(kProfileSection);
+  engine::StateDump::Unregister(kHudSection);
 #if PATROLI_HAVE_INPUT
-  input::Input::BeginFrame(unscaledDeltaTime);
-#else
+  m->world.RemoveSystem(&m->input);
+#endif
+#if PATROLI_HAVE_GUI
+  m->world.RemoveSystem(m->gui.get());
+#endif
+}
+
+void Layers::HandleEvent(const platform::Event& event) {
+#if PATROLI_HAVE_GUI
+  m->gui->HandleEvent(event);
+  if (const auto* window = std::get_if<platform::WindowEvent>(&event);
+      window && window->kind == platform::WindowEvent::Kind::Resized) {
+    m->gui->SetScreenSize({static_cast<float>(window->width), static_cast<float>(window->height)});
+  }
+#endif
+#if PATROLI_HAVE_INPUT
+  input::Input::HandleEvent(event);
+#endif
+  (void)event;
+}
+
+void Layers::SetFrameTime(float unscaledDeltaTime) {
+#if PATROLI_HAVE_INPUT
+  m->input.frameTime = unscaledDeltaTime;
+#endif
   (void)unscaledDeltaTime;
+}
+
+const render::UIBatch* Layers::UIBatch() const {
+#if PATROLI_HAVE_GUI
+  return &m->gui->Batch();
+#else
+  return nullptr;
+#endif
+}
+
+bool Layers::WantsTextInput() const {
+#if PATROLI_HAVE_GUI
+  return m->gui->WantsTextInput();
+#else
+  return false;
 #endif
 }
 

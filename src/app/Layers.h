@@ -1,29 +1,43 @@
 #pragma once
-// The layers above the engine that the app drives itself each frame (input snapshot) and that
-// carry out script steps (controls, taps, screenshots). Each is wired in only when its library
-// is part of the build; otherwise its script steps stay unavailable.
+// The layers above the engine that the app wires into the loop: the GUI system (events, layout,
+// the UI batch), the input kit's per-frame snapshot, the script hooks they carry out (controls,
+// taps) and their state-dump sections. Each is wired in only when its library is part of the
+// build; otherwise its script steps stay unavailable.
+#include <memory>
+
 #include "app/ScriptHooks.h"
 #include "platform/Events.h"
+
+namespace engine {
+class World;
+}
+namespace render {
+struct UIBatch;
+}
 
 namespace app {
 
 class Layers {
  public:
-  // Fills the script hook slots of the layers in this build.
-  explicit Layers(ScriptHooks& hooks);
-  // Empties the slots again.
+  // Registers the layers' engine systems with the world and fills the script hook slots.
+  Layers(engine::World& world, ScriptHooks& hooks, int screenWidth, int screenHeight);
+  // Removes the systems and empties the slots again.
   ~Layers();
   Layers(const Layers&) = delete;
   Layers& operator=(const Layers&) = delete;
 
-  // Window and device events for the input kit.
+  // Window and device events for the GUI and the input kit.
   void HandleEvent(const platform::Event& event);
-
-  // Before the engine frame: takes the input snapshot the frame's updates read.
-  void BeginFrame(float unscaledDeltaTime);
+  // The real length of the frame about to run (the input kit's key smoothing uses it).
+  void SetFrameTime(float unscaledDeltaTime);
+  // This frame's interface, or null when the GUI is not in the build.
+  const render::UIBatch* UIBatch() const;
+  // Whether a text field has the focus (the window then starts text input).
+  bool WantsTextInput() const;
 
  private:
-  ScriptHooks& m_hooks;
+  struct Impl;
+  std::unique_ptr<Impl> m;
 };
 
 }  // namespace app

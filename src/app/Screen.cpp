@@ -17,6 +17,7 @@ namespace app {
 struct Screen::Impl {
   std::unique_ptr<platform::Window> window;
   std::unique_ptr<render::GLDevice> device;
+  bool textInput = false;
 };
 
 Screen::Screen() : m(std::make_unique<Impl>()) {}
@@ -39,7 +40,7 @@ platform::Result<std::unique_ptr<Screen>> Screen::Open(const ScreenOptions& opti
 
 void Screen::PollEvents(std::vector<platform::Event>& events) { m->window->PollEvents(events); }
 
-void Screen::Present(float time, float deltaTime) {
+void Screen::Present(float time, float deltaTime, const render::UIBatch* ui) {
   // Until the engine hands over scene frames, every frame is the clear colour of one screen camera.
   render::RenderFrame frame;
   render::CameraView camera;
@@ -50,11 +51,25 @@ void Screen::Present(float time, float deltaTime) {
   frame.height = size.height;
   frame.time = time;
   frame.deltaTime = deltaTime;
+  frame.ui = ui;
   m->device->Render(frame);
   m->window->SwapBuffers();
 }
 
 void Screen::RequestScreenshot(const std::string& file) { m->window->RequestScreenshot(file); }
+
+int Screen::DrawableWidth() const { return m->window->DrawableSize().width; }
+int Screen::DrawableHeight() const { return m->window->DrawableSize().height; }
+
+void Screen::SetTextInput(bool on) {
+  if (on == m->textInput) return;
+  m->textInput = on;
+  if (on) {
+    m->window->StartTextInput();
+  } else {
+    m->window->StopTextInput();
+  }
+}
 
 platform::Status Screen::LastScreenshotStatus() const { return m->window->LastScreenshotStatus(); }
 
@@ -72,7 +87,10 @@ platform::Result<std::unique_ptr<Screen>> Screen::Open(const ScreenOptions&) {
 }
 
 void Screen::PollEvents(std::vector<platform::Event>&) {}
-void Screen::Present(float, float) {}
+void Screen::Present(float, float, const render::UIBatch*) {}
+int Screen::DrawableWidth() const { return 0; }
+int Screen::DrawableHeight() const { return 0; }
+void Screen::SetTextInput(bool) {}
 void Screen::RequestScreenshot(const std::string&) {}
 platform::Status Screen::LastScreenshotStatus() const { return platform::Error{"no window"}; }
 

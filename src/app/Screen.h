@@ -8,6 +8,10 @@
 #include "platform/Events.h"
 #include "platform/Result.h"
 
+namespace render {
+struct UIBatch;
+}
+
 namespace app {
 
 struct ScreenOptions {
@@ -25,8 +29,14 @@ class Screen {
   Screen& operator=(const Screen&) = delete;
 
   void PollEvents(std::vector<platform::Event>& events);
-  // Draws the frame and presents it; a requested screenshot is taken of exactly this frame.
-  void Present(float time, float deltaTime);
+  // Draws the frame with the interface on top and presents it; a requested screenshot is
+  // taken of exactly this frame.
+  void Present(float time, float deltaTime, const render::UIBatch* ui);
+  // Drawable pixels, what the GUI lays out for.
+  int DrawableWidth() const;
+  int DrawableHeight() const;
+  // Starts or stops the platform's text input (on-screen keyboard, IME).
+  void SetTextInput(bool on);
 
   void RequestScreenshot(const std::string& file);
   // The outcome of the last requested screenshot once a frame was presented.
