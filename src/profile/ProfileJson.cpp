@@ -77,6 +77,28 @@ json PlayerDataToJson(const PlayerData& p) {
   return j;
 }
 
+std::string FormatPlayerDataJson(const json& j) {
+  static constexpr const char* kOrder[] = {"version", "name", "coin", "point", "rank", "unlocked", "skinData", "fuel"};
+  auto text = [](const json& v) { return v.dump(-1, ' ', false, json::error_handler_t::replace); };
+  std::string out = "{\n";
+  bool first = true;
+  for (const char* key : kOrder) {
+    if (!j.contains(key)) continue;
+    out += first ? "" : ",\n";
+    first = false;
+    const json& v = j.at(key);
+    out += fmt::format("  \"{}\": ", key);
+    if (std::string_view(key) == "skinData" && v.is_array() && !v.empty()) {
+      out += "[\n";
+      for (std::size_t i = 0; i < v.size(); ++i) out += "    " + text(v[i]) + (i + 1 < v.size() ? ",\n" : "\n");
+      out += "  ]";
+    } else {
+      out += text(v);
+    }
+  }
+  return out + "\n}\n";
+}
+
 bool PlayerDataFromJson(const json& j, PlayerData& out, std::string& error) {
   if (!j.is_object()) return error = "the profile must be a JSON object", false;
   PlayerData p;

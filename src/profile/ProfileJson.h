@@ -14,6 +14,10 @@ namespace profile {
 
 nlohmann::json PlayerDataToJson(const PlayerData& data);
 
+// The JSON text of a profile for people: members in file order, each flag array on one line.
+// It parses back to the same JSON value.
+std::string FormatPlayerDataJson(const nlohmann::json& profileJson);
+
 // Keys that are missing leave the member at its zero value, as in a file that lacks it.
 // Unknown keys and values of the wrong type or out of range are errors; `error` then names
 // the key.

@@ -40,7 +40,7 @@ int Dump(const std::string& path, std::ostream& out, std::ostream& err) {
     err << fmt::format("patroli save: {}: {}\n", path, decoded.error.ToString());
     return 1;
   }
-  out << PlayerDataToJson(*decoded.data).dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+  out << FormatPlayerDataJson(PlayerDataToJson(*decoded.data));
   return 0;
 }
 

@@ -68,7 +68,8 @@ TEST(SaveCommand, WriteReadsJsonAndDumpGivesItBack) {
   const CommandRun dumped = Save({"dump", file});
   ASSERT_EQ(dumped.code, 0) << dumped.err;
   EXPECT_EQ(nlohmann::json::parse(dumped.out), nlohmann::json::parse(input));
-  EXPECT_NE(dumped.out.find("\"fuel\": 0.1,"), std::string::npos) << dumped.out;  // the float, not its double
+  EXPECT_NE(dumped.out.find("\"fuel\": 0.1\n"), std::string::npos) << dumped.out;  // the float, not its double
+  EXPECT_LT(dumped.out.find("\"version\""), dumped.out.find("\"name\""));  // members in file order
 
   // Missing keys are the zero values of a file that lacks them.
   ASSERT_EQ(Save({"write", file}, R"({"coin": 7})").code, 0);

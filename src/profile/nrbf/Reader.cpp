@@ -530,6 +530,13 @@ bool Parser::Run() {
     return Fail(0, fmt::format("not a serialization stream: first record is {} ({}), expected the header (0)",
                                RecordTypeName(m_in[0]), m_in[0]));
   m_pos = 1;
+  // Every record takes at least five bytes and every value slot at least one, so these
+  // reserves are bounded by the input and save most regrowth on ordinary files.
+  const std::size_t hint = std::min<std::size_t>(m_in.size(), 1u << 16);
+  m_msg.objects.reserve(hint / 16);
+  m_msg.values.reserve(std::min<std::size_t>(hint / 8, m_limits.maxValues));
+  m_msg.bytes.reserve(hint / 4);
+  m_refs.reserve(hint / 16);
   if (!I32(m_msg.rootId, "header root id") || !I32(m_msg.headerId, "header id")) return false;
   const std::size_t versionAt = m_pos;
   if (!I32(m_msg.majorVersion, "header major version") || !I32(m_msg.minorVersion, "header minor version"))
