@@ -2,7 +2,9 @@
 // What the engine hands the render device once per frame: cameras, draw items, lights, projectors,
 // lines, particles, lens flares, the environment (sky, ambient, fog), quality settings and the
 // GUI's batch. Everything here points at resources the caller owns; the pointers only need to stay
-// valid during RenderDevice::Render. Coordinates: right-handed, y up, cameras look down -z.
+// valid during RenderDevice::Render. A camera's view matrix maps world to GL view space (looking
+// down -z); a mirrored view (negative determinant, as the engine's x-right, y-up, z-forward world
+// needs) is fine: front faces are those whose cross(b - a, c - a) points toward the viewer.
 #include <array>
 #include <cstdint>
 #include <span>

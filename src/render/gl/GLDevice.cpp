@@ -1073,6 +1073,9 @@ struct GLDevice::Impl {
       GLTextureObject* rt = EnsureRenderTarget(*cam.camera->target);
       glBindFramebuffer(GL_FRAMEBUFFER, rt->framebuffer);
     }
+    // A mirrored view (the engine's x-right, z-forward world seen through a GL camera) turns
+    // outward faces clockwise on screen.
+    glFrontFace(glm::determinant(glm::mat3(cam.view)) < 0.f ? GL_CW : GL_CCW);
     glViewport(cam.viewportX, cam.viewportY, cam.viewportWidth, cam.viewportHeight);
     glEnable(GL_SCISSOR_TEST);
     glScissor(cam.viewportX, cam.viewportY, cam.viewportWidth, cam.viewportHeight);
@@ -1162,6 +1165,7 @@ struct GLDevice::Impl {
                         GL_LINEAR);
       glBindFramebuffer(GL_FRAMEBUFFER, 0);
     }
+    glFrontFace(GL_CCW);
     if (f.ui) DrawUI(*f.ui, f.width, f.height);
     glBindVertexArray(0);
 
