@@ -207,6 +207,7 @@ void FramePlanner::PlanCamera(const RenderFrame& frame, const CameraView& cam, P
       const PlannedProjector& pp = m_plan.projectors[p];
       if (projectorCount >= kMaxProjectorsPerDraw) break;
       if (it.layer < 32 && (pp.item->ignoreLayers & (1u << it.layer))) continue;
+      if (it.group != 0 && it.group == pp.item->ignoreGroup) continue;
       if (!pp.bounds.Intersects(b)) continue;
       projectors[projectorCount++] = static_cast<std::uint8_t>(p);
     }

@@ -65,6 +65,7 @@ struct DrawItem {
   int lodCount = 0;
   float cullDistance = 0.f;                 // metres from the camera; 0 = only the far clip
   Bounds worldBounds;                       // optional; computed from the mesh when empty
+  std::uint64_t group = 0;                  // which model it belongs to (projectors may skip it)
 };
 
 enum class LightType { Directional, Point, Spot };
@@ -94,6 +95,7 @@ struct ProjectorItem {
   float orthographicSize = 1.f;
   const Material* material = nullptr;  // "Projector/Multiply" or "Projector/Light"
   std::uint32_t ignoreLayers = 0;
+  std::uint64_t ignoreGroup = 0;       // draw items of this group do not receive it (0 = none)
 };
 
 struct LineItem {

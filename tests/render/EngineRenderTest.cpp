@@ -180,6 +180,15 @@ TEST(BlobShadow, FollowsItsTargetFromAbove) {
   EXPECT_NEAR(pt.Forward().y, -1.f, 1e-4f);
   // The projector's up runs along the car, which now faces +x.
   EXPECT_NEAR(pt.Up().x, 1.f, 1e-3f);
+  // It darkens the ground under the car, not the car itself.
+  GameObject& ground = f.world.CreateObject("Ground");
+  ground.GetTransform().SetPosition({-4, -0.5f, 20});
+  ground.AddComponent<MeshFilter>().SetSharedMesh(render::primitives::Plane(10, 10));
+  ground.AddComponent<MeshRenderer>().SetSharedMaterials({f.material});
+  f.Frame();
+  const auto& opaque = f.device->LastPlan().cameras[0].opaque;
+  ASSERT_EQ(opaque.size(), 2u);
+  for (const auto& d : opaque) EXPECT_EQ(d.projectorCount, d.mesh == f.cube.get() ? 0 : 1);
 }
 
 TEST(ParticleSystem, RainFallsSplashesAndFreezesWithTheClock) {

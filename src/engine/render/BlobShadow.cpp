@@ -47,6 +47,8 @@ void BlobShadow::LateUpdate() {
   Projector* p = GetProjector();
   if (!p) return;
   GameObject* t = target.Get();
+  // The shadow falls on the ground, not on the car that casts it.
+  p->ignoreHierarchy = t ? t : &GetGameObject();
   const Transform& tt = t ? t->GetTransform() : GetGameObject().GetTransform();
   glm::vec3 pos = tt.Position() + glm::vec3(0.f, height, 0.f);
   glm::vec3 fwd = tt.Forward();

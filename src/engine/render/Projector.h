@@ -6,6 +6,7 @@
 
 #include "engine/Component.h"
 #include "engine/GameObject.h"
+#include "engine/Ref.h"
 #include "engine/render/Registry.h"
 #include "render/RenderFrame.h"
 
@@ -21,6 +22,8 @@ class Projector final : public Behaviour {
   float orthographicSize = 1.f;
   render::MaterialPtr material;
   std::uint32_t ignoreLayers = 0;
+  // A model (its whole hierarchy) that does not receive this projector: a blob shadow's own car.
+  Ref<GameObject> ignoreHierarchy;
 
   render::ProjectorItem Item() const {
     const Transform& t = GetGameObject().GetTransform();

@@ -57,6 +57,15 @@ const render::RenderFrame& RenderSystem::BuildFrame() {
 
   for (Camera* c : Registry<Camera>::List())
     if (Drawn(c, m_world)) f.cameras.push_back(c->View());
+  // Projectors that skip a model (a blob shadow's own car): its renderers form a group.
+  m_ignoreGroups.clear();
+  std::uint64_t nextGroup = 1;
+  for (Projector* p : Registry<Projector>::List()) {
+    GameObject* ignored = p->ignoreHierarchy.Get();
+    if (!ignored || !Drawn(p, m_world)) continue;
+    for (MeshRenderer* r : ignored->GetComponentsInChildren<MeshRenderer>()) m_ignoreGroups[r] = nextGroup;
+    ++nextGroup;
+  }
   for (MeshRenderer* r : Registry<MeshRenderer>::List()) {
     if (!Drawn(r, m_world) || r->IsStaticBatched()) continue;
     const GameObject& go = r->GetGameObject();
@@ -70,6 +79,10 @@ const render::RenderFrame& RenderSystem::BuildFrame() {
     it.castShadows = r->shadowCasting == ShadowCasting::On;
     it.receiveShadows = r->receiveShadows;
     it.cullDistance = r->cullDistance;
+    if (!m_ignoreGroups.empty()) {
+      auto g = m_ignoreGroups.find(r);
+      if (g != m_ignoreGroups.end()) it.group = g->second;
+    }
     const auto& lods = r->Lods();
     if (!lods.empty()) {
       // Bounds of level 0 decide visibility for every level.
@@ -82,8 +95,15 @@ const render::RenderFrame& RenderSystem::BuildFrame() {
   }
   for (Light* l : Registry<Light>::List())
     if (Drawn(l, m_world)) f.lights.push_back(l->Item());
-  for (Projector* p : Registry<Projector>::List())
-    if (Drawn(p, m_world) && p->material) f.projectors.push_back(p->Item());
+  nextGroup = 1;
+  for (Projector* p : Registry<Projector>::List()) {
+    if (!Drawn(p, m_world)) continue;
+    std::uint64_t group = p->ignoreHierarchy.Get() ? nextGroup++ : 0;  // as numbered above
+    if (!p->material) continue;
+    render::ProjectorItem item = p->Item();
+    item.ignoreGroup = group;
+    f.projectors.push_back(item);
+  }
   for (LineRenderer* l : Registry<LineRenderer>::List()) {
     if (!Drawn(l, m_world) || l->PositionCount() < 2) continue;
     render::LineItem li;

@@ -5,6 +5,7 @@
 // Render phase. The app tells it the drawable size and, on a lost context, OnContextLost().
 #include <functional>
 #include <memory>
+#include <unordered_map>
 
 #include "engine/System.h"
 #include "render/RenderDevice.h"
@@ -40,6 +41,7 @@ class RenderSystem final : public ISystem {
   std::unique_ptr<render::RenderDevice> m_device;
   std::function<const render::UIBatch*()> m_ui;
   render::RenderFrame m_frame;
+  std::unordered_map<const class MeshRenderer*, std::uint64_t> m_ignoreGroups;
   int m_width = 1280, m_height = 720;
 };
 
