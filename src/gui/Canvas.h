@@ -2,6 +2,8 @@
 // The root of a UI tree drawn over the 3D view, plus the small components that shape what is
 // beneath it: CanvasGroup (fades and blocks a subtree), RectMask (clips its descendants to its
 // rectangle) and SafeArea (keeps its children clear of notches and rounded corners).
+#include <functional>
+#include <optional>
 #include <vector>
 
 #include "engine/Component.h"
@@ -14,6 +16,14 @@ class Canvas : public engine::Behaviour {
  public:
   CanvasScaling scaling;
   int sortingOrder = 0;
+
+  // A projected canvas is laid out in a rectangle of projectedSize canvas units and every
+  // vertex is then mapped to the window by projection (for a dashboard placed inside the car:
+  // canvas point -> a point on a 3D plane -> the camera). A vertex the projection cannot place
+  // (behind the camera) hides the whole canvas for that frame. Projected canvases take no
+  // fingers and do not clip.
+  std::function<std::optional<glm::vec2>(glm::vec2 canvasPoint)> projection;
+  glm::vec2 projectedSize{1000.f, 500.f};
 
   void OnEnable() override;
   void OnDisable() override;

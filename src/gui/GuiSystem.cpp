@@ -297,10 +297,14 @@ void GuiSystem::BuildOnce() {
   }
   std::stable_sort(roots.begin(), roots.end(), [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
   for (Canvas* c : roots) {
-    const float s = CanvasScaleFactor(c->scaling, m_screen);
+    const bool projected = static_cast<bool>(c->projection);
+    const float s = projected ? 1.f : CanvasScaleFactor(c->scaling, m_screen);
     c->m_scaleFactor = s;
     const Affine2 m = Affine2::Scale({s, s});
-    const RectF rect{0.f, 0.f, m_screen.x / s, m_screen.y / s};
+    const RectF rect = projected ? RectF{0.f, 0.f, c->projectedSize.x, c->projectedSize.y}
+                                 : RectF{0.f, 0.f, m_screen.x / s, m_screen.y / s};
+    const std::size_t firstVertex = m_batch.vertices.size();
+    const std::size_t firstHit = m_buildingHits.size();
     engine::GameObject& go = c->GetGameObject();
     if (RectTransform* rt = go.GetComponent<RectTransform>()) {
       rt->m_rect = rect;
@@ -322,6 +326,30 @@ void GuiSystem::BuildOnce() {
     engine::Transform& tr = go.GetTransform();
     for (int i = 0; i < tr.ChildCount(); ++i) {
       Visit(tr.GetChild(i)->GetGameObject(), m, rect, alpha, blocks, {}, batch);
+    }
+    if (projected) {
+      m_buildingHits.resize(firstHit);
+      bool visible = true;
+      for (std::size_t i = firstVertex; i < m_batch.vertices.size() && visible; ++i) {
+        render::UIVertex& v = m_batch.vertices[i];
+        const std::optional<glm::vec2> p = c->projection({v.x, v.y});
+        if (!p || !std::isfinite(p->x) || !std::isfinite(p->y)) {
+          visible = false;
+        } else {
+          v.x = p->x;
+          v.y = p->y;
+        }
+      }
+      // Hidden: keep the geometry but make it transparent, so draw commands stay consistent.
+      if (!visible) {
+        for (std::size_t i = firstVertex; i < m_batch.vertices.size(); ++i) m_batch.vertices[i].color.a = 0;
+      }
+      for (auto& cmd : m_batch.commands) {
+        if (static_cast<std::size_t>(cmd.firstIndex) < m_batch.indices.size() &&
+            m_batch.indices[cmd.firstIndex] >= firstVertex) {
+          cmd.clip = {};
+        }
+      }
     }
   }
   batch.SetClip({});

@@ -415,3 +415,37 @@ TEST(GuiAssets, BuiltInterfacePicturesLoad) {
 
 }  // namespace
 }  // namespace gui
+
+namespace gui {
+namespace {
+
+TEST(GuiLayout, ProjectedCanvasMapsEveryVertexAndTakesNoFingers) {
+  gui::testing::GuiFixture f;
+  engine::GameObject& dash = CreateCanvas("DashboardCanvas");
+  Canvas* canvas = dash.GetComponent<Canvas>();
+  canvas->projectedSize = {400.f, 200.f};
+  bool behind = false;
+  canvas->projection = [&](glm::vec2 p) -> std::optional<glm::vec2> {
+    if (behind) return std::nullopt;
+    return glm::vec2{1000.f + p.x * 0.5f, 600.f + p.y * 0.25f};
+  };
+  Button& b = CreateButton("DashLamp", dash, "", {0.f, 0.f}, {0.f, 0.f}, {100.f, 100.f});
+  int clicks = 0;
+  b.onClick.AddListener([&] { ++clicks; });
+  f.Frame();
+  const auto& v = f.gui.Batch().vertices;
+  ASSERT_EQ(v.size(), 4u);
+  EXPECT_FLOAT_EQ(v[0].x, 1000.f);
+  EXPECT_FLOAT_EQ(v[2].x, 1050.f);
+  EXPECT_FLOAT_EQ(v[2].y, 625.f);
+  f.Down({1010.f, 610.f});
+  f.Up({1010.f, 610.f});
+  f.Frame();
+  EXPECT_EQ(clicks, 0);
+  behind = true;
+  f.Frame();
+  for (const auto& vert : f.gui.Batch().vertices) EXPECT_EQ(vert.color.a, 0);
+}
+
+}  // namespace
+}  // namespace gui
