@@ -292,10 +292,12 @@ bool Parser::ReadClassRecord(std::uint8_t type, std::size_t at, std::uint32_t de
         mt.binaryType = static_cast<BinaryType>(code);
         ++m_pos;
       }
-      for (std::size_t i = 0; i < info.memberTypes.size(); ++i)
-        if (!ReadTypeInfo(info.memberTypes[i].binaryType, info.memberTypes[i],
-                          fmt::format("type of member '{}'", info.memberNames[i])))
+      for (std::size_t i = 0; i < info.memberTypes.size(); ++i) {
+        if (!ReadTypeInfo(info.memberTypes[i].binaryType, info.memberTypes[i], "member type")) {
+          m_error.reason = fmt::format("member '{}' of class '{}': {}", info.memberNames[i], info.name, m_error.reason);
           return false;
+        }
+      }
     }
     if (!info.isSystem) {
       const std::size_t libAt = m_pos;

@@ -257,7 +257,7 @@ TEST(NrbfReader, RejectsMalformedMessagesWithOffsetAndReason) {
       {"invalid binary type",
        Bytes().Append(H).U8(4).I32(1).Str("C").I32(1).Str("m").U8(9).b, h + 13, "invalid binary type 9"},
       {"invalid primitive in member types",
-       Bytes().Append(H).U8(4).I32(1).Str("C").I32(1).Str("m").U8(0).U8(4).b, h + 14, "invalid primitive type 4"},
+       Bytes().Append(H).U8(4).I32(1).Str("C").I32(1).Str("m").U8(0).U8(4).b, h + 14, "member 'm' of class 'C': member type has invalid primitive type 4"},
       {"invalid MemberPrimitiveTyped", Bytes().Append(H).U8(16).I32(1).I32(1).U8(8).U8(17).b, h + 9,
        "invalid primitive type 17"},
       {"bad UTF-8 char", Bytes().Append(H).U8(16).I32(1).I32(1).U8(8).U8(3).U8(0xFF).b, h + 11, "not a UTF-8 character"},

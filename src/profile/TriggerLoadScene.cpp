@@ -1,0 +1,22 @@
+#include "profile/TriggerLoadScene.h"
+
+#include "engine/GameObject.h"
+#include "engine/physics/Collider.h"
+#include "platform/Log.h"
+#include "profile/SceneManagement.h"
+
+namespace profile {
+
+void TriggerLoadScene::OnTriggerEnter(engine::Collider& other) {
+  if (m_isLoading || !other.GetGameObject().CompareTag(kPlayerTag)) return;
+  m_isLoading = true;
+  if (destroyTrafficManager) destroyTrafficManager();
+  if (changeSkybox) changeSkybox(loadIndex);
+  if (SceneManagement* scenes = SceneManagement::Instance()) {
+    scenes->StartLoadingLevel("", LoadMode::ENVIUNVI, loadIndex, unloadIndex);
+  } else {
+    platform::LogError("road trigger '{}': no SceneManagement to swap environments", Name());
+  }
+}
+
+}  // namespace profile
