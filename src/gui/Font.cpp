@@ -20,6 +20,30 @@
 
 namespace gui {
 
+namespace {
+
+std::uint32_t ReadU32(const std::vector<unsigned char>& d, std::size_t at) {
+  return (std::uint32_t{d[at]} << 24) | (std::uint32_t{d[at + 1]} << 16) | (std::uint32_t{d[at + 2]} << 8) | d[at + 3];
+}
+
+// stb_truetype trusts the file; check that the table directory and every table it lists lie
+// inside the data before handing it over, so a truncated or corrupt file is refused, not read
+// past its end.
+bool TableDirectoryFits(const std::vector<unsigned char>& d, std::size_t offset) {
+  if (offset > d.size() || d.size() - offset < 12) return false;
+  const std::size_t tables = (std::size_t{d[offset + 4]} << 8) | d[offset + 5];
+  if (tables == 0 || (d.size() - offset - 12) / 16 < tables) return false;
+  for (std::size_t i = 0; i < tables; ++i) {
+    const std::size_t entry = offset + 12 + i * 16;
+    const std::uint64_t start = ReadU32(d, entry + 8);
+    const std::uint64_t length = ReadU32(d, entry + 12);
+    if (start + length > d.size()) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 struct Font::Impl {
   std::vector<unsigned char> data;
   stbtt_fontinfo info{};
@@ -51,7 +75,7 @@ std::unique_ptr<Font> Font::FromMemory(std::vector<unsigned char> data, std::str
     return nullptr;
   }
   const int offset = stbtt_GetFontOffsetForIndex(d.data(), 0);
-  if (offset < 0 || static_cast<std::size_t>(offset) >= d.size() ||
+  if (offset < 0 || !TableDirectoryFits(d, static_cast<std::size_t>(offset)) ||
       !stbtt_InitFont(&font->m_impl->info, d.data(), offset)) {
     error = "not a TrueType font: " + font->m_name;
     return nullptr;

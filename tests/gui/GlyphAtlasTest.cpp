@@ -1,4 +1,7 @@
 #include "gui/GlyphAtlas.h"
+#include "gui/TextLayout.h"
+#include "platform/FileSystem.h"
+#include "platform/Log.h"
 
 #include <gtest/gtest.h>
 
@@ -59,6 +62,56 @@ TEST(GlyphAtlas, GrowsThenEvictsWhenFull) {
   // A glyph bigger than the whole atlas is refused instead of looping.
   GlyphAtlas tiny(16, 16);
   EXPECT_FALSE(tiny.Get(SystemFonts(), m.fontId, m.glyph, 200, g));
+}
+
+}  // namespace
+}  // namespace gui
+
+namespace gui {
+namespace {
+
+TEST(FontLibrary, MissingFaceFallsBackToAnotherWithOneLogLine) {
+  std::vector<std::string> lines;
+  const int sink = platform::Log::Instance().AddSink([&](platform::LogLevel, std::string_view m) { lines.emplace_back(m); });
+  FontLibrary fonts;
+  EXPECT_FALSE(fonts.LoadFace(FontFace::Regular, "/nonexistent/DejaVuSans.ttf"));
+  EXPECT_TRUE(fonts.LoadFace(FontFace::Bold, FontLibrary::kBoldPath));
+  platform::Log::Instance().RemoveSink(sink);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("/nonexistent/DejaVuSans.ttf"), std::string::npos) << lines[0];
+  const GlyphRef a = fonts.Resolve(U'A', false);
+  EXPECT_EQ(a.fontId, static_cast<int>(FontFace::Bold));
+  EXPECT_NE(a.glyph, 0);
+  // A file that is not a font is refused the same way.
+  std::string error;
+  EXPECT_EQ(Font::FromMemory({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}, "junk", error), nullptr);
+  EXPECT_NE(error.find("junk"), std::string::npos);
+  // No face at all: nothing to draw with, but no crash.
+  FontLibrary none;
+  EXPECT_EQ(none.Resolve(U'A', false).font, nullptr);
+  TextLayoutSettings s;
+  s.boxSize = {100.f, 100.f};
+  const auto spans = PlainTextSpans("abc");
+  EXPECT_EQ(LayoutText(spans, none, s).chars.size(), 3u);
+}
+
+}  // namespace
+}  // namespace gui
+
+namespace gui {
+namespace {
+
+TEST(Font, TruncatedFontFileIsRefusedNotOverread) {
+  auto data = platform::ReadFile(FontLibrary::kRegularPath);
+  ASSERT_TRUE(data);
+  const std::string& bytes = data.Value();
+  for (std::size_t keep : {std::size_t{12}, std::size_t{200}, bytes.size() / 2}) {
+    std::vector<unsigned char> cut(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(keep));
+    std::string error;
+    EXPECT_EQ(Font::FromMemory(std::move(cut), "cut", error), nullptr) << keep;
+  }
+  std::string error;
+  EXPECT_NE(Font::FromMemory(std::vector<unsigned char>(bytes.begin(), bytes.end()), "whole", error), nullptr);
 }
 
 }  // namespace
