@@ -28,6 +28,10 @@
 #if PATROLI_HAVE_AUDIO
 #include "audio/AudioServer.h"
 #endif
+#if PATROLI_HAVE_RENDER
+#include "app/FrameBuilder.h"
+#include "render/RenderDevice.h"
+#endif
 
 namespace app {
 namespace {
@@ -36,6 +40,7 @@ constexpr double kFixedStep = 1.0 / 60.0;  // s of unscaled time per frame with 
 // Builder resumes per frame with --fixed-step, so scene loads take the same frames every run.
 constexpr int kFixedStepLoadSteps = 8;
 constexpr double kFpsReportInterval = 1.0;  // s
+constexpr double kPausedFrameSleep = 0.05;  // s between frames while the window is in the background
 
 // Counts frames and logs the rate once a second (--fps).
 class FpsMeter {
@@ -82,14 +87,16 @@ int RunSaveCommand(const std::vector<std::string>& args) {
 }
 
 // One frame of the main loop, in this order:
-//   1. frame time: measured, or exactly 1/60 s with --fixed-step; window events (a close request
-//      quits, the rest go to the GUI and the input kit);
+//   1. window events (a close request quits, focus loss pauses the clock and sound in real-time
+//      runs, everything goes to the GUI and the input kit); frame time: measured, or exactly
+//      1/60 s with --fixed-step, 0 while paused;
 //   2. the automation script runs the steps that are due (inputs it sets count for this frame);
 //   3. the engine frame: systems' begin-frame (the GUI hands its events to the UI components,
 //      then the input kit takes the frame's snapshot), fixed steps (physics, triggers, FixedUpdate),
 //      Update, routines, LateUpdate, render, end-of-frame routines, deferred destroys;
-//      then the audio server advances by the real frame time and the window presents the frame
-//      (and takes a requested screenshot of it);
+//      then the audio server advances by the real frame time, the render device draws the frame
+//      with the interface on top (the null device when headless) and the window presents it
+//      (taking a requested screenshot of it);
 //   4. preferences are written if something changed;
 //   5. stop checks: --frames, a quit request, the end of the script;
 //   6. the frame limiter waits for the engine's target frame rate (windowed, real time only).
@@ -139,6 +146,13 @@ int RunGame(const Options& options) {
   RegisterScenes(world);
   world.LoadSceneAsync(StartupScene());
 
+#if PATROLI_HAVE_RENDER
+  // Headless runs draw with the null device: the same frame planning, no GL.
+  std::unique_ptr<render::RenderDevice> nullDevice;
+  if (!screen) nullDevice = render::CreateNullDevice();
+  render::RenderDevice& device = screen ? screen->Device() : *nullDevice;
+#endif
+
 #if PATROLI_HAVE_AUDIO
   audio::ServerOptions audioOptions;
   audioOptions.backend = options.headless ? audio::BackendKind::Null : audio::BackendKind::Auto;
@@ -177,24 +191,36 @@ int RunGame(const Options& options) {
   double last = platform::MonotonicSeconds();
   std::int64_t framesRun = 0;
   std::vector<platform::Event> events;
+  bool inBackground = false;
   platform::App::ClearQuitRequest();
 
   while (true) {
-    double now = platform::MonotonicSeconds();
-    limiter.FrameStarted(now);
-    double dt = options.fixedStep ? kFixedStep : std::max(0.0, now - last);
-    last = now;
-
     if (screen) {
       events.clear();
       screen->PollEvents(events);
       for (const auto& event : events) {
-        const auto* window = std::get_if<platform::WindowEvent>(&event);
-        if (window && window->kind == platform::WindowEvent::Kind::Quit) platform::App::Quit();
+        if (const auto* window = std::get_if<platform::WindowEvent>(&event)) {
+          using Kind = platform::WindowEvent::Kind;
+          if (window->kind == Kind::Quit) platform::App::Quit();
+          if (window->kind == Kind::FocusLost || window->kind == Kind::Minimized) inBackground = true;
+          if (window->kind == Kind::FocusGained || window->kind == Kind::Restored) inBackground = false;
+        }
         layers.HandleEvent(event);
       }
       if (platform::App::IsQuitRequested()) break;
     }
+
+    double now = platform::MonotonicSeconds();
+    limiter.FrameStarted(now);
+    double dt = options.fixedStep ? kFixedStep : std::max(0.0, now - last);
+    last = now;
+    // In the background the clock stands still and the sound pauses, as on a phone. Fixed-step
+    // runs are automation and go on regardless, so they stay deterministic.
+    bool paused = inBackground && !options.fixedStep;
+    if (paused) dt = 0.0;
+#if PATROLI_HAVE_AUDIO
+    audioServer->SetPaused(paused);
+#endif
 
     if (runner) {
       const auto& clock = world.GetClock();
@@ -212,9 +238,15 @@ int RunGame(const Options& options) {
 #if PATROLI_HAVE_AUDIO
     audioServer->Update(dt);
 #endif
+#if PATROLI_HAVE_RENDER
+    device.Render(BuildPlaceholderFrame(screen ? screen->DrawableWidth() : options.width,
+                                        screen ? screen->DrawableHeight() : options.height,
+                                        static_cast<float>(world.GetClock().time), static_cast<float>(dt),
+                                        layers.UIBatch()));
+#endif
     if (screen) {
       screen->SetTextInput(layers.WantsTextInput());
-      screen->Present(static_cast<float>(world.GetClock().time), static_cast<float>(dt), layers.UIBatch());
+      screen->Present();
     }
     flusher.Flush(prefs);
     if (options.showFps) fps.Frame(platform::MonotonicSeconds());
@@ -223,7 +255,9 @@ int RunGame(const Options& options) {
     if (options.frames && framesRun >= *options.frames) break;
     if (platform::App::IsQuitRequested()) break;
 
-    if (limitFrameRate) {
+    if (paused) {
+      platform::SleepSeconds(kPausedFrameSleep);
+    } else if (limitFrameRate) {
       platform::SleepSeconds(limiter.SecondsToWait(platform::MonotonicSeconds(), engine::Time::TargetFrameRate()));
     }
   }

@@ -1,12 +1,13 @@
 #include "app/Screen.h"
 
+#include <cstdlib>
+
 #include <fmt/core.h>
 
 #include "platform/Log.h"
 
 #if PATROLI_HAVE_WINDOW
 #include "platform/window/Window.h"
-#include "render/RenderFrame.h"
 #include "render/gl/GLDevice.h"
 #endif
 
@@ -40,21 +41,9 @@ platform::Result<std::unique_ptr<Screen>> Screen::Open(const ScreenOptions& opti
 
 void Screen::PollEvents(std::vector<platform::Event>& events) { m->window->PollEvents(events); }
 
-void Screen::Present(float time, float deltaTime, const render::UIBatch* ui) {
-  // Until the engine hands over scene frames, every frame is the clear colour of one screen camera.
-  render::RenderFrame frame;
-  render::CameraView camera;
-  camera.clear = render::CameraClear::SolidColor;
-  frame.cameras.push_back(camera);
-  auto size = m->window->DrawableSize();
-  frame.width = size.width;
-  frame.height = size.height;
-  frame.time = time;
-  frame.deltaTime = deltaTime;
-  frame.ui = ui;
-  m->device->Render(frame);
-  m->window->SwapBuffers();
-}
+render::RenderDevice& Screen::Device() { return *m->device; }
+
+void Screen::Present() { m->window->SwapBuffers(); }
 
 void Screen::RequestScreenshot(const std::string& file) { m->window->RequestScreenshot(file); }
 
@@ -87,7 +76,9 @@ platform::Result<std::unique_ptr<Screen>> Screen::Open(const ScreenOptions&) {
 }
 
 void Screen::PollEvents(std::vector<platform::Event>&) {}
-void Screen::Present(float, float, const render::UIBatch*) {}
+// Unreachable: Open never makes a Screen in a build without the window backend.
+render::RenderDevice& Screen::Device() { std::abort(); }
+void Screen::Present() {}
 int Screen::DrawableWidth() const { return 0; }
 int Screen::DrawableHeight() const { return 0; }
 void Screen::SetTextInput(bool) {}

@@ -1,5 +1,5 @@
 #pragma once
-// The game's window and GPU device for windowed runs. Built only when the window backend and the
+// The game's window and its GL device for windowed runs. Built only when the window backend and the
 // GL device are part of the build; Screen::Open reports otherwise.
 #include <memory>
 #include <string>
@@ -9,7 +9,7 @@
 #include "platform/Result.h"
 
 namespace render {
-struct UIBatch;
+class RenderDevice;
 }
 
 namespace app {
@@ -29,9 +29,10 @@ class Screen {
   Screen& operator=(const Screen&) = delete;
 
   void PollEvents(std::vector<platform::Event>& events);
-  // Draws the frame with the interface on top and presents it; a requested screenshot is
-  // taken of exactly this frame.
-  void Present(float time, float deltaTime, const render::UIBatch* ui);
+  // The GL device drawing into the window.
+  render::RenderDevice& Device();
+  // Shows the frame drawn since the last call; a requested screenshot is taken of exactly it.
+  void Present();
   // Drawable pixels, what the GUI lays out for.
   int DrawableWidth() const;
   int DrawableHeight() const;
