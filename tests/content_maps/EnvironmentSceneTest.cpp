@@ -1,0 +1,142 @@
+#include "content/maps/scene/EnvironmentScenes.h"
+
+#include "engine/Diagnostics.h"
+#include "engine/StateDump.h"
+#include "engine/World.h"
+#include "traffic/components/TrafficSpawner.h"
+#include "world/EnvirontmentManager.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace content::maps {
+namespace {
+
+// Just enough of the drive scene for the environments: a camera rig that the spawner rides on,
+// and the traffic hand-over and removal that the drive scene's manager does.
+class Drive {
+public:
+  engine::World world;
+  engine::Ref<engine::GameObject> rig;
+  int density = 50;
+
+  Drive() {
+    RegisterEnvironmentScenes(world);
+    world.RegisterSceneBuilder("Escort Mode", [this] { rig = &world.CreateObject("VehicleCamera"); });
+    world::EnvirontmentManager::TrafficVolumeHandler() = [this](traffic::TrafficRoadNetwork* network) {
+      engine::GameObject& s = world.CreateObject("TrafficSpawner", &rig->GetTransform());
+      s.SetActive(false);
+      auto& spawner = s.AddComponent<traffic::TrafficSpawner>();
+      spawner.totalCars = density;
+      spawner.activeCars = 30;
+      spawner.roadNetwork = network;
+      s.SetActive(true);
+      spawner.SetActiveCars(density);
+    };
+    Wait(world.LoadSceneAsync("Escort Mode"));
+  }
+  ~Drive() { world::EnvirontmentManager::TrafficVolumeHandler() = nullptr; }
+
+  void Wait(engine::AsyncOperation& op) {
+    for (int i = 0; i < 4000 && !op.isDone(); ++i) world.Frame(1.f / 60.f);
+    ASSERT_TRUE(op.isDone()) << op.SceneName();
+  }
+  void Frames(int n) {
+    for (int i = 0; i < n; ++i) world.Frame(1.f / 60.f);
+  }
+  void DestroyTraffic() {
+    engine::GameObject* container = world.Find(traffic::kTrafficCarsContainer);
+    engine::GameObject* spawner = world.FindWithTag(traffic::kTrafficSpawnerTag);
+    if (container) {
+      if (spawner) world.Destroy(*spawner);
+      world.Destroy(*container);
+    }
+  }
+  void Swap(int load, int unload) {
+    DestroyTraffic();
+    Wait(world.LoadSceneAsync(EnvironmentSceneName(load), engine::LoadSceneMode::Additive));
+    Wait(world.UnloadSceneAsync(EnvironmentSceneName(unload)));
+  }
+  void Teleport(glm::vec3 p, glm::vec3 forward) {
+    rig->GetTransform().SetPosition(p);
+    rig->GetTransform().SetForward(forward);
+  }
+  int Spawners() { return static_cast<int>(world.FindObjectsWithTag(traffic::kTrafficSpawnerTag).size()); }
+  int TrafficCount() { return engine::StateDump::Collect()["traffic"]["count"].get<int>(); }
+};
+
+TEST(EnvironmentScenes, DriveFromJakartaToBandungSwapsAndKeepsTraffic) {
+  Drive drive;
+  drive.Teleport({320.f, 0.f, -106.f}, {1, 0, 0});
+  drive.Wait(drive.world.LoadSceneAsync(EnvironmentSceneName(1), engine::LoadSceneMode::Additive));
+  drive.Frames(120);
+  ASSERT_NE(world::EnvirontmentManager::Instance(), nullptr);
+  EXPECT_EQ(drive.Spawners(), 1);
+  EXPECT_GE(drive.TrafficCount(), 45);
+
+  // Along the toll road to the intercity stretch, then on to Bandung.
+  drive.Teleport({1450.f, 0.f, -557.f}, {1, 0, 0});
+  drive.Swap(2, 1);
+  drive.Teleport({3000.f, 0.f, -696.f}, {1, 0, 0});
+  drive.Frames(180);
+  EXPECT_EQ(drive.world.LoadedSceneNames(), (std::vector<std::string>{"Escort Mode", "Environtment 2"}));
+  EXPECT_EQ(drive.Spawners(), 1);
+  EXPECT_GE(drive.TrafficCount(), 40);
+
+  drive.Teleport({7800.f, 0.f, -462.f}, {1, 0, 0});
+  drive.Swap(3, 2);
+  drive.Teleport({8700.f, 0.f, -398.f}, {1, 0, 0});
+  drive.Frames(180);
+  EXPECT_EQ(drive.world.LoadedSceneNames(), (std::vector<std::string>{"Escort Mode", "Environtment 3"}));
+  EXPECT_EQ(drive.Spawners(), 1);
+  EXPECT_GE(drive.TrafficCount(), 45);
+  EXPECT_EQ(drive.world.FindObjectsOfType<traffic::TrafficRoadNetwork>().size(), 1u);
+}
+
+TEST(EnvironmentScenes, SceneHasTheRootsTriggersAndMarkersTheGameLooksFor) {
+  Drive drive;
+  int roadTriggers = 0, gates = 0;
+  Hooks().roadTrigger = [&](engine::GameObject&, const TriggerVolume& v) { roadTriggers += v.loadIndex == 2; };
+  Hooks().tollGate = [&](engine::GameObject&, const TriggerVolume&, const std::vector<engine::GameObject*>& arms) {
+    ++gates;
+    EXPECT_EQ(arms.size(), 2u);
+  };
+  drive.Wait(drive.world.LoadSceneAsync(EnvironmentSceneName(1), engine::LoadSceneMode::Additive));
+  Hooks() = EnvironmentHooks{};
+  engine::GameObject* root = drive.world.Find("Environtment 1");
+  ASSERT_NE(root, nullptr);
+  for (const char* name : {"Roads", "Buildings", "Billboards", "SideObjects", "Trees", "Terrain", "Triggers",
+                           "TrafficManager", "Markers", "Colliders"})
+    EXPECT_NE(root->GetTransform().Find(name), nullptr) << name;
+  EXPECT_EQ(roadTriggers, 2);
+  EXPECT_EQ(gates, 2);
+  EXPECT_EQ(drive.world.FindObjectsWithTag("PayingTol").size(), 4u);
+  std::vector<engine::Ref<engine::GameObject>> lamps;
+  for (engine::GameObject* light : drive.world.FindObjectsWithTag(world::kCityLightTag)) lamps.emplace_back(light);
+  EXPECT_GT(lamps.size(), 10u);
+  EXPECT_NE(root->GetTransform().Find("Markers/StartPoint 0"), nullptr);
+  EXPECT_NE(root->GetTransform().Find("Markers/EscortMarkers 0 0"), nullptr);
+  // By day the city lights are off, one frame after waking.
+  drive.Frames(2);
+  for (auto& lamp : lamps) {
+    ASSERT_TRUE(lamp);
+    EXPECT_FALSE(lamp->ActiveSelf());
+  }
+}
+
+TEST(EnvironmentScenes, BrokenMapFileGivesAnEmptySceneAndOneLine) {
+  Drive drive;
+  std::vector<std::string> lines;
+  engine::SetDiagnosticSink([&](std::string_view l) { lines.emplace_back(l); });
+  setenv("PATROLI_ASSETS", "/nonexistent", 1);
+  drive.Wait(drive.world.LoadSceneAsync(EnvironmentSceneName(2), engine::LoadSceneMode::Additive));
+  unsetenv("PATROLI_ASSETS");
+  engine::SetDiagnosticSink({});
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("/nonexistent/maps/environtment2.json: cannot open the map file"), std::string::npos) << lines[0];
+  EXPECT_EQ(drive.Spawners(), 0);
+}
+
+}  // namespace
+}  // namespace content::maps
