@@ -3,6 +3,7 @@
 #include "content/maps/MapLoader.h"
 #include "content/maps/RoadLayout.h"
 #include "content/maps/scene/MapMaterials.h"
+#include "content/maps/scene/TrafficCarModels.h"
 #include "content/maps/scene/TrafficSignalHead.h"
 #include "engine/Diagnostics.h"
 #include "engine/physics/Colliders.h"
@@ -243,6 +244,7 @@ std::string EnvironmentSceneName(int environment) { return fmt::format("{}{}", k
 void SetUseWorkerThread(bool use) { g_useWorker = use; }
 
 void RegisterEnvironmentScenes(engine::World& world) {
+  RegisterTrafficCarTemplates(world);
   for (int n = 1; n <= kEnvironmentCount; ++n)
     world.RegisterSceneBuilder(EnvironmentSceneName(n), engine::SceneBuilder([n] { return BuildEnvironment(n); }));
 }
