@@ -1,0 +1,268 @@
+#include "content/scenes/GameScenes.h"
+
+#include <cmath>
+#include <string>
+
+#include <glm/gtc/quaternion.hpp>
+
+#include "content/scenes/ServerSoundSource.h"
+#include "content/scenes/SoundClips.h"
+#include "engine/GameObject.h"
+#include "engine/Scene.h"
+#include "engine/World.h"
+#include "engine/physics/Colliders.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/render/Camera.h"
+#include "engine/render/MeshFilter.h"
+#include "engine/render/MeshRenderer.h"
+#include "gui/Widgets.h"
+#include "platform/App.h"
+#include "platform/Log.h"
+#include "profile/DDOL.h"
+#include "profile/DataManager.h"
+#include "profile/Debugging.h"
+#include "profile/GameSettings.h"
+#include "profile/Prefs.h"
+#include "profile/SaveLoadManager.h"
+#include "profile/SceneManagement.h"
+#include "profile/SoundManager.h"
+#include "profile/StateManager.h"
+#include "profile/TriggerLoadScene.h"
+#include "render/Material.h"
+#include "render/Primitives.h"
+
+namespace content::scenes {
+namespace {
+
+using engine::GameObject;
+using glm::vec2;
+
+constexpr render::Color32 kNavy{14, 26, 58, 255};
+constexpr render::Color32 kPoliceBlue{24, 72, 196, 255};
+constexpr render::Color32 kPoliceRed{210, 32, 40, 255};
+constexpr render::Color32 kWhite{255, 255, 255, 255};
+constexpr render::Color32 kGold{250, 204, 64, 255};
+constexpr const char* kGameTitle = "PATROLI";
+
+struct SoundSlotSetup {
+  const char* clip;
+  bool loop;
+  audio::Group group;
+  float volume;
+};
+// Slot order of the sound manager's sources.
+constexpr SoundSlotSetup kSoundSlots[profile::kSoundSlotCount] = {
+    {"Click", false, audio::Group::Effects, 1.f},  {"Music", true, audio::Group::Music, 0.6f},
+    {"Pick", false, audio::Group::Effects, 1.f},   {"Win", false, audio::Group::Effects, 1.f},
+    {"Fail", false, audio::Group::Effects, 1.f},   {"Coin", false, audio::Group::Effects, 1.f},
+    {"NoCoin", false, audio::Group::Effects, 1.f}, {"Starter", false, audio::Group::Effects, 1.f},
+    {"Rain", true, audio::Group::Effects, 0.7f},
+};
+
+GameObject& Child(engine::World& world, const std::string& name, GameObject& parent) {
+  return world.CreateObject(name, &parent.GetTransform());
+}
+
+// The game's title art: the name in white on a blue and red light-bar stripe, shared by the
+// loading screen and the main menu.
+void TitleArt(GameObject& parent, vec2 offset) {
+  GameObject& title = gui::CreateUIObject("Title", parent, {0.5f, 0.f}, offset, {1100.f, 260.f});
+  gui::Image& blue = gui::CreateImage("Stripe Blue", title, "", {0.f, 0.5f}, {275.f, 70.f}, {550.f, 36.f});
+  blue.color = kPoliceBlue;
+  gui::Image& red = gui::CreateImage("Stripe Red", title, "", {1.f, 0.5f}, {-275.f, 70.f}, {550.f, 36.f});
+  red.color = kPoliceRed;
+  gui::Text& name = gui::CreateText("Title Text", title, kGameTitle, 180.f, {0.5f, 0.5f}, {0.f, -30.f}, {1100.f, 200.f});
+  name.horizontal = gui::HorizontalAlign::Center;
+  name.vertical = gui::VerticalAlign::Middle;
+  name.bold = true;
+  name.color = kWhite;
+  name.outlineColor = render::Color32{8, 16, 40, 255};
+  name.outlineWidth = 6.f;
+  name.shadowColor = render::Color32{0, 0, 0, 160};
+  name.shadowOffset = {6.f, 6.f};
+}
+
+// The loading screen under SceneManagement: a full-screen panel with the title art, a progress
+// bar and the progress text.
+void BuildLoadingScreen(engine::World& world, GameObject& owner, profile::SceneManagement& scenes) {
+  GameObject& canvasObject = gui::CreateCanvas("Loading Canvas", 100);
+  canvasObject.GetTransform().SetParent(&owner.GetTransform(), false);
+  GameObject& panel = gui::CreateUIObject(std::string(kLoadingObject), canvasObject);
+  panel.GetComponent<gui::RectTransform>()->Stretch();
+  gui::Image& background = panel.AddComponent<gui::Image>();
+  background.color = kNavy;
+  TitleArt(panel, {0.f, 330.f});
+
+  gui::Slider& bar = gui::CreateSlider("Loading Bar", panel, {0.5f, 1.f}, {0.f, -170.f}, {1200.f, 36.f});
+  bar.SetInteractable(false);
+  bar.SetRange(0.f, 1.f);
+  bar.SetValue(0.f, false);
+  if (GameObject* handle = bar.handleRect ? &bar.handleRect->GetGameObject() : nullptr) handle->SetActive(false);
+  if (gui::RectTransform* fill = bar.fillRect.Get())
+    if (auto* image = fill->GetGameObject().GetComponent<gui::Image>()) image->color = kGold;
+
+  gui::Text& text = gui::CreateText("Loading Text", panel, "", 48.f, {0.5f, 1.f}, {0.f, -240.f}, {1200.f, 70.f});
+  text.horizontal = gui::HorizontalAlign::Center;
+  text.vertical = gui::VerticalAlign::Middle;
+  text.color = kWhite;
+  (void)world;
+
+  scenes.loadingObj = panel;
+  scenes.loadingText = text;
+  scenes.loadingSlider = bar;
+}
+
+// "Initialize Menu": the managers that live for the whole run, in the order they rely on, under
+// the persistent DDOL object.
+engine::SceneBuild BuildInitializeMenu(engine::World& world, SceneOptions options) {
+  if (options.makeSounds) SoundClips::Instance().Prepare(options.useThreads);
+  ServerSoundSource::SetServer(options.audioServer);
+  co_yield 0.1f;
+
+  GameObject& root = world.CreateObject("DDOL");
+  root.AddComponent<profile::DDOL>();
+  Child(world, "DataManager", root).AddComponent<profile::DataManager>();
+  Child(world, "SaveLoadManager", root).AddComponent<profile::SaveLoadManager>();
+  co_yield 0.3f;
+
+  GameObject& sceneObject = Child(world, "SceneManagement", root);
+  auto& scenes = sceneObject.AddComponent<profile::SceneManagement>();
+  BuildLoadingScreen(world, sceneObject, scenes);
+  co_yield 0.6f;
+
+  GameObject& soundObject = Child(world, "SoundManager", root);
+  for (const SoundSlotSetup& slot : kSoundSlots) {
+    auto& source = soundObject.AddComponent<ServerSoundSource>();
+    source.clipName = slot.clip;
+    source.loop = slot.loop;
+    source.group = slot.group;
+    source.volume = slot.volume;
+  }
+  soundObject.AddComponent<profile::SoundManager>();
+  // The advertising manager comes with its own work; its object keeps its place in the order.
+  Child(world, "AdmobManager", root);
+  Child(world, "GameSettings", root).AddComponent<profile::GameSettings>();
+  Child(world, "StateManager", root).AddComponent<profile::StateManager>();
+  Child(world, "Debugging", root).AddComponent<profile::Debugging>().useFrameRate = options.showFps;
+  co_yield 0.9f;
+}
+
+void FreeDrive() {
+  if (auto* sound = profile::SoundManager::Instance()) sound->PlayClickSound();
+  profile::Prefs::Set(profile::prefkeys::kGameMode, 0);
+  int route = profile::Prefs::Get(profile::prefkeys::kFreeCarRoute);
+  if (auto* scenes = profile::SceneManagement::Instance()) {
+    scenes->StartLoadingLevel(profile::kEscortModeScene, profile::LoadMode::SCENEENVI,
+                              profile::EnvirontmentOfRoute(route), 0);
+  } else {
+    platform::LogError("main menu: no SceneManagement to start the drive");
+  }
+}
+
+void Quit() {
+  if (auto* sound = profile::SoundManager::Instance()) sound->PlayClickSound();
+  if (auto* saver = profile::SaveLoadManager::Instance()) {
+    saver->StartRoutine(saver->ISaveGame(true));
+  } else {
+    platform::App::Quit();
+  }
+}
+
+gui::Button& MenuButton(const std::string& name, GameObject& parent, vec2 offset, render::Color32 color) {
+  gui::Button& button = gui::CreateButton(name, parent, "", {0.5f, 1.f}, offset, {560.f, 120.f}, name);
+  if (auto* image = button.GetGameObject().GetComponent<gui::Image>()) image->color = color;
+  if (auto* label = button.GetGameObject().GetComponentInChildren<gui::Text>(true)) {
+    label->fontSize = 56.f;
+    label->color = kWhite;
+    label->horizontal = gui::HorizontalAlign::Center;
+    label->vertical = gui::VerticalAlign::Middle;
+  }
+  return button;
+}
+
+// "Main Menu": a stand-in with the title and two buttons until the garage menu replaces it.
+engine::SceneBuild BuildMainMenu(engine::World& world) {
+  GameObject& camera = world.CreateObject("Main Camera");
+  camera.AddComponent<engine::Camera>().clearFlags = render::CameraClear::SolidColor;
+  co_yield 0.25f;
+  GameObject& canvas = gui::CreateCanvas("Menu Canvas");
+  GameObject& background = gui::CreateUIObject("Background", canvas);
+  background.GetComponent<gui::RectTransform>()->Stretch();
+  background.AddComponent<gui::Image>().color = render::Color32{20, 40, 86, 255};
+  TitleArt(background, {0.f, 260.f});
+  co_yield 0.5f;
+  MenuButton(std::string(kFreeDriveButton), background, {0.f, -400.f}, kPoliceBlue).onClick.AddListener(FreeDrive);
+  co_yield 0.75f;
+  MenuButton(std::string(kQuitButton), background, {0.f, -240.f}, kPoliceRed).onClick.AddListener(Quit);
+}
+
+// "Escort Mode": the drive scene's shell: a camera and the player's car, tagged "Player" so road
+// triggers see it. The drive set-up fills the rest.
+engine::SceneBuild BuildEscortMode(engine::World& world) {
+  GameObject& car = world.CreateObject(std::string(kPlayerCarObject));
+  car.SetTag(profile::TriggerLoadScene::kPlayerTag);
+  car.GetTransform().SetLocalPosition({0.f, 0.6f, 0.f});
+  car.AddComponent<engine::MeshFilter>().SetSharedMesh(render::primitives::Cube({1.9f, 1.4f, 4.6f}, render::colors::kWhite));
+  car.AddComponent<engine::MeshRenderer>().SetSharedMaterial(std::make_shared<render::Material>("Standard"));
+  auto& body = car.AddComponent<engine::Rigidbody>();
+  body.SetIsKinematic(true);
+  car.AddComponent<engine::BoxCollider>().SetSize({1.9f, 1.4f, 4.6f});
+  co_yield 0.5f;
+  GameObject& camera = world.CreateObject("Main Camera");
+  camera.GetTransform().SetLocalPosition({0.f, 4.f, -9.f});
+  camera.AddComponent<engine::Camera>();
+}
+
+// "Environtment n" until the road maps land: a flat road loop around a ground plane, the
+// environment's manager object and a road trigger that swaps to the next environment.
+engine::SceneBuild BuildPlaceholderEnvirontment(engine::World& world, int index) {
+  constexpr int kSegments = 32;
+  constexpr float kRadius = 90.f;  // m, of the loop's centre line
+  GameObject& root = world.CreateObject(profile::EnvirontmentSceneName(index));
+  GameObject& manager = Child(world, "EnvirontmentManager", root);
+  (void)manager;
+  GameObject& ground = Child(world, "Ground", root);
+  ground.AddComponent<engine::MeshFilter>().SetSharedMesh(render::primitives::Plane(260.f, 260.f));
+  ground.AddComponent<engine::MeshRenderer>().SetSharedMaterial(std::make_shared<render::Material>("Standard"));
+  ground.AddComponent<engine::BoxCollider>().SetSize({260.f, 0.1f, 260.f});
+  co_yield 0.05f;
+
+  auto roadMesh = render::primitives::Cube({12.f, 0.1f, 2.f * kRadius * std::sin(3.14159265f / kSegments) + 0.5f},
+                               render::Color{0.22f, 0.22f, 0.24f, 1.f});
+  auto roadMaterial = std::make_shared<render::Material>("Standard");
+  GameObject& road = Child(world, "Road", root);
+  for (int i = 0; i < kSegments; ++i) {
+    float angle = 2.f * 3.14159265f * (static_cast<float>(i) + 0.5f) / kSegments;
+    GameObject& segment = Child(world, "Road " + std::to_string(i), road);
+    segment.GetTransform().SetLocalPosition({kRadius * std::cos(angle), 0.05f, kRadius * std::sin(angle)});
+    segment.GetTransform().SetLocalRotation(glm::angleAxis(-angle, glm::vec3(0.f, 1.f, 0.f)));
+    segment.AddComponent<engine::MeshFilter>().SetSharedMesh(roadMesh);
+    segment.AddComponent<engine::MeshRenderer>().SetSharedMaterial(roadMaterial);
+    co_yield 0.1f + 0.8f * static_cast<float>(i + 1) / kSegments;
+  }
+
+  GameObject& trigger = Child(world, std::string(kRoadTriggerObject), root);
+  trigger.GetTransform().SetLocalPosition({kRadius, 2.f, 0.f});
+  auto& box = trigger.AddComponent<engine::BoxCollider>();
+  box.SetSize({14.f, 4.f, 2.f});
+  box.SetIsTrigger(true);
+  auto& swap = trigger.AddComponent<profile::TriggerLoadScene>();
+  swap.loadIndex = NextEnvirontment(index);
+  swap.unloadIndex = index;
+}
+
+}  // namespace
+
+int NextEnvirontment(int index) { return index % kEnvirontmentCount + 1; }
+
+void RegisterGameScenes(engine::World& world, const SceneOptions& options) {
+  world.RegisterSceneBuilder(std::string(profile::kInitializeMenuScene),
+                             [&world, options] { return BuildInitializeMenu(world, options); });
+  world.RegisterSceneBuilder(std::string(profile::kMainMenuScene), [&world] { return BuildMainMenu(world); });
+  world.RegisterSceneBuilder(std::string(profile::kEscortModeScene), [&world] { return BuildEscortMode(world); });
+  for (int i = 1; i <= kEnvirontmentCount; ++i)
+    world.RegisterSceneBuilder(profile::EnvirontmentSceneName(i),
+                               [&world, i] { return BuildPlaceholderEnvirontment(world, i); });
+}
+
+}  // namespace content::scenes

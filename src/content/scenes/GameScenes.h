@@ -1,0 +1,40 @@
+#pragma once
+// The game's scenes, registered with the engine by name: the start-up scene "Initialize Menu"
+// (the persistent managers and the loading screen), the minimal "Main Menu", the drive scene
+// shell "Escort Mode" and the placeholder road maps "Environtment 1" to "Environtment 3" (a flat
+// road loop with a road trigger that swaps to the next environment).
+#include <string_view>
+
+namespace audio {
+class AudioServer;
+}
+namespace engine {
+class World;
+}
+
+namespace content::scenes {
+
+struct SceneOptions {
+  bool showFps = false;  // the frame-rate readout (--fps)
+  // Make the sound clips (on a worker thread when threads are allowed); off for runs that
+  // never play a sound, such as headless tests.
+  bool makeSounds = true;
+  bool useThreads = true;
+  // Where the manager's sounds play; none: the sources keep time without a device.
+  audio::AudioServer* audioServer = nullptr;
+};
+
+void RegisterGameScenes(engine::World& world, const SceneOptions& options);
+
+// Object names scripts and tests look for.
+inline constexpr std::string_view kFreeDriveButton = "Free Drive";
+inline constexpr std::string_view kQuitButton = "Quit";
+inline constexpr std::string_view kLoadingObject = "Loading";
+inline constexpr std::string_view kRoadTriggerObject = "Road Trigger";
+inline constexpr std::string_view kPlayerCarObject = "Police Car";
+
+// Environments of the placeholder maps and the one each road trigger leads to.
+inline constexpr int kEnvirontmentCount = 3;
+int NextEnvirontment(int index);
+
+}  // namespace content::scenes

@@ -1,0 +1,73 @@
+#include "content/scenes/SoundClips.h"
+
+#include <array>
+#include <chrono>
+#include <vector>
+
+#include "platform/Log.h"
+
+#if PATROLI_HAVE_SOUND_CLIPS
+#include "content/sound/SoundLibrary.h"
+#endif
+
+namespace content::scenes {
+namespace {
+
+// In the order the sources sit on the manager: quick interface sounds first, the long tune last.
+constexpr std::array<std::string_view, 9> kClipNames = {"Click", "Music", "Pick", "Win", "Fail",
+                                                        "Coin",  "NoCoin", "Starter", "Rain"};
+
+#if PATROLI_HAVE_SOUND_CLIPS
+std::shared_ptr<const audio::Clip> Make(content::sound::SoundLibrary& library, std::string_view name) {
+  std::string error;
+  auto clip = library.Get(name, &error);
+  if (!clip) platform::LogWarn("sound: clip '{}' not made: {}", name, error);
+  return clip;
+}
+#endif
+
+}  // namespace
+
+SoundClips& SoundClips::Instance() {
+  static SoundClips clips;
+  return clips;
+}
+
+bool SoundClips::Available() const {
+#if PATROLI_HAVE_SOUND_CLIPS
+  return true;
+#else
+  return false;
+#endif
+}
+
+void SoundClips::Prepare(bool useThreads) {
+  if (m_prepared) return;
+  m_prepared = true;
+  m_threads = useThreads;
+#if PATROLI_HAVE_SOUND_CLIPS
+  auto library = std::make_shared<content::sound::SoundLibrary>();
+  for (std::string_view name : kClipNames) {
+    auto task = [library, name] { return Make(*library, name); };
+    Entry entry;
+    entry.future = std::async(useThreads ? std::launch::async : std::launch::deferred, task).share();
+    m_entries.emplace(std::string(name), std::move(entry));
+  }
+#else
+  (void)useThreads;
+  platform::LogInfo("sound: this build has no generated sounds; the game is silent");
+#endif
+}
+
+std::shared_ptr<const audio::Clip> SoundClips::TryGet(std::string_view name) {
+  auto it = m_entries.find(std::string(name));
+  if (it == m_entries.end()) return nullptr;
+  Entry& entry = it->second;
+  if (!entry.clip && entry.future.valid()) {
+    bool ready = !m_threads || entry.future.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    if (ready) entry.clip = entry.future.get();
+  }
+  return entry.clip;
+}
+
+}  // namespace content::scenes
