@@ -139,7 +139,10 @@ std::vector<StaticBatch> StaticBatcher::Combine(std::span<const BatchSource> sou
   }
 
   std::vector<StaticBatch> out;
-  for (auto& [key, group] : groups) {
+  for (auto& entry : groups) {
+    // Named references, not a structured binding: clang 14 cannot capture bindings in lambdas.
+    const auto& key = entry.first;
+    auto& group = entry.second;
     MeshAccumulator acc;
     std::vector<std::uint32_t> indices;
     StaticBatch batch;
