@@ -11,6 +11,12 @@
 // a modern drum kit and bass, a bamboo flute and brass. Each adds one note into a Track.
 namespace content::sound::instruments {
 
+// Left and right gains for a pan of -1 (left) .. 1 (right); the centre is full level on both.
+inline void PanGains(float pan, float* left, float* right) {
+  *left = std::fmin(1.f, 1.f - pan);
+  *right = std::fmin(1.f, 1.f + pan);
+}
+
 // A mono or stereo buffer that notes are added into. With `wrap`, a note ringing past the end
 // continues at the start, so a track rendered as one pass of a repeating piece loops exactly.
 class Track {
@@ -34,8 +40,10 @@ class Track {
       m_samples[f] += value;
       return;
     }
-    m_samples[2 * f] += value * std::fmin(1.f, 1.f - pan);
-    m_samples[2 * f + 1] += value * std::fmin(1.f, 1.f + pan);
+    float left, right;
+    PanGains(pan, &left, &right);
+    m_samples[2 * f] += value * left;
+    m_samples[2 * f + 1] += value * right;
   }
   void AddMode(double at, double length, const synth::Mode& mode, float pan);
   // Calls `voice(t)` for each frame from `at` for `seconds` (t = seconds since `at`, in order)
@@ -56,11 +64,6 @@ class Track {
   bool m_wrap;
   std::vector<float> m_samples;
 };
-
-inline void PanGains(float pan, float* left, float* right) {
-  *left = std::fmin(1.f, 1.f - pan);
-  *right = std::fmin(1.f, 1.f + pan);
-}
 
 // Struck bronze bar (saron), damped by the player's hand after `ring` seconds. Played as a pair
 // tuned a few hertz apart, as gamelan instruments are, for the shimmering beat.

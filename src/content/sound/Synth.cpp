@@ -175,13 +175,6 @@ float Rms(std::span<const float> samples) {
   return static_cast<float>(std::sqrt(sum / samples.size()));
 }
 
-void WrapTail(std::vector<float>& samples, int channels, std::size_t loopFrames) {
-  const std::size_t loop = loopFrames * static_cast<std::size_t>(channels);
-  if (loop == 0) return;
-  for (std::size_t i = loop; i < samples.size(); ++i) samples[i % loop] += samples[i];
-  samples.resize(loop);
-}
-
 void CrossfadeLoop(std::vector<float>& samples, int channels, std::size_t loopFrames,
                    std::size_t fadeFrames) {
   const auto ch = static_cast<std::size_t>(channels);

@@ -72,10 +72,6 @@ struct Biquad {
   static Biquad LowPass(double hz, double q, double rate);
   static Biquad HighPass(double hz, double q, double rate);
   static Biquad BandPass(double hz, double q, double rate);  // 0 dB peak
-  // Replaces the coefficients and keeps the state (for swept filters).
-  void Retune(const Biquad& other) {
-    b0 = other.b0, b1 = other.b1, b2 = other.b2, a1 = other.a1, a2 = other.a2;
-  }
   float Process(float x) {
     float y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
     x2 = x1;
@@ -141,9 +137,6 @@ inline float SoftClip(float x) {
   return x * (27.f + x2) / (27.f + 9.f * x2);
 }
 
-// Folds everything past `loopFrames` back onto the start (for sounds rendered as the steady
-// state of a repeating pattern: ringing tails continue into the next pass), then truncates.
-void WrapTail(std::vector<float>& samples, int channels, std::size_t loopFrames);
 // Turns a rendering of loopFrames + fadeFrames frames of a continuous sound into a loop of
 // loopFrames: the extra frames are cross-faded (equal power) into the start, so the loop's end
 // runs into its start the way the sound ran on.
