@@ -28,6 +28,9 @@
 #if PATROLI_HAVE_AUDIO
 #include "audio/AudioServer.h"
 #endif
+#if PATROLI_HAVE_ENGINE_AUDIO
+#include "engine/audio/AudioSystem.h"
+#endif
 #if PATROLI_HAVE_RENDER
 #include "app/FrameBuilder.h"
 #include "render/RenderDevice.h"
@@ -143,7 +146,12 @@ int RunGame(const Options& options) {
   }
   if (options.fixedStep) world.SetLoadStepsPerFrame(kFixedStepLoadSteps);
 
-  RegisterScenes(world);
+  SceneSetup sceneSetup;
+  sceneSetup.showFps = options.showFps;
+  sceneSetup.headless = !screen;
+  sceneSetup.displayWidth = screen ? screen->DisplayWidth() : options.width;
+  sceneSetup.displayHeight = screen ? screen->DisplayHeight() : options.height;
+  RegisterScenes(world, sceneSetup);
   world.LoadSceneAsync(StartupScene());
 
 #if PATROLI_HAVE_RENDER
@@ -159,6 +167,10 @@ int RunGame(const Options& options) {
   audioOptions.log = [](std::string_view line) { platform::LogWarn("{}", line); };
   auto audioServer = audio::AudioServer::Create(std::move(audioOptions));
   platform::LogInfo("audio: {} backend", audioServer->BackendName());
+#if PATROLI_HAVE_ENGINE_AUDIO
+  // The loop advances the server itself (below), so the system only places the sources.
+  engine::AudioSystem audioSystem(world, *audioServer, false);
+#endif
 #endif
 
   Layers layers(world, Hooks(), screen ? screen->DrawableWidth() : options.width,

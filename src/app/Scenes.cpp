@@ -4,17 +4,38 @@
 
 #include "engine/World.h"
 
+#if PATROLI_HAVE_SCENES
+#include "content/scenes/GameScenes.h"
+#include "profile/GameSettings.h"
+#include "profile/SceneManagement.h"
+#endif
+
 namespace app {
 
-void RegisterScenes(engine::World& world) {
-  // A stand-in until the start-up scene exists: enough objects for the loop, the scripts and
-  // the state dump to have something to look at.
+void RegisterScenes(engine::World& world, const SceneSetup& setup) {
+#if PATROLI_HAVE_SCENES
+  profile::GameSettings::SetDisplay({setup.displayWidth, setup.displayHeight});
+  content::scenes::SceneOptions options;
+  options.showFps = setup.showFps;
+  options.makeSounds = !setup.headless;
+  content::scenes::RegisterGameScenes(world, options);
+#else
+  (void)setup;
+  // A stand-in for builds without the game's scenes: enough objects for the loop, the scripts
+  // and the state dump to have something to look at.
   world.RegisterSceneBuilder(std::string(kPlaceholderScene), [&world] {
     world.CreateObject("Main Camera");
     world.CreateObject("Ground");
   });
+#endif
 }
 
-std::string_view StartupScene() { return kPlaceholderScene; }
+std::string_view StartupScene() {
+#if PATROLI_HAVE_SCENES
+  return profile::kInitializeMenuScene;
+#else
+  return kPlaceholderScene;
+#endif
+}
 
 }  // namespace app

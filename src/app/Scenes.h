@@ -1,6 +1,5 @@
 #pragma once
-// The scenes the game can load, registered with the engine in one place. The start-up work
-// replaces the placeholder with the real scene builders and start-up scene.
+// The scenes the game can load, registered with the engine in one place.
 #include <string_view>
 
 namespace engine {
@@ -11,10 +10,18 @@ namespace app {
 
 inline constexpr std::string_view kPlaceholderScene = "Placeholder";
 
-// Registers every scene builder with the world.
-void RegisterScenes(engine::World& world);
+// What the scenes need to know about this run.
+struct SceneSetup {
+  bool showFps = false;   // --fps: the frame-rate readout
+  bool headless = false;  // no sound is heard, so none is made
+  int displayWidth = 1280;  // pixels of the display the game runs on
+  int displayHeight = 720;
+};
 
-// The scene the game loads first.
+// Registers every scene builder with the world.
+void RegisterScenes(engine::World& world, const SceneSetup& setup = {});
+
+// The scene the game loads first: "Initialize Menu" when the game's scenes are in the build.
 std::string_view StartupScene();
 
 }  // namespace app

@@ -49,6 +49,8 @@ void Screen::RequestScreenshot(const std::string& file) { m->window->RequestScre
 
 int Screen::DrawableWidth() const { return m->window->DrawableSize().width; }
 int Screen::DrawableHeight() const { return m->window->DrawableSize().height; }
+int Screen::DisplayWidth() const { return m->window->DisplaySize().width; }
+int Screen::DisplayHeight() const { return m->window->DisplaySize().height; }
 
 void Screen::SetTextInput(bool on) {
   if (on == m->textInput) return;
@@ -81,6 +83,8 @@ render::RenderDevice& Screen::Device() { std::abort(); }
 void Screen::Present() {}
 int Screen::DrawableWidth() const { return 0; }
 int Screen::DrawableHeight() const { return 0; }
+int Screen::DisplayWidth() const { return 0; }
+int Screen::DisplayHeight() const { return 0; }
 void Screen::SetTextInput(bool) {}
 void Screen::RequestScreenshot(const std::string&) {}
 platform::Status Screen::LastScreenshotStatus() const { return platform::Error{"no window"}; }

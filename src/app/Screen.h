@@ -36,6 +36,9 @@ class Screen {
   // Drawable pixels, what the GUI lays out for.
   int DrawableWidth() const;
   int DrawableHeight() const;
+  // The display the window is on, in pixels.
+  int DisplayWidth() const;
+  int DisplayHeight() const;
   // Starts or stops the platform's text input (on-screen keyboard, IME).
   void SetTextInput(bool on);
 

@@ -59,7 +59,8 @@ engine::Routine SaveLoadManager::ILoadGame() {
   // Fallback: the start-up scene normally opens the main menu itself, behind its loading screen.
   engine::World& world = GetGameObject().GetWorld();
   const engine::Scene* active = world.ActiveScene();
-  if (active && active->Name() == kInitializeMenuScene && world.HasSceneBuilder(kMainMenuScene))
+  // A load already under way (SceneManagement opening the menu) must not be doubled.
+  if (active && active->Name() == kInitializeMenuScene && !world.IsLoading() && world.HasSceneBuilder(kMainMenuScene))
     world.LoadSceneAsync(kMainMenuScene);
 }
 

@@ -1,6 +1,7 @@
 #include "profile/SoundManager.h"
 
 #include "engine/GameObject.h"
+#include "engine/audio/AudioSource.h"
 #include "engine/StateDump.h"
 #include "engine/World.h"
 #include "platform/Log.h"
@@ -16,7 +17,9 @@ void SoundManager::Awake() {
     return;
   }
   s_instance = this;
-  m_audioSources = GetGameObject().GetComponents<ISoundSource>();
+  m_audioSources.clear();
+  for (engine::AudioSource* source : GetGameObject().GetComponents<engine::AudioSource>())
+    m_audioSources.emplace_back(source);
   if (m_audioSources.size() < kSoundSlotCount)
     platform::LogWarn("sound: SoundManager has {} of its {} audio sources; the missing ones stay silent",
                       m_audioSources.size(), kSoundSlotCount);
@@ -26,7 +29,7 @@ void SoundManager::Awake() {
     nlohmann::json playing = nlohmann::json::array();
     nlohmann::json plays = nlohmann::json::array();
     for (int i = 0; i < kSoundSlotCount; ++i) {
-      const ISoundSource* source = self->Source(static_cast<SoundSlot>(i));
+      const engine::AudioSource* source = self->Source(static_cast<SoundSlot>(i));
       if (source && source->IsPlaying()) playing.push_back(i);
       plays.push_back(self->m_playCounts[static_cast<size_t>(i)]);
     }
@@ -41,25 +44,25 @@ void SoundManager::OnDestroy() {
   }
 }
 
-ISoundSource* SoundManager::Source(SoundSlot slot) const {
+engine::AudioSource* SoundManager::Source(SoundSlot slot) const {
   auto index = static_cast<size_t>(slot);
-  return index < m_audioSources.size() ? m_audioSources[index] : nullptr;
+  return index < m_audioSources.size() ? m_audioSources[index].Get() : nullptr;
 }
 
 void SoundManager::Start(SoundSlot slot) {
-  if (ISoundSource* source = Source(slot)) {
+  if (engine::AudioSource* source = Source(slot)) {
     source->Play();
     ++m_playCounts[static_cast<size_t>(slot)];
   }
 }
 
 void SoundManager::StopSlot(SoundSlot slot) {
-  if (ISoundSource* source = Source(slot)) source->Stop();
+  if (engine::AudioSource* source = Source(slot)) source->Stop();
 }
 
 void SoundManager::PlayOnce(SoundSlot slot) {
   if (!m_isSFXOn) return;
-  ISoundSource* source = Source(slot);
+  engine::AudioSource* source = Source(slot);
   if (source && !source->IsPlaying()) Start(slot);
 }
 
@@ -92,7 +95,7 @@ void SoundManager::PlayNoCoinSound() { PlayRestart(SoundSlot::NoCoin); }
 
 void SoundManager::PlayRainSound(bool isPlay) {
   if (!m_isSFXOn) return;
-  ISoundSource* rain = Source(SoundSlot::Rain);
+  engine::AudioSource* rain = Source(SoundSlot::Rain);
   if (!rain) return;
   if (!isPlay) {
     rain->Stop();
@@ -108,7 +111,7 @@ void SoundManager::PlayStarterSound(bool isPlay) {
   } else {
     StopSlot(SoundSlot::Starter);
   }
-  ISoundSource* starter = Source(SoundSlot::Starter);
+  engine::AudioSource* starter = Source(SoundSlot::Starter);
   StartRoutine(IStarter(isPlay, starter ? starter->ClipLength() : 0.f));
 }
 

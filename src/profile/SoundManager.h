@@ -9,7 +9,10 @@
 
 #include "engine/Component.h"
 #include "engine/Ref.h"
-#include "profile/SoundSource.h"
+
+namespace engine {
+class AudioSource;
+}
 
 namespace profile {
 
@@ -53,7 +56,7 @@ class SoundManager : public engine::Behaviour {
   bool IsSFXOn() const { return m_isSFXOn; }
   bool IsBGMOn() const { return m_isBGMOn; }
   // The sources collected when the manager woke, in slot order (null past the ones present).
-  ISoundSource* Source(SoundSlot slot) const;
+  engine::AudioSource* Source(SoundSlot slot) const;
   int SourceCount() const { return static_cast<int>(m_audioSources.size()); }
   // Times each slot was started, for the state dump and tests.
   int PlayCount(SoundSlot slot) const { return m_playCounts[static_cast<size_t>(slot)]; }
@@ -68,9 +71,8 @@ class SoundManager : public engine::Behaviour {
   static inline engine::Ref<SoundManager> s_instance;
   bool m_isSFXOn = false;
   bool m_isBGMOn = false;
-  // Every audio source on the manager's object, in their order there. The pointers are to
-  // components of this object and live as long as the manager does.
-  std::vector<ISoundSource*> m_audioSources;
+  // Every audio source on the manager's object, in their order there.
+  std::vector<engine::Ref<engine::AudioSource>> m_audioSources;
   std::array<int, kSoundSlotCount> m_playCounts{};
 };
 

@@ -10,5 +10,5 @@ patroli_library(patroli_profile_flow
     ${CMAKE_CURRENT_LIST_DIR}/SoundManager.cpp
     ${CMAKE_CURRENT_LIST_DIR}/StateManager.cpp
     ${CMAKE_CURRENT_LIST_DIR}/TriggerLoadScene.cpp
-  DEPS patroli_profile patroli_engine patroli_engine_physics patroli_engine_render patroli_gui patroli_platform
+  DEPS patroli_profile patroli_engine patroli_engine_physics patroli_engine_render patroli_engine_audio patroli_gui patroli_platform
        fmt::fmt nlohmann_json::nlohmann_json)

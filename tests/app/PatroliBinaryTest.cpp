@@ -89,8 +89,8 @@ TEST(PatroliBinary, HeadlessFixedStepRunWritesDumpAtExit) {
   EXPECT_EQ(state["frame"], 120);
   EXPECT_NEAR(state["unscaledTime"].get<double>(), 2.0, 1e-6);
   EXPECT_EQ(state["timeScale"], 1.0);
-  EXPECT_EQ(state["activeScene"], "Placeholder");
-  EXPECT_EQ(state["scenes"], json::array({"Placeholder"}));
+  EXPECT_EQ(state["activeScene"], "Main Menu");
+  EXPECT_EQ(state["scenes"], json::array({"Main Menu"}));
   EXPECT_GE(state["objects"].get<int>(), 2);
   EXPECT_TRUE(state["prefs"].is_object());
   EXPECT_TRUE(state.contains("time"));
@@ -118,10 +118,10 @@ TEST(PatroliBinary, FailingExpectExitsOneNamingLineAndActualValue) {
 
 TEST(PatroliBinary, UntilTimingOutFails) {
   TempFolder dir;
-  WriteScript(dir, "until.txt", "until /activeScene == \"Main Menu\" 0.5\n");
+  WriteScript(dir, "until.txt", "until /activeScene == \"Nowhere\" 0.5\n");
   auto run = RunPatroli(dir, Headless(dir, {"--script", "until.txt", "--dump-state", "after.json"}));
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_NE(run.err.find("script until.txt:1: until /activeScene == \"Main Menu\" timed out after 0.5 s: actual \"Placeholder\""),
+  EXPECT_NE(run.err.find("script until.txt:1: until /activeScene == \"Nowhere\" timed out after 0.5 s: actual \"Main Menu\""),
             std::string::npos)
       << run.err;
   EXPECT_EQ(ReadJson(dir / "after.json")["frame"], 30);
@@ -130,7 +130,7 @@ TEST(PatroliBinary, UntilTimingOutFails) {
 TEST(PatroliBinary, ScriptRunsToItsEndThenQuits) {
   TempFolder dir;
   WriteScript(dir, "ok.txt",
-              "until /scenes contains Placeholder 1\n"
+              "until /scenes contains \"Main Menu\" 1\n"
               "frames 10\n"
               "pref \"Key With Spaces\" 7\n"
               "expect \"/prefs/Key With Spaces\" == 7\n"
@@ -175,11 +175,13 @@ TEST(PatroliBinary, UsageErrorsExitTwoWithOneLine) {
 TEST(PatroliBinary, DamagedPreferencesAreKeptAsideAndTheGameStarts) {
   TempFolder dir;
   ASSERT_TRUE(platform::CreateFolder(dir / "data").IsOk());
-  ASSERT_TRUE(platform::WriteFileAtomic(dir / "data/prefs.ini", "Quality=2\nthis is not a preference\n").IsOk());
+  ASSERT_TRUE(platform::WriteFileAtomic(dir / "data/prefs.ini", "Quality=0\nthis is not a preference\n").IsOk());
   auto run = RunPatroli(dir, Headless(dir, {"--frames", "5", "--dump-state", "s.json"}));
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_NE(run.err.find("line 2"), std::string::npos) << run.err;
-  EXPECT_EQ(ReadJson(dir / "s.json")["prefs"], json::object());
+  // Nothing of the damaged file is used: the store starts empty and the first start writes the
+  // defaults.
+  EXPECT_EQ(ReadJson(dir / "s.json")["prefs"]["Quality"], 2);
   int kept = 0;
   for (auto& entry : std::filesystem::directory_iterator(dir / "data")) {
     if (entry.path().filename().string().rfind("prefs.ini.damaged-", 0) == 0) ++kept;

@@ -5,11 +5,12 @@
 
 #include <glm/gtc/quaternion.hpp>
 
-#include "content/scenes/ServerSoundSource.h"
+#include "content/scenes/SoundClipFeeder.h"
 #include "content/scenes/SoundClips.h"
 #include "engine/GameObject.h"
 #include "engine/Scene.h"
 #include "engine/World.h"
+#include "engine/audio/AudioSource.h"
 #include "engine/physics/Colliders.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/Camera.h"
@@ -45,18 +46,16 @@ constexpr render::Color32 kGold{250, 204, 64, 255};
 constexpr const char* kGameTitle = "PATROLI";
 
 struct SoundSlotSetup {
-  const char* clip;
   bool loop;
   audio::Group group;
   float volume;
 };
-// Slot order of the sound manager's sources.
+// Settings of the sound manager's sources in slot order (click, music, pick, win, fail, coin,
+// no coin, starter, rain); the clip names are SoundClips::ManagerClipNames().
 constexpr SoundSlotSetup kSoundSlots[profile::kSoundSlotCount] = {
-    {"Click", false, audio::Group::Effects, 1.f},  {"Music", true, audio::Group::Music, 0.6f},
-    {"Pick", false, audio::Group::Effects, 1.f},   {"Win", false, audio::Group::Effects, 1.f},
-    {"Fail", false, audio::Group::Effects, 1.f},   {"Coin", false, audio::Group::Effects, 1.f},
-    {"NoCoin", false, audio::Group::Effects, 1.f}, {"Starter", false, audio::Group::Effects, 1.f},
-    {"Rain", true, audio::Group::Effects, 0.7f},
+    {false, audio::Group::Effects, 1.f}, {true, audio::Group::Music, 0.6f},   {false, audio::Group::Effects, 1.f},
+    {false, audio::Group::Effects, 1.f}, {false, audio::Group::Effects, 1.f}, {false, audio::Group::Effects, 1.f},
+    {false, audio::Group::Effects, 1.f}, {false, audio::Group::Effects, 1.f}, {true, audio::Group::Effects, 0.7f},
 };
 
 GameObject& Child(engine::World& world, const std::string& name, GameObject& parent) {
@@ -116,7 +115,6 @@ void BuildLoadingScreen(engine::World& world, GameObject& owner, profile::SceneM
 // the persistent DDOL object.
 engine::SceneBuild BuildInitializeMenu(engine::World& world, SceneOptions options) {
   if (options.makeSounds) SoundClips::Instance().Prepare(options.useThreads);
-  ServerSoundSource::SetServer(options.audioServer);
   co_yield 0.1f;
 
   GameObject& root = world.CreateObject("DDOL");
@@ -132,12 +130,13 @@ engine::SceneBuild BuildInitializeMenu(engine::World& world, SceneOptions option
 
   GameObject& soundObject = Child(world, "SoundManager", root);
   for (const SoundSlotSetup& slot : kSoundSlots) {
-    auto& source = soundObject.AddComponent<ServerSoundSource>();
-    source.clipName = slot.clip;
-    source.loop = slot.loop;
-    source.group = slot.group;
-    source.volume = slot.volume;
+    auto& source = soundObject.AddComponent<engine::AudioSource>();
+    source.SetLoop(slot.loop);
+    source.SetMixGroup(slot.group);
+    source.SetVolume(slot.volume);
+    source.SetSpatialBlend(0.f);
   }
+  soundObject.AddComponent<SoundClipFeeder>().clipNames = SoundClips::ManagerClipNames();
   soundObject.AddComponent<profile::SoundManager>();
   // The advertising manager comes with its own work; its object keeps its place in the order.
   Child(world, "AdmobManager", root);

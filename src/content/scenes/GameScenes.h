@@ -5,9 +5,6 @@
 // road loop with a road trigger that swaps to the next environment).
 #include <string_view>
 
-namespace audio {
-class AudioServer;
-}
 namespace engine {
 class World;
 }
@@ -20,8 +17,6 @@ struct SceneOptions {
   // never play a sound, such as headless tests.
   bool makeSounds = true;
   bool useThreads = true;
-  // Where the manager's sounds play; none: the sources keep time without a device.
-  audio::AudioServer* audioServer = nullptr;
 };
 
 void RegisterGameScenes(engine::World& world, const SceneOptions& options);

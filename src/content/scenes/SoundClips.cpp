@@ -33,6 +33,18 @@ SoundClips& SoundClips::Instance() {
   return clips;
 }
 
+const std::vector<std::string>& SoundClips::ManagerClipNames() {
+  static const std::vector<std::string> names(kClipNames.begin(), kClipNames.end());
+  return names;
+}
+
+bool SoundClips::IsPending(std::string_view name) {
+  auto it = m_entries.find(std::string(name));
+  if (it == m_entries.end() || it->second.clip) return false;
+  TryGet(name);
+  return !it->second.clip && it->second.future.valid();
+}
+
 bool SoundClips::Available() const {
 #if PATROLI_HAVE_SOUND_CLIPS
   return true;

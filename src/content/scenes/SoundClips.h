@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "audio/Clip.h"
 
@@ -20,7 +21,11 @@ class SoundClips {
   void Prepare(bool useThreads);
   // The clip of that name when it is ready (null until then, or for an unknown name).
   std::shared_ptr<const audio::Clip> TryGet(std::string_view name);
+  // Still being made (false once made, failed, or never asked for).
+  bool IsPending(std::string_view name);
   bool Available() const;  // false in builds without the generated sounds
+  // The clip names of the manager's sources, in slot order.
+  static const std::vector<std::string>& ManagerClipNames();
 
  private:
   struct Entry {
