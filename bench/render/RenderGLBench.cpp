@@ -1,0 +1,92 @@
+// Frames per second on the GL device at 1280x720 (Mesa llvmpipe under Xvfb on the build machine):
+// the 3D gallery and the city-sized scene with and without levels of detail and static batching.
+// Every iteration is one whole frame, presented.
+#include <benchmark/benchmark.h>
+#include <epoxy/gl.h>
+
+#include "TestScenes.h"
+#include "engine/World.h"
+#include "engine/render/RenderGallery.h"
+#include "engine/render/RenderSettings.h"
+#include "engine/render/RenderSystem.h"
+#include "platform/window/Window.h"
+#include "render/gl/GLDevice.h"
+
+namespace {
+
+std::unique_ptr<platform::Window> OpenWindow(benchmark::State& state) {
+  platform::WindowOptions o;
+  o.width = 1280;
+  o.height = 720;
+  o.vsync = false;
+  o.resizable = false;
+  auto w = platform::Window::Create(o);
+  if (!w) {
+    state.SkipWithError(w.GetError().message.c_str());
+    return nullptr;
+  }
+  return std::move(w.Value());
+}
+
+void Report(benchmark::State& state, const render::RenderStats& st) {
+  // Wall-clock frames per second (the benchmarks use real time).
+  state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["drawCalls"] = st.drawCalls;
+  state.counters["triangles"] = static_cast<double>(st.triangles);
+  state.counters["shadowTris"] = static_cast<double>(st.shadowTriangles);
+}
+
+void CityFrame(benchmark::State& state, bool lods, bool batched, bool shadows) {
+  auto win = OpenWindow(state);
+  if (!win) return;
+  render::GLDevice dev(false);
+  render::RenderFrame frame;
+  render::testing::SceneStorage storage;
+  render::testing::CityOptions o;
+  o.useLods = lods;
+  o.staticBatch = batched;
+  render::testing::BuildCity(frame, storage, 1280, 720, o);
+  frame.quality.shadows = shadows;
+  dev.Render(frame);  // uploads
+  win->SwapBuffers();
+  for (auto _ : state) {
+    dev.Render(frame);
+    win->SwapBuffers();
+    glFinish();
+  }
+  Report(state, dev.Stats());
+}
+
+void BM_CityLodsShadows(benchmark::State& s) { CityFrame(s, true, false, true); }
+void BM_CityLodsNoShadows(benchmark::State& s) { CityFrame(s, true, false, false); }
+void BM_CityBatchedShadows(benchmark::State& s) { CityFrame(s, false, true, true); }
+void BM_CityFullDetailShadows(benchmark::State& s) { CityFrame(s, false, false, true); }
+BENCHMARK(BM_CityLodsShadows)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_CityLodsNoShadows)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_CityBatchedShadows)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_CityFullDetailShadows)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+
+void BM_GalleryFrame(benchmark::State& state) {
+  auto win = OpenWindow(state);
+  if (!win) return;
+  engine::World world;
+  engine::RenderSettings::Current() = {};
+  engine::RenderSystem system(world, std::make_unique<render::GLDevice>(false));
+  world.AddSystem(&system);
+  system.SetScreenSize(1280, 720);
+  engine::BuildRenderGallery(world);
+  for (int i = 0; i < 10; ++i) {
+    world.Frame(1.f / 60.f);
+    win->SwapBuffers();
+  }
+  for (auto _ : state) {
+    world.Frame(1.f / 60.f);
+    win->SwapBuffers();
+    glFinish();
+  }
+  Report(state, system.Stats());
+  world.RemoveSystem(&system);
+}
+BENCHMARK(BM_GalleryFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+
+}  // namespace
