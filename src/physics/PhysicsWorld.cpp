@@ -13,6 +13,7 @@
 #include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
 #include <BulletCollision/CollisionDispatch/btManifoldResult.h>
 #include <BulletCollision/CollisionShapes/btScaledBvhTriangleMeshShape.h>
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <BulletCollision/CollisionShapes/btTriangleIndexVertexArray.h>
 
 #include "physics/SlotTable.h"
@@ -27,6 +28,9 @@ constexpr float kSleepLinear = 0.05f;   // m/s under which a body may fall aslee
 constexpr float kSleepAngular = 0.05f;  // rad/s
 constexpr float kTouchDistance = 0.005f;  // m: contact points closer than this count as touching
 constexpr float kHullMargin = 0.01f;      // m
+// Rays against convex shapes use the GJK cast: the default sub-simplex cast is centimetres off on
+// a ground box hundreds of metres wide, and misses it outright at a few kilometres.
+constexpr unsigned kAccurateRays = btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
 
 btVector3 ToBt(const glm::vec3& v) { return {v.x, v.y, v.z}; }
 glm::vec3 ToGlm(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
@@ -172,6 +176,136 @@ bool AdjustMeshContact(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, 
                        const btCollisionObjectWrapper* w1, int part1, int index1) {
   btAdjustInternalEdgeContacts(cp, w1, w0, part1, index1);
   return true;
+}
+
+// Ray test over the world, exact on boxes. Bullet casts rays at convex shapes iteratively, which
+// is centimetres off on a box hundreds of metres wide and can miss one kilometres wide (a flat
+// ground, a road slab); boxes, alone or as compound children, get an analytic slab test here,
+// everything else goes to Bullet's own per-object test.
+bool RayBox(const btTransform& t, const btVector3& half, const btVector3& from, const btVector3& to,
+            float& fraction, btVector3& normal) {
+  const btTransform inv = t.inverse();
+  const btVector3 p = inv * from;
+  const btVector3 d = inv.getBasis() * (to - from);
+  float tNear = -1e30f, tFar = 1e30f;
+  int axis = -1;
+  float sign = 1.f;
+  for (int i = 0; i < 3; ++i) {
+    if (std::fabs(d[i]) < 1e-12f) {
+      if (std::fabs(p[i]) > half[i]) return false;
+      continue;
+    }
+    float t1 = (-half[i] - p[i]) / d[i];
+    float t2 = (half[i] - p[i]) / d[i];
+    float s = -1.f;  // entering through the -i face
+    if (t1 > t2) {
+      std::swap(t1, t2);
+      s = 1.f;
+    }
+    if (t1 > tNear) {
+      tNear = t1;
+      axis = i;
+      sign = s;
+    }
+    tFar = std::min(tFar, t2);
+    if (tNear > tFar) return false;
+  }
+  if (axis < 0 || tNear < 0.f || tNear > 1.f) return false;  // starting inside counts as no hit
+  btVector3 n(0, 0, 0);
+  n[axis] = sign;
+  normal = t.getBasis() * n;
+  fraction = tNear;
+  return true;
+}
+
+struct ExactRayCallback : btBroadphaseRayCallback {
+  ExactRayCallback(const btVector3& from, const btVector3& to, btCollisionWorld::RayResultCallback& result)
+      : from(from), to(to), result(result) {
+    fromTrans.setIdentity();
+    fromTrans.setOrigin(from);
+    toTrans.setIdentity();
+    toTrans.setOrigin(to);
+    btVector3 dir = (to - from).normalized();
+    for (int i = 0; i < 3; ++i) {
+      m_rayDirectionInverse[i] = dir[i] == 0.f ? btScalar(BT_LARGE_FLOAT) : 1.f / dir[i];
+      m_signs[unsigned(i)] = m_rayDirectionInverse[i] < 0.f;
+    }
+    m_lambda_max = dir.dot(to - from);
+  }
+
+  void Report(const btCollisionObject* o, int child, float fraction, const btVector3& normal) {
+    if (fraction >= result.m_closestHitFraction) return;
+    btCollisionWorld::LocalShapeInfo info;
+    info.m_shapePart = -1;
+    info.m_triangleIndex = child;
+    btCollisionWorld::LocalRayResult r(o, child >= 0 ? &info : nullptr, normal, fraction);
+    result.addSingleResult(r, true);
+  }
+
+  bool process(const btBroadphaseProxy* proxy) override {
+    if (result.m_closestHitFraction == 0.f) return false;
+    const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    if (!result.needsCollision(const_cast<btCollisionObject*>(o)->getBroadphaseHandle())) return true;
+    const btCollisionShape* shape = o->getCollisionShape();
+    float fraction;
+    btVector3 normal;
+    if (shape->getShapeType() == BOX_SHAPE_PROXYTYPE) {
+      const auto* box = static_cast<const btBoxShape*>(shape);
+      if (RayBox(o->getWorldTransform(), box->getHalfExtentsWithMargin(), from, to, fraction, normal))
+        Report(o, -1, fraction, normal);
+      return true;
+    }
+    if (shape->isCompound()) {
+      const auto* compound = static_cast<const btCompoundShape*>(shape);
+      for (int i = 0; i < compound->getNumChildShapes(); ++i) {
+        const btCollisionShape* child = compound->getChildShape(i);
+        const btTransform t = o->getWorldTransform() * compound->getChildTransform(i);
+        if (child->getShapeType() == BOX_SHAPE_PROXYTYPE) {
+          const auto* box = static_cast<const btBoxShape*>(child);
+          if (RayBox(t, box->getHalfExtentsWithMargin(), from, to, fraction, normal)) Report(o, i, fraction, normal);
+        } else {
+          ChildRay adder(result, o, i);
+          btCollisionObjectWrapper wrap(nullptr, child, o, t, -1, i);
+          btCollisionWorld::rayTestSingleInternal(fromTrans, toTrans, &wrap, adder);
+        }
+      }
+      return true;
+    }
+    btCollisionWorld::rayTestSingle(fromTrans, toTrans, const_cast<btCollisionObject*>(o), shape, o->getWorldTransform(), result);
+    return true;
+  }
+
+  // Forwards hits inside one compound child, tagged with the child's index.
+  struct ChildRay : btCollisionWorld::RayResultCallback {
+    ChildRay(btCollisionWorld::RayResultCallback& user, const btCollisionObject* o, int child)
+        : user(user), object(o), child(child) {
+      m_closestHitFraction = user.m_closestHitFraction;
+      m_flags = user.m_flags;
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
+      btCollisionWorld::LocalShapeInfo info;
+      info.m_shapePart = -1;
+      info.m_triangleIndex = child;
+      if (!r.m_localShapeInfo) r.m_localShapeInfo = &info;
+      r.m_collisionObject = object;
+      const btScalar f = user.addSingleResult(r, normalInWorldSpace);
+      m_closestHitFraction = user.m_closestHitFraction;
+      return f;
+    }
+    btCollisionWorld::RayResultCallback& user;
+    const btCollisionObject* object;
+    int child;
+  };
+
+  btVector3 from, to;
+  btTransform fromTrans, toTrans;
+  btCollisionWorld::RayResultCallback& result;
+};
+
+void ExactRayTest(btBroadphaseInterface& broadphase, const btVector3& from, const btVector3& to,
+                  btCollisionWorld::RayResultCallback& result) {
+  ExactRayCallback cb(from, to, result);
+  broadphase.rayTest(from, to, cb);
 }
 
 struct MeshEntry {
@@ -520,7 +654,9 @@ struct PhysicsWorld::Impl {
 
   struct WheelRay : btCollisionWorld::ClosestRayResultCallback {
     WheelRay(const btVector3& from, const btVector3& to, const btCollisionObject* self, std::uint32_t mask)
-        : ClosestRayResultCallback(from, to), self(self), mask(mask) {}
+        : ClosestRayResultCallback(from, to), self(self), mask(mask) {
+      m_flags = kAccurateRays;
+    }
     bool needsCollision(btBroadphaseProxy* proxy) const override {
       const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
       if (o == self || o->getUserIndex() != kKindBody) return false;
@@ -583,7 +719,7 @@ struct PhysicsWorld::Impl {
       f.fwd = fwd0 * std::cos(steer) + right0 * std::sin(steer);
       f.reach = s.suspensionDistance + s.radius;
       WheelRay ray(f.mount, f.mount - f.up * f.reach, &rb, s.layerMask);
-      world.rayTest(f.mount, f.mount - f.up * f.reach, ray);
+      ExactRayTest(broadphase, f.mount, f.mount - f.up * f.reach, ray);
       f.hitCollider = ray.hasHit() ? ray.hitCollider : nullptr;
       if (f.hitCollider) {
         f.hitObject = ray.m_collisionObject;
@@ -1247,7 +1383,9 @@ struct QueryFilter {
 };
 
 struct ClosestRay : btCollisionWorld::ClosestRayResultCallback {
-  ClosestRay(const btVector3& from, const btVector3& to, QueryFilter f) : ClosestRayResultCallback(from, to), filter(f) {}
+  ClosestRay(const btVector3& from, const btVector3& to, QueryFilter f) : ClosestRayResultCallback(from, to), filter(f) {
+    m_flags = kAccurateRays;
+  }
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     return filter.Object(static_cast<const btCollisionObject*>(proxy->m_clientObject));
   }
@@ -1264,7 +1402,9 @@ struct ClosestRay : btCollisionWorld::ClosestRayResultCallback {
 };
 
 struct AllRay : btCollisionWorld::RayResultCallback {
-  AllRay(const btVector3& from, const btVector3& to, QueryFilter f) : from(from), to(to), filter(f) {}
+  AllRay(const btVector3& from, const btVector3& to, QueryFilter f) : from(from), to(to), filter(f) {
+    m_flags = kAccurateRays;
+  }
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     return filter.Object(static_cast<const btCollisionObject*>(proxy->m_clientObject));
   }
@@ -1331,7 +1471,7 @@ std::optional<RaycastHit> PhysicsWorld::Raycast(const glm::vec3& origin, const g
   QueryFilter filter{layerMask, triggers, nullptr};
   if (const BodyRec* b = m_impl->bodies.Get(ignore)) filter.ignore = b->rb.get();
   ClosestRay cb(from, to, filter);
-  m_impl->world.rayTest(from, to, cb);
+  ExactRayTest(m_impl->broadphase, from, to, cb);
   if (!cb.hasHit() || !cb.collider) return std::nullopt;
   return MakeHit(*cb.collider, cb.m_hitPointWorld, cb.m_hitNormalWorld, cb.m_closestHitFraction * maxDistance);
 }
@@ -1346,7 +1486,7 @@ std::vector<RaycastHit> PhysicsWorld::RaycastAll(const glm::vec3& origin, const 
   const btVector3 from = ToBt(origin);
   const btVector3 to = ToBt(origin + dir * maxDistance);
   AllRay cb(from, to, QueryFilter{layerMask, triggers, nullptr});
-  m_impl->world.rayTest(from, to, cb);
+  ExactRayTest(m_impl->broadphase, from, to, cb);
   std::sort(cb.hits.begin(), cb.hits.end(), [](const AllRay::Hit& a, const AllRay::Hit& b) { return a.fraction < b.fraction; });
   for (const AllRay::Hit& h : cb.hits) {
     const bool seen = std::any_of(out.begin(), out.end(), [&](const RaycastHit& o) { return o.collider == h.collider->id; });

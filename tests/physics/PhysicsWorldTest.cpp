@@ -240,6 +240,18 @@ TEST(PhysicsRaycast, FiltersTable) {
   EXPECT_FALSE(w.Raycast({0, 0, -10}, {0, 0, 0}, 100.f)) << "a zero direction hits nothing";
 }
 
+TEST(PhysicsRaycast, IsExactOnAGroundBoxKilometresWide) {
+  PhysicsWorld w;
+  StaticBox(w, {0, -0.5f, 0}, {6000, 0.5f, 6000});
+  for (glm::vec3 at : {glm::vec3(0, 0.5f, 1.3f), glm::vec3(37, 0.5f, -5000), glm::vec3(1500, 0.5f, 3333)}) {
+    const auto hit = w.Raycast(at, {0, -1, 0}, 0.6f);
+    ASSERT_TRUE(hit) << at.x << " " << at.z;
+    EXPECT_NEAR(hit->point.y, 0.f, 1e-4f);
+    EXPECT_NEAR(hit->normal.y, 1.f, 1e-5f);
+  }
+  EXPECT_FALSE(w.Raycast({0, -0.5f, 0}, {0, -1, 0}, 5.f)) << "a ray starting inside a box does not hit it";
+}
+
 TEST(PhysicsRaycast, HitsATriangleMeshAndSkipsAnIgnoredBody) {
   PhysicsWorld w;
   StaticMesh(w, FlatGrid(20, 40.f, 0.5f));
