@@ -195,8 +195,9 @@ class ProfileReader {
     if (array.kind != nrbf::ObjectKind::PrimitiveArray || m_m.ElementPrimitive(array) != PrimitiveType::Boolean ||
         !m_m.IsVector(array))
       return WrongType(o, member, *v, "an array of Boolean");
-    out.emplace(array.count);
-    for (std::uint32_t i = 0; i < array.count; ++i) (*out)[i] = m_m.Element(array, i).AsBoolean();
+    const auto raw = m_m.ElementBytes(array);
+    auto& flags = out.emplace(raw.size());
+    for (std::size_t i = 0; i < raw.size(); ++i) flags[i] = raw[i] != 0;
     return true;
   }
   bool Skins(const nrbf::Object& o, std::optional<std::vector<std::optional<SkinData>>>& out) {

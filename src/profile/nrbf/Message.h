@@ -134,6 +134,8 @@ class Message {
 
   // Arrays of either kind: element i in storage order (row-major for rectangular arrays).
   Value Element(const Object& array, std::uint32_t i) const;
+  // The raw element bytes of an array of a fixed-size primitive type (empty for others).
+  std::span<const std::uint8_t> ElementBytes(const Object& primitiveArray) const;
   PrimitiveType ElementPrimitive(const Object& primitiveArray) const {
     return static_cast<PrimitiveType>(primitiveArray.info);
   }

@@ -633,6 +633,13 @@ Value Message::Element(const Object& array, std::uint32_t i) const {
   return values[array.first + i];
 }
 
+std::span<const std::uint8_t> Message::ElementBytes(const Object& array) const {
+  if (array.kind != ObjectKind::PrimitiveArray) return {};
+  const std::size_t size = PrimitiveSize(static_cast<PrimitiveType>(array.info));
+  if (size == 0) return {};
+  return std::span<const std::uint8_t>(bytes).subspan(array.first, std::size_t{array.count} * size);
+}
+
 bool Message::IsVector(const Object& array) const {
   if (array.arrayInfo == kNone) return true;
   const ArrayInfo& info = arrays[array.arrayInfo];
