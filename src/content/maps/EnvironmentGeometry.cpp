@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <map>
 #include <tuple>
 
@@ -61,14 +62,14 @@ Palette PaletteFor(const std::string& name) {
   p.kerb = Rgb(0xb8b4aa);
   p.pavement = Rgb(0xc9a99a);
   p.median = Rgb(0x6f9a4a);
-  p.ground = Rgb(0x7aa64f);
-  p.groundAlt = Rgb(0x5f8f3e);
+  p.ground = Rgb(0x8aa862);
+  p.groundAlt = Rgb(0x74965a);
   p.trunk = Rgb(0x6b4f36);
   const Colour walls[6] = {Rgb(0xf3ead8), Rgb(0xf6d9b8), Rgb(0xe8c6a6), Rgb(0xcfe3e0), Rgb(0xf2e2a6), Rgb(0xe6b8a8)};
   const Colour towers[5] = {Rgb(0x8fb3c9), Rgb(0xa9c7cf), Rgb(0xd9d9d2), Rgb(0x7f9fb0), Rgb(0xc4b9a4)};
   const Colour roofs[4] = {Rgb(0xb5532f), Rgb(0xa3462a), Rgb(0xc2643a), Rgb(0x8e4b33)};
   const Colour awnings[5] = {Rgb(0xd23b2f), Rgb(0x2f6fd2), Rgb(0x2fa05a), Rgb(0xe0a030), Rgb(0x8a3fb5)};
-  const Colour foliage[3] = {Rgb(0x3f7a2e), Rgb(0x4f8f33), Rgb(0x2f6a2a)};
+  const Colour foliage[3] = {Rgb(0x5c9a3c), Rgb(0x6eaa48), Rgb(0x4e8c36)};
   std::copy(std::begin(walls), std::end(walls), p.walls);
   std::copy(std::begin(towers), std::end(towers), p.towers);
   std::copy(std::begin(roofs), std::end(roofs), p.roofs);
@@ -77,23 +78,24 @@ Palette PaletteFor(const std::string& name) {
   if (name == "bandung") {
     const Colour bwalls[6] = {Rgb(0xf7f5ee), Rgb(0xeef0e6), Rgb(0xe3e8dc), Rgb(0xf2ead6), Rgb(0xdfe9e4), Rgb(0xf5efe0)};
     std::copy(std::begin(bwalls), std::end(bwalls), p.walls);
-    p.ground = Rgb(0x6a9e4a);
-    p.groundAlt = Rgb(0x4d8a3c);
+    p.ground = Rgb(0x7ca460);
+    p.groundAlt = Rgb(0x648e50);
     p.pavement = Rgb(0xbdb8ab);
-    const Colour bfol[3] = {Rgb(0x2f6f2f), Rgb(0x3d7f3a), Rgb(0x285f2a)};
+    const Colour bfol[3] = {Rgb(0x4a8a40), Rgb(0x5a9a4a), Rgb(0x3f7f3a)};
     std::copy(std::begin(bfol), std::end(bfol), p.foliage);
   } else if (name == "intercity") {
-    p.ground = Rgb(0x73a34a);
-    p.groundAlt = Rgb(0x4f8a35);
+    p.ground = Rgb(0x86a85c);
+    p.groundAlt = Rgb(0x6a9248);
     p.median = Rgb(0xa8a59c);
   }
   return p;
 }
 
-// Meshes keyed by layer, material and tile.
+// Meshes keyed by layer, material and tile. Kept in a deque while the generator runs, so the
+// references it hands out stay valid as chunks are added; Flush moves them to the output.
 class ChunkSet {
 public:
-  explicit ChunkSet(std::vector<Chunk>& chunks) : m_chunks(chunks) {}
+  explicit ChunkSet(std::vector<Chunk>& out) : m_out(out) {}
   MeshData& At(Layer layer, const std::string& material, const glm::vec3& where, const char* prefix = nullptr) {
     int tx = static_cast<int>(std::floor(where.x / kTileSize));
     int tz = static_cast<int>(std::floor(where.z / kTileSize));
@@ -102,20 +104,26 @@ public:
   MeshData& At(Layer layer, const std::string& material, int tx, int tz, const char* prefix = nullptr) {
     auto key = std::make_tuple(static_cast<int>(layer), material, tx, tz);
     auto it = m_index.find(key);
-    if (it != m_index.end()) return m_chunks[it->second].mesh;
+    if (it != m_index.end()) return m_store[it->second].mesh;
     Chunk c;
     c.layer = layer;
     c.material = material;
     c.tileX = tx;
     c.tileZ = tz;
     c.name = fmt::format("{} {} {}", prefix ? prefix : material.c_str(), tx, tz);
-    m_chunks.push_back(std::move(c));
-    m_index[key] = m_chunks.size() - 1;
-    return m_chunks.back().mesh;
+    m_store.push_back(std::move(c));
+    m_index[key] = m_store.size() - 1;
+    return m_store.back().mesh;
+  }
+  void Flush() {
+    for (Chunk& c : m_store) m_out.push_back(std::move(c));
+    m_store.clear();
+    m_index.clear();
   }
 
 private:
-  std::vector<Chunk>& m_chunks;
+  std::vector<Chunk>& m_out;
+  std::deque<Chunk> m_store;
   std::map<std::tuple<int, std::string, int, int>, size_t> m_index;
 };
 
@@ -281,7 +289,9 @@ float TerrainField::Height(float x, float z) const {
   float natural = Natural(x, z);
   float roadY = 0.f;
   float clearance = RoadClearance(x, z, &roadY);
-  if (clearance > 40.f || roadY < -5000.f) return natural;  // far away, or under a bridge
+  if (clearance > 40.f) return natural;
+  // Under a viaduct the valley stays, but nothing may reach up into the deck.
+  if (roadY < -5000.f) return std::min(natural, roadY + 1e4f - 3.f);
   float target = roadY - 0.25f;
   if (clearance <= 0.f) return target;
   float t = clearance / 40.f;
@@ -327,6 +337,7 @@ public:
     for (const MapDistrict& d : m_map.districts) District(d);
     report(0.85f);
     RoadsideTrees();
+    m_chunks.Flush();
     m_out.chunks.erase(std::remove_if(m_out.chunks.begin(), m_out.chunks.end(), [](const Chunk& c) { return c.mesh.Empty(); }),
                        m_out.chunks.end());
     Colliders();
@@ -640,8 +651,8 @@ private:
         MeshData& m = Mesh(Layer::SideObject, "Toll", p);
         float span = right - left + 6.f;
         glm::vec3 centre = p + r * ((left + right) * 0.5f);
-        m.AddBox(centre + glm::vec3(0, 6.5f, 0), {span, 1.4f, 14.f}, yaw, Rgb(0x2f6a3a));
-        m.AddBox(centre + glm::vec3(0, 7.9f, 0), {span * 0.6f, 1.8f, 2.f}, yaw, Rgb(0x1f5a2f));
+        m.AddBox(centre + glm::vec3(0, 6.5f, 0), {span, 1.4f, 14.f}, yaw, Rgb(0xe6e4dc));
+        m.AddBox(centre + glm::vec3(0, 7.9f, 0), {span * 0.6f, 1.8f, 2.f}, yaw, Rgb(0x2f8a4a));
         for (float o = left - 1.5f; o <= right + 1.6f; o += w) {
           // Booth islands between the lanes, with a pillar up to the canopy.
           glm::vec3 isl = p + r * o;

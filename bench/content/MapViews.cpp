@@ -1,0 +1,161 @@
+// Draws the generated maps through the real GL device and reports what a frame costs: frames
+// per second, triangles and draw calls, with a screenshot of each view. Run under Xvfb:
+//   xvfb-run -a -s "-screen 0 1280x720x24" build/release/bench/map_views OUTDIR
+#include "content/maps/scene/EnvironmentScenes.h"
+#include "engine/World.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Light.h"
+#include "engine/render/RenderSettings.h"
+#include "engine/render/RenderSystem.h"
+#include "platform/Clock.h"
+#include "platform/window/Window.h"
+#include "render/gl/GLDevice.h"
+#include "traffic/components/TrafficSpawner.h"
+#include "world/EnvirontmentManager.h"
+
+#include <fmt/format.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct View {
+  const char* name;
+  int environment;
+  glm::vec3 eye;
+  glm::vec3 target;
+  bool night;
+};
+
+const View kViews[] = {
+    {"jakarta_day_monument", 1, {70.f, 14.f, -150.f}, {0.f, 25.f, 0.f}, false},
+    {"jakarta_day_avenue", 1, {-6.f, 3.5f, -520.f}, {-6.f, 3.f, -250.f}, false},
+    {"jakarta_night_dense", 1, {-3.f, 4.f, -420.f}, {0.f, 8.f, -100.f}, true},
+    {"highway_toll_gate", 2, {1185.f, 6.f, -565.f}, {1260.f, 3.f, -552.f}, false},
+    {"highway_viaduct", 2, {2600.f, 12.f, -700.f}, {3000.f, -10.f, -690.f}, false},
+    {"mountain_road", 2, {2250.f, 0.f, 0.f}, {2500.f, 0.f, 0.f}, false},
+    {"bandung_day", 3, {9203.f, 3.5f, -560.f}, {9203.f, 6.f, -300.f}, false},
+    {"bandung_roundabout", 3, {9140.f, 12.f, 250.f}, {9200.f, 8.f, 400.f}, false},
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string out = argc > 1 ? argv[1] : ".";
+  platform::WindowOptions options;
+  options.width = 1280;
+  options.height = 720;
+  options.vsync = false;
+  auto window = platform::Window::Create(options);
+  if (!window) {
+    fmt::print(stderr, "map_views: {}\n", window.Message());
+    return 1;
+  }
+  auto win = std::move(window).Value();
+  engine::World world;
+  engine::RenderSystem renderer(world, std::make_unique<render::GLDevice>(win->IsGles()));
+  renderer.SetScreenSize(win->DrawableSize().width, win->DrawableSize().height);
+  world.AddSystem(&renderer);
+  content::maps::RegisterEnvironmentScenes(world);
+
+  engine::Ref<engine::GameObject> rig, sun;
+  world.RegisterSceneBuilder("Escort Mode", [&] {
+    rig = &world.CreateObject("VehicleCamera");
+    auto& cam = rig->AddComponent<engine::Camera>();
+    cam.farClipPlane = 900.f;
+    cam.fieldOfView = 55.f;
+    sun = &world.CreateObject("Sun");
+    auto& light = sun->AddComponent<engine::Light>();
+    light.type = render::LightType::Directional;
+    light.color = {1.f, 0.93f, 0.82f, 1.f};
+    light.intensity = 1.1f;
+    light.shadows = engine::LightShadows::Hard;
+    sun->GetTransform().SetForward(glm::normalize(glm::vec3(-0.4f, -0.8f, 0.45f)));
+  });
+  world::EnvirontmentManager::TrafficVolumeHandler() = [&](traffic::TrafficRoadNetwork* network) {
+    engine::GameObject& s = world.CreateObject("TrafficSpawner", &rig->GetTransform());
+    s.SetActive(false);
+    auto& spawner = s.AddComponent<traffic::TrafficSpawner>();
+    spawner.totalCars = 50;
+    spawner.activeCars = 50;
+    spawner.roadNetwork = network;
+    // Cars may appear anywhere off the road ahead here: this is a still camera, not a drive.
+    s.SetActive(true);
+  };
+  auto run = [&](engine::AsyncOperation& op) {
+    for (int i = 0; i < 20000 && !op.isDone(); ++i) {
+      std::vector<platform::Event> events;
+      win->PollEvents(events);
+      world.Frame(1.f / 60.f);
+      win->SwapBuffers();
+    }
+  };
+  run(world.LoadSceneAsync("Escort Mode"));
+  int loaded = 0;
+  fmt::print("{:<24} {:>7} {:>10} {:>7} {:>8}\n", "view", "fps", "triangles", "draws", "cars");
+  for (const View& v : kViews) {
+    if (loaded != v.environment) {
+      if (engine::GameObject* c = world.Find(traffic::kTrafficCarsContainer)) world.Destroy(*c);
+      if (engine::GameObject* s = world.FindWithTag(traffic::kTrafficSpawnerTag)) world.Destroy(*s);
+      run(world.LoadSceneAsync(content::maps::EnvironmentSceneName(v.environment), engine::LoadSceneMode::Additive));
+      if (loaded) run(world.UnloadSceneAsync(content::maps::EnvironmentSceneName(loaded)));
+      loaded = v.environment;
+    }
+    glm::vec3 eye = v.eye, target = v.target;
+    if (v.environment == 2 && std::string(v.name) == "mountain_road") {
+      // Somewhere up the mountain: take the road itself from the lane network.
+      if (auto* net = world.FindObjectOfType<traffic::TrafficRoadNetwork>()) {
+        const traffic::LaneNetwork& lanes = *net->network;
+        int lane = lanes.NearestLane({2300.f, 60.f, 1000.f}, glm::vec3(0.f));
+        auto pose = lanes.PoseAt(lane, lanes.At(lane).length * 0.3f);
+        eye = pose.position - pose.forward * 12.f + glm::vec3(0, 4.f, 0);
+        target = pose.position + pose.forward * 40.f + glm::vec3(0, 1.f, 0);
+      }
+    }
+    rig->GetTransform().SetPosition(eye);
+    rig->GetTransform().SetForward(glm::normalize(target - eye));
+    engine::RenderSettings& rs = engine::RenderSettings::Current();
+    rs.shadows = !std::getenv("MAP_VIEWS_NO_SHADOWS");
+    rs.shadowDistance = 60.f;
+    rs.shadowMapSize = 1024;
+    rs.fog = true;
+    rs.fogMode = render::FogMode::Linear;
+    rs.fogStartDistance = v.environment == 2 ? 120.f : 180.f;
+    rs.fogEndDistance = v.environment == 2 ? 650.f : 800.f;
+    rs.fogColor = v.night ? render::Color{0.05f, 0.07f, 0.14f, 1.f} : render::Color{0.78f, 0.84f, 0.9f, 1.f};
+    rs.ambientLight = v.night ? render::Color{0.12f, 0.14f, 0.25f, 1.f} : render::Color{0.5f, 0.52f, 0.56f, 1.f};
+    if (auto* cam = rig->GetComponent<engine::Camera>()) {
+      cam->clearFlags = render::CameraClear::SolidColor;
+      cam->backgroundColor = rs.fogColor;
+    }
+    if (auto* light = sun->GetComponent<engine::Light>()) light->intensity = v.night ? 0.08f : 1.1f;
+    if (auto* manager = world::EnvirontmentManager::Instance()) manager->LightUpCities(v.night);
+    for (int i = 0; i < 90; ++i) {  // settle: traffic fills in, uploads happen
+      std::vector<platform::Event> events;
+      win->PollEvents(events);
+      world.Frame(1.f / 60.f);
+      win->SwapBuffers();
+    }
+    const int frames = 60;
+    double start = platform::MonotonicSeconds();
+    render::RenderStats stats{};
+    for (int i = 0; i < frames; ++i) {
+      std::vector<platform::Event> events;
+      win->PollEvents(events);
+      world.Frame(1.f / 60.f);
+      stats = renderer.Stats();
+      win->SwapBuffers();
+    }
+    double seconds = platform::MonotonicSeconds() - start;
+    int cars = 0;
+    if (auto* s = world.FindObjectOfType<traffic::TrafficSpawner>()) cars = s->ActiveCount();
+    fmt::print("{:<24} {:>7.1f} {:>10} {:>7} {:>8}\n", v.name, frames / seconds, stats.triangles, stats.drawCalls, cars);
+    win->RequestScreenshot(fmt::format("{}/{}.png", out, v.name));
+    world.Frame(1.f / 60.f);
+    win->SwapBuffers();
+  }
+  world.RemoveSystem(&renderer);
+  return 0;
+}
