@@ -90,3 +90,50 @@ void BM_GalleryFrame(benchmark::State& state) {
 BENCHMARK(BM_GalleryFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 }  // namespace
+
+namespace {
+
+// The floor: clearing and presenting an empty 1280x720 frame.
+void BM_EmptyFrame(benchmark::State& state) {
+  auto win = OpenWindow(state);
+  if (!win) return;
+  render::GLDevice dev(false);
+  render::RenderFrame frame;
+  frame.width = 1280;
+  frame.height = 720;
+  frame.cameras.emplace_back().clear = render::CameraClear::SolidColor;
+  for (auto _ : state) {
+    dev.Render(frame);
+    win->SwapBuffers();
+    glFinish();
+  }
+  Report(state, dev.Stats());
+}
+BENCHMARK(BM_EmptyFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+
+// The showcase with each costly feature switched off in turn, to see where the time goes.
+void BM_ShowcaseVariant(benchmark::State& state) {
+  auto win = OpenWindow(state);
+  if (!win) return;
+  render::GLDevice dev(false);
+  render::RenderFrame frame;
+  render::testing::SceneStorage storage;
+  render::testing::BuildShowcase(frame, storage, 1280, 720, true);
+  switch (state.range(0)) {
+    case 1: frame.quality.shadows = false; break;
+    case 2: frame.lights.resize(2); break;  // no point lights
+    case 3: frame.environment.fog = render::FogMode::Off; break;
+    case 4: frame.particles.clear(); frame.flares.clear(); frame.lines.clear(); break;
+    case 5: frame.quality.renderScale = 0.5f; break;
+    default: break;
+  }
+  for (auto _ : state) {
+    dev.Render(frame);
+    win->SwapBuffers();
+    glFinish();
+  }
+  Report(state, dev.Stats());
+}
+BENCHMARK(BM_ShowcaseVariant)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
+
+}  // namespace

@@ -12,6 +12,18 @@
 
 namespace engine {
 
+render::TexturePtr ParticleSystem::SoftDotTexture(int size) {
+  auto t = std::make_shared<render::Texture>(size, size, "SoftDot");
+  t->wrap = render::TextureWrap::Clamp;
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) {
+      float dx = (x + 0.5f) / size * 2.f - 1.f, dy = (y + 0.5f) / size * 2.f - 1.f;
+      float a = std::clamp(1.f - std::sqrt(dx * dx + dy * dy), 0.f, 1.f);
+      t->SetPixel(x, y, {255, 255, 255, static_cast<std::uint8_t>(std::lround(a * a * 255.f))});
+    }
+  return t;
+}
+
 void ParticleSystem::Awake() {
   if (playOnAwake) m_playing = true;
 }

@@ -56,6 +56,8 @@ class ParticleSystem final : public Behaviour {
   void Seed(unsigned seed) { m_rng.seed(seed); }
 
   int ParticleCount() const { return static_cast<int>(m_live.size()); }
+  // A white dot with a soft edge in its alpha: smoke, dust and splash sprites.
+  static render::TexturePtr SoftDotTexture(int size);
   // This frame's particles for the renderer.
   const std::vector<render::Particle>& Particles();
 

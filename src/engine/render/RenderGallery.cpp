@@ -135,6 +135,26 @@ RenderGallery BuildRenderGallery(World& world) {
   car.GetComponent<MeshRenderer>()->shadowCasting = ShadowCasting::Off;
   car.AddComponent<BlobShadow>();
   g.car = &car;
+  // Exhaust puffs from the back of the car, drifting up and fading.
+  GameObject& exhaust = world.CreateObject("Exhaust", &car.GetTransform());
+  exhaust.GetTransform().SetLocalPosition({0.5f, -0.35f, -2.05f});
+  exhaust.GetTransform().SetLocalEulerAngles({-10.f, 180.f, 0.f});
+  ParticleSystem& puffs = exhaust.AddComponent<ParticleSystem>();
+  puffs.shape = ParticleShape::Cone;
+  puffs.coneAngle = 12.f;
+  puffs.radius = 0.05f;
+  puffs.rate = 30.f;
+  puffs.lifetime = 1.4f;
+  puffs.startSpeed = 1.2f;
+  puffs.startSize = 0.12f;
+  puffs.sizeOverLife = 4.f;
+  puffs.gravity = {0.f, 0.6f, 0.f};
+  puffs.gravityModifier = 1.f;
+  puffs.startColor = {0.55f, 0.55f, 0.58f, 0.45f};
+  puffs.endColor = {0.7f, 0.7f, 0.72f, 0.f};
+  puffs.material = std::make_shared<render::Material>("Particles/Alpha Blended", "Exhaust");
+  puffs.material->SetTexture("_MainTex", ParticleSystem::SoftDotTexture(32));
+  puffs.material->SetColor("_TintColor", {1.f, 1.f, 1.f, 1.f});
 
   // Lamp posts: pole, emissive lamp, point light, flare.
   auto pole = Mat("Standard", {0.25f, 0.25f, 0.28f, 1.f}, "Pole");
