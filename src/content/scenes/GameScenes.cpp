@@ -62,6 +62,15 @@ GameObject& Child(engine::World& world, const std::string& name, GameObject& par
   return world.CreateObject(name, &parent.GetTransform());
 }
 
+// Stands in for the environment's manager until the road maps bring theirs: once the
+// environment is up it hides the loading screen, as placing the traffic does in a real drive.
+class PlaceholderEnvirontmentManager : public engine::Behaviour {
+ public:
+  void Start() override {
+    if (auto* scenes = profile::SceneManagement::Instance()) scenes->ShowLoadingScreen(false);
+  }
+};
+
 // The game's title art: the name in white on a blue and red light-bar stripe, shared by the
 // loading screen and the main menu.
 void TitleArt(GameObject& parent, vec2 offset) {
@@ -218,8 +227,7 @@ engine::SceneBuild BuildPlaceholderEnvirontment(engine::World& world, int index)
   constexpr int kSegments = 32;
   constexpr float kRadius = 90.f;  // m, of the loop's centre line
   GameObject& root = world.CreateObject(profile::EnvirontmentSceneName(index));
-  GameObject& manager = Child(world, "EnvirontmentManager", root);
-  (void)manager;
+  Child(world, "EnvirontmentManager", root).AddComponent<PlaceholderEnvirontmentManager>();
   GameObject& ground = Child(world, "Ground", root);
   ground.AddComponent<engine::MeshFilter>().SetSharedMesh(render::primitives::Plane(260.f, 260.f));
   ground.AddComponent<engine::MeshRenderer>().SetSharedMaterial(std::make_shared<render::Material>("Standard"));

@@ -1,0 +1,132 @@
+// The real game binary, headless: start-up to the menu, a free drive by tapping the menu's button,
+// and what the state dump and the data folder hold afterwards.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "platform/FileSystem.h"
+#include "platform/TempFolder.h"
+
+extern char** environ;
+
+namespace {
+
+using nlohmann::json;
+using testing_support::TempFolder;
+
+struct GameRun {
+  int exitCode = -1;
+  std::string err;
+};
+
+GameRun RunGame(const TempFolder& folder, std::vector<std::string> args) {
+  args.insert(args.begin(), PATROLI_BINARY);
+  std::vector<char*> argv;
+  for (auto& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  const std::string errPath = folder / ".stderr";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addchdir_np(&actions, folder.Path().c_str());
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t pid = 0;
+  GameRun run;
+  int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) {
+    ADD_FAILURE() << "cannot start " << args[0] << ": " << std::strerror(rc);
+    return run;
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  run.err = platform::ReadFile(errPath).Value();
+  return run;
+}
+
+json ReadJson(const std::string& path) {
+  auto text = platform::ReadFile(path);
+  EXPECT_TRUE(text.IsOk()) << path << ": " << text.Message();
+  return text ? json::parse(text.Value(), nullptr, false) : json();
+}
+
+TEST(FlowBinary, MenuToFreeDriveThroughTheScript) {
+  TempFolder dir;
+  ASSERT_TRUE(platform::WriteFileAtomic(dir / "drive.txt",
+                                        "until /activeScene == \"Main Menu\" 10\n"
+                                        "expect /loading/visible == false\n"
+                                        "tap \"Free Drive\"\n"
+                                        "frames 1\n"
+                                        "dump loading.json\n"
+                                        "until /activeScene == \"Escort Mode\" 10\n"
+                                        "until /loading/visible == false 10\n"
+                                        "dump drive.json\n")
+                  .IsOk());
+  GameRun run = RunGame(dir, {"--headless", "--fixed-step", "--data-dir", dir / "data", "--script", "drive.txt"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+
+  json loading = ReadJson(dir / "loading.json");
+  EXPECT_EQ(loading["timeScale"], 0.0) << "the clock is stopped while the drive loads";
+  EXPECT_EQ(loading["loading"]["visible"], true);
+  EXPECT_EQ(loading["loading"]["text"].get<std::string>().rfind("Loading ", 0), 0u) << loading["loading"];
+
+  json drive = ReadJson(dir / "drive.json");
+  EXPECT_EQ(drive["activeScene"], "Escort Mode");
+  EXPECT_EQ(drive["scenes"], json::array({"Escort Mode", "Environtment 1"}));
+  EXPECT_EQ(drive["timeScale"], 1.0);
+  EXPECT_EQ(drive["loading"]["text"], "Loading Environtment (100%)");
+  EXPECT_EQ(drive["prefs"]["GameMode"], 0);
+  EXPECT_EQ(drive["sound"]["plays"][0], 2) << "the start-up click and the button's";
+  EXPECT_EQ(drive["sound"]["bgm"], true);
+  EXPECT_TRUE(drive["profile"].is_object());
+}
+
+TEST(FlowBinary, FirstStartLeavesTheProfileAndTheDefaultPreferences) {
+  TempFolder dir;
+  GameRun run = RunGame(dir, {"--headless", "--fixed-step", "--frames", "30", "--data-dir", dir / "data"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_TRUE(platform::Exists(dir / "data/datas1.22.zdx"));
+  auto prefs = platform::ReadFile(dir / "data/prefs.ini");
+  ASSERT_TRUE(prefs.IsOk()) << prefs.Message();
+  for (const char* line : {"Quality=2\n", "SteerMode=0\n", "Traffic=1\n", "Shadow=0\n", "BGM=1\n", "SFX=1\n",
+                           "Sensitivity=100\n", "GameMode=0\n", "FreeCarRoute=0\n", "EscortCarType=0\n",
+                           "EscortCarLevel0=2\n", "EscortCarLevel1=2\n", "EscortCarLevel2=2\n",
+                           "EscortCarRoute0=0\n", "EscortCarTrack2=0\n"})
+    EXPECT_NE(prefs.Value().find(line), std::string::npos) << line << prefs.Value();
+}
+
+TEST(FlowBinary, HandEditedPreferencesOutsideTheirOptionsStartTheGame) {
+  TempFolder dir;
+  ASSERT_TRUE(platform::CreateFolder(dir / "data").IsOk());
+  ASSERT_TRUE(platform::WriteFileAtomic(dir / "data/prefs.ini",
+                                        "Quality=9\nTraffic=-1\nSelectedCar=7\nEscortCarType=5\nFreeCarRoute=4\nEscortCarLevel0=9\n")
+                  .IsOk());
+  ASSERT_TRUE(platform::WriteFileAtomic(dir / "drive.txt",
+                                        "until /activeScene == \"Main Menu\" 10\n"
+                                        "tap \"Free Drive\"\n"
+                                        "until /activeScene == \"Escort Mode\" 10\n"
+                                        "until /loading/busy == false 10\n"
+                                        "dump drive.json\n")
+                  .IsOk());
+  GameRun run = RunGame(dir, {"--headless", "--fixed-step", "--data-dir", dir / "data", "--script", "drive.txt"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  json drive = ReadJson(dir / "drive.json");
+  EXPECT_EQ(drive["prefs"]["Quality"], 3);
+  EXPECT_EQ(drive["prefs"]["Traffic"], 0);
+  EXPECT_EQ(drive["scenes"], json::array({"Escort Mode", "Environtment 1"})) << "an unknown route drives route 0";
+  EXPECT_NE(run.err.find("Quality=9"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("FreeCarRoute=4"), std::string::npos) << run.err;
+}
+
+}  // namespace
