@@ -106,12 +106,9 @@ float ShadowFactor(vec3 n, vec3 l) {
   if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
   float slope = clamp(1.0 - dot(n, l), 0.0, 1.0);
   p.z -= u_shadowTexel * (1.5 + 3.0 * slope);
-  float s = 0.0;
-  s += texture(u_shadowMap, vec3(p.xy + vec2(-0.5, -0.5) * u_shadowTexel, p.z));
-  s += texture(u_shadowMap, vec3(p.xy + vec2(0.5, -0.5) * u_shadowTexel, p.z));
-  s += texture(u_shadowMap, vec3(p.xy + vec2(-0.5, 0.5) * u_shadowTexel, p.z));
-  s += texture(u_shadowMap, vec3(p.xy + vec2(0.5, 0.5) * u_shadowTexel, p.z));
-  return mix(1.0, s * 0.25, u_shadowStrength);
+  // Hard shadows: one filtered comparison (the sampler blends the four nearest texels).
+  float s = texture(u_shadowMap, p);
+  return mix(1.0, s, u_shadowStrength);
 }
 
 vec4 Projected(int i, out bool inside) {
@@ -158,8 +155,10 @@ void main() {
   for (int i = 0; i < u_lightCount; ++i) {
     vec3 d = u_lightPos[i].xyz - v_worldPos;
     float dist2 = dot(d, d);
+    float fall = 1.0 - dist2 * u_lightPos[i].w;
+    if (fall <= 0.0) continue;  // out of range: most pixels for most lights
     vec3 l = d * inversesqrt(max(dist2, 1e-8));
-    float att = clamp(1.0 - dist2 * u_lightPos[i].w, 0.0, 1.0);
+    float att = fall;
     att *= att;
     if (u_lightSpot[i].w > -1.5) {
       float c = dot(-l, u_lightSpot[i].xyz);
