@@ -262,5 +262,21 @@ TEST(GLDevice, ScreenshotIsTheFrameTopRowFirst) {
   EXPECT_NE(bad.Message().find("/proc/definitely/not/here.png"), std::string::npos);
 }
 
+TEST(Window, ReportsItsSizesAndTheDisplays) {
+  auto win = OpenWindow(false, 800, 450);
+  ASSERT_TRUE(win);
+  EXPECT_EQ(win->DrawableSize(), (platform::PixelSize{800, 450}));
+  EXPECT_EQ(win->WindowSize(), (platform::PixelSize{800, 450}));
+  EXPECT_EQ(win->DisplaySize(), (platform::PixelSize{1920, 1080}));  // the Xvfb screen
+  std::vector<platform::Event> events;
+  win->PollEvents(events);  // whatever the server sends at start is translated, never fatal
+  EXPECT_NE(win->ContextDescription().rfind("?", 0), 0u);  // the context answers GL_VERSION
+  platform::WindowOptions bad;
+  bad.width = 0;
+  auto r = platform::Window::Create(bad);
+  ASSERT_FALSE(r);
+  EXPECT_NE(r.GetError().message.find("bad size"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace render

@@ -122,3 +122,22 @@ TEST(Texture, RenderTargetKeepsNoPixels) {
 
 }  // namespace
 }  // namespace render
+
+namespace render {
+namespace {
+
+struct FakeGpu final : GpuObject {};
+
+TEST(Texture, ACopyDoesNotShareTheDevicesObject) {
+  Texture a(2, 2);
+  a.Gpu().Set(std::make_unique<FakeGpu>());
+  Texture b = a;
+  EXPECT_NE(a.Gpu().Get(), nullptr);
+  EXPECT_EQ(b.Gpu().Get(), nullptr);
+  b = a;
+  EXPECT_EQ(b.Gpu().Get(), nullptr);
+  EXPECT_EQ(b.GetPixel(1, 1), a.GetPixel(1, 1));
+}
+
+}  // namespace
+}  // namespace render
