@@ -70,7 +70,7 @@ TEST(FlowBinary, MenuToFreeDriveThroughTheScript) {
                                         "frames 1\n"
                                         "dump loading.json\n"
                                         "until /activeScene == \"Escort Mode\" 10\n"
-                                        "until /loading/visible == false 10\n"
+                                        "until /loading/visible == false 600\n"
                                         "dump drive.json\n")
                   .IsOk());
   GameRun run = RunGame(dir, {"--headless", "--fixed-step", "--data-dir", dir / "data", "--script", "drive.txt"});
@@ -116,7 +116,7 @@ TEST(FlowBinary, HandEditedPreferencesOutsideTheirOptionsStartTheGame) {
                                         "until /activeScene == \"Main Menu\" 10\n"
                                         "tap \"Free Drive\"\n"
                                         "until /activeScene == \"Escort Mode\" 10\n"
-                                        "until /loading/busy == false 10\n"
+                                        "until /loading/busy == false 600\n"
                                         "dump drive.json\n")
                   .IsOk());
   GameRun run = RunGame(dir, {"--headless", "--fixed-step", "--data-dir", dir / "data", "--script", "drive.txt"});

@@ -2,6 +2,7 @@
 // A headless game world for the flow tests: the game's scenes registered, the data folder and
 // the preference store in a temporary folder, a fixed 1/60 s frame, and a null audio server with
 // the engine's audio system so the sound manager's sources really play and stop.
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -22,7 +23,8 @@ class FlowWorld {
  public:
   static constexpr float kFrame = 1.f / 60.f;  // s
 
-  explicit FlowWorld(int loadStepsPerFrame = 2, profile::DisplaySize display = {2400, 1080}) {
+  explicit FlowWorld(int loadStepsPerFrame = 2, profile::DisplaySize display = {2400, 1080},
+                     bool placeholderEnvirontments = true) {
     platform::App::SetDataFolder(dir.Path());
     prefs.Open(dir / "prefs.ini");
     profile::Prefs::UseStore(&prefs);
@@ -37,6 +39,7 @@ class FlowWorld {
     world->SetLoadStepsPerFrame(loadStepsPerFrame);
     content::scenes::SceneOptions scenes;
     scenes.makeSounds = false;
+    scenes.placeholderEnvirontments = placeholderEnvirontments;
     content::scenes::RegisterGameScenes(*world, scenes);
   }
   ~FlowWorld() {
@@ -52,6 +55,15 @@ class FlowWorld {
   // Runs frames until the condition holds (checked after each frame); false after maxFrames.
   bool RunUntil(const std::function<bool()>& done, int maxFrames = 600) {
     for (int i = 0; i < maxFrames; ++i) {
+      Frame();
+      if (done()) return true;
+    }
+    return false;
+  }
+  // The same, bounded by wall-clock seconds (loads that wait for a worker thread).
+  bool RunUntilFor(const std::function<bool()>& done, double seconds) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < end) {
       Frame();
       if (done()) return true;
     }

@@ -217,6 +217,22 @@ TEST(SceneFlow, ASecondRequestDuringALoadWaitsAndRunsAfterIt) {
   EXPECT_EQ(engine::Time::TimeScale(), 1.f);
 }
 
+TEST(SceneFlow, RoadMapsGetTheirEnvironmentSwapsAndHideTheLoadingScreen) {
+  if (!content::scenes::HasMapEnvirontments()) GTEST_SKIP() << "this build has no road maps";
+  FlowWorld game(8, {2400, 1080}, false);
+  ASSERT_TRUE(game.StartToMenu());
+  TapFreeDrive(game);
+  ASSERT_TRUE(game.RunUntilFor([&] { return DriveReady(game); }, 120.0));
+  EXPECT_EQ(game.world->LoadedSceneNames(), (std::vector<std::string>{"Escort Mode", "Environtment 1"}));
+  EXPECT_FALSE(Scenes().IsLoadingScreenShown());
+  auto triggers = game.world->FindObjectsOfType<profile::TriggerLoadScene>();
+  ASSERT_FALSE(triggers.empty()) << "the map's road triggers swap environments";
+  for (const profile::TriggerLoadScene* trigger : triggers) {
+    EXPECT_GE(trigger->loadIndex, 1);
+    EXPECT_LE(trigger->loadIndex, content::scenes::kEnvirontmentCount);
+  }
+}
+
 TEST(SceneFlow, StateDumpShowsTheLoadingScreen) {
   FlowWorld game;
   game.Start();

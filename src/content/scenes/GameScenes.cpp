@@ -32,6 +32,11 @@
 #include "render/Material.h"
 #include "render/Primitives.h"
 
+#if PATROLI_HAVE_MAP_SCENES
+#include "content/maps/scene/EnvironmentScenes.h"
+#include "world/EnvirontmentManager.h"
+#endif
+
 namespace content::scenes {
 namespace {
 
@@ -262,11 +267,48 @@ engine::SceneBuild BuildPlaceholderEnvirontment(engine::World& world, int index)
 
 int NextEnvirontment(int index) { return index % kEnvirontmentCount + 1; }
 
+bool HasMapEnvirontments() {
+#if PATROLI_HAVE_MAP_SCENES
+  return true;
+#else
+  return false;
+#endif
+}
+
+namespace {
+
+#if PATROLI_HAVE_MAP_SCENES
+void RegisterMapEnvirontments(engine::World& world, bool useThreads) {
+  content::maps::SetUseWorkerThread(useThreads);
+  content::maps::Hooks().roadTrigger = [](GameObject& object, const content::maps::TriggerVolume& volume) {
+    auto& swap = object.AddComponent<profile::TriggerLoadScene>();
+    swap.loadIndex = volume.loadIndex;
+    swap.unloadIndex = volume.unloadIndex;
+  };
+  // Until the drive scene's GameManager places the traffic, the environment being ready is what
+  // hides the loading screen.
+  auto& trafficVolume = world::EnvirontmentManager::TrafficVolumeHandler();
+  if (!trafficVolume)
+    trafficVolume = [](traffic::TrafficRoadNetwork*) {
+      if (auto* scenes = profile::SceneManagement::Instance()) scenes->ShowLoadingScreen(false);
+    };
+  content::maps::RegisterEnvironmentScenes(world);
+}
+#endif
+
+}  // namespace
+
 void RegisterGameScenes(engine::World& world, const SceneOptions& options) {
   world.RegisterSceneBuilder(std::string(profile::kInitializeMenuScene),
                              [&world, options] { return BuildInitializeMenu(world, options); });
   world.RegisterSceneBuilder(std::string(profile::kMainMenuScene), [&world] { return BuildMainMenu(world); });
   world.RegisterSceneBuilder(std::string(profile::kEscortModeScene), [&world] { return BuildEscortMode(world); });
+#if PATROLI_HAVE_MAP_SCENES
+  if (!options.placeholderEnvirontments) {
+    RegisterMapEnvirontments(world, options.useThreads);
+    return;
+  }
+#endif
   for (int i = 1; i <= kEnvirontmentCount; ++i)
     world.RegisterSceneBuilder(profile::EnvirontmentSceneName(i),
                                [&world, i] { return BuildPlaceholderEnvirontment(world, i); });
