@@ -238,15 +238,17 @@ void FramePlanner::PlanCamera(const RenderFrame& frame, const CameraView& cam, P
     }
   }
 
+  // Opaque: by queue and program, then front to back so the depth test rejects hidden pixels
+  // before they are shaded (software rasterisers pay per pixel); materials switch cheaply.
   std::sort(out.opaque.begin(), out.opaque.end(), [](const PlannedDraw& a, const PlannedDraw& b) {
     int qa = a.material->RenderQueue(), qb = b.material->RenderQueue();
     if (qa != qb) return qa < qb;
     const Shader* sa = &a.material->Shader();
     const Shader* sb = &b.material->Shader();
     if (sa != sb) return sa < sb;
+    if (a.depth != b.depth) return a.depth < b.depth;
     if (a.material != b.material) return a.material->Id() < b.material->Id();
-    if (a.mesh != b.mesh) return a.mesh < b.mesh;
-    return a.depth < b.depth;
+    return a.mesh < b.mesh;
   });
   std::sort(out.transparent.begin(), out.transparent.end(),
             [](const PlannedDraw& a, const PlannedDraw& b) {

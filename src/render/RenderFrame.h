@@ -154,7 +154,7 @@ struct Environment {
 struct QualitySettings {
   float renderScale = 1.f;      // the 3D view's size as a fraction of the window
   bool shadows = true;
-  int shadowMapSize = 2048;
+  int shadowMapSize = 1024;
   float shadowDistance = 80.f;  // metres from the camera covered by the shadow map
   int maxLightsPerDraw = 8;
   float lodBias = 1.f;          // > 1 keeps detail farther

@@ -25,6 +25,7 @@ struct Scene {
   MeshPtr cube = primitives::Cube();  // 12 triangles
   std::vector<MaterialPtr> opaque{std::make_shared<Material>("Standard")};
   std::vector<MaterialPtr> glass{std::make_shared<Material>("Transparent/Diffuse")};
+  std::vector<MaterialPtr> cutout{std::make_shared<Material>("Transparent/Cutout")};
   RenderFrame frame;
 
   Scene() {
@@ -140,7 +141,7 @@ TEST(FramePlan, EachDrawGetsItsNearestLightsUpToTheLimit) {
   EXPECT_EQ(dev.LastPlan().cameras[0].opaque.at(0).lightCount, 3);
 }
 
-TEST(FramePlan, TransparentDrawsBackToFrontOpaqueGroupedByMaterial) {
+TEST(FramePlan, TransparentDrawsBackToFrontOpaqueFrontToBack) {
   Scene s;
   std::vector<MaterialPtr> other{std::make_shared<Material>("Standard")};
   s.Add({0, 0, -5}, s.glass);
@@ -157,11 +158,14 @@ TEST(FramePlan, TransparentDrawsBackToFrontOpaqueGroupedByMaterial) {
   EXPECT_EQ(cam.transparent[1].item, 2u);
   EXPECT_EQ(cam.transparent[2].item, 0u);
   ASSERT_EQ(cam.opaque.size(), 3u);
-  // The two draws of one material are neighbours.
-  EXPECT_EQ(cam.opaque[1].material == cam.opaque[0].material ||
-                cam.opaque[1].material == cam.opaque[2].material,
-            true);
-  EXPECT_NE(cam.opaque[0].material, cam.opaque[2].material);
+  // Opaque draws of one program go front to back, whatever their materials.
+  EXPECT_EQ(cam.opaque[0].item, 3u);
+  EXPECT_EQ(cam.opaque[1].item, 4u);
+  EXPECT_EQ(cam.opaque[2].item, 5u);
+  // A later queue draws after, however near.
+  s.frame.items[3].materials = s.cutout;
+  dev.Render(s.frame);
+  EXPECT_EQ(dev.LastPlan().cameras[0].opaque.back().item, 3u);
 }
 
 TEST(FramePlan, SubMeshesWithoutMaterialAreNotDrawn) {

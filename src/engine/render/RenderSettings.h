@@ -21,7 +21,7 @@ struct RenderSettings {
   float renderScale = 1.f;      // fraction of the window the 3D view is drawn at
   bool shadows = true;          // the sun's shadow map
   float shadowDistance = 80.f;  // metres
-  int shadowMapSize = 2048;
+  int shadowMapSize = 1024;
   int maxLightsPerDraw = 8;
   float lodBias = 1.f;
 
