@@ -80,9 +80,9 @@ class PlaceholderEnvirontmentManager : public engine::Behaviour {
 // loading screen and the main menu.
 void TitleArt(GameObject& parent, vec2 offset) {
   GameObject& title = gui::CreateUIObject("Title", parent, {0.5f, 0.f}, offset, {1100.f, 260.f});
-  gui::Image& blue = gui::CreateImage("Stripe Blue", title, "", {0.f, 0.5f}, {275.f, 70.f}, {550.f, 36.f});
+  gui::Image& blue = gui::CreateImage("Stripe Blue", title, "", {0.f, 0.5f}, {0.f, 70.f}, {550.f, 36.f});
   blue.color = kPoliceBlue;
-  gui::Image& red = gui::CreateImage("Stripe Red", title, "", {1.f, 0.5f}, {-275.f, 70.f}, {550.f, 36.f});
+  gui::Image& red = gui::CreateImage("Stripe Red", title, "", {1.f, 0.5f}, {0.f, 70.f}, {550.f, 36.f});
   red.color = kPoliceRed;
   gui::Text& name = gui::CreateText("Title Text", title, kGameTitle, 180.f, {0.5f, 0.5f}, {0.f, -30.f}, {1100.f, 200.f});
   name.horizontal = gui::HorizontalAlign::Center;
