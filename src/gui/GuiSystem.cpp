@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 #include <nlohmann/json.hpp>
 
@@ -458,9 +459,25 @@ bool TapButton(const std::string& objectName, std::string* reason) {
   return gui->TapButton(objectName, reason);
 }
 
+namespace {
+std::map<std::string, std::function<void(nlohmann::json&)>>& HudStateExtensions() {
+  static std::map<std::string, std::function<void(nlohmann::json&)>> extensions;
+  return extensions;
+}
+}  // namespace
+
 nlohmann::json HudStateJson() {
   GuiSystem* gui = GuiSystem::Instance();
-  return gui ? gui->HudState() : nlohmann::json::object();
+  nlohmann::json out = gui ? gui->HudState() : nlohmann::json::object();
+  for (const auto& [name, extend] : HudStateExtensions()) extend(out);
+  return out;
+}
+
+void SetHudStateExtension(const std::string& name, std::function<void(nlohmann::json& hud)> extend) {
+  if (extend)
+    HudStateExtensions()[name] = std::move(extend);
+  else
+    HudStateExtensions().erase(name);
 }
 
 void Label(const RectF& screenRect, std::string text, const LabelStyle& style) {

@@ -154,6 +154,9 @@ class GuiSystem : public engine::ISystem {
 // Shorthands on the live GUI system (false / empty when there is none).
 bool TapButton(const std::string& objectName, std::string* reason = nullptr);
 nlohmann::json HudStateJson();
+// Extra entries the game's HUD adds to HudStateJson (gauges, open panels), merged in by name;
+// an empty function removes the extension.
+void SetHudStateExtension(const std::string& name, std::function<void(nlohmann::json& hud)> extend);
 void Label(const RectF& screenRect, std::string text, const LabelStyle& style = {});
 
 }  // namespace gui

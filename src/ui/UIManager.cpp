@@ -1,0 +1,690 @@
+#include "ui/UIManager.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <fmt/format.h>
+#include <glm/gtc/quaternion.hpp>
+#include <nlohmann/json.hpp>
+
+#include "engine/Tween.h"
+#include "engine/World.h"
+#include "gui/Button.h"
+#include "gui/GuiSystem.h"
+#include "gui/Image.h"
+#include "gui/RectTransform.h"
+#include "gui/Text.h"
+#include "input/ControlNames.h"
+#include "input/Input.h"
+#include "platform/Log.h"
+#include "profile/DataManager.h"
+#include "profile/PrefKeys.h"
+#include "profile/Prefs.h"
+#include "profile/SaveLoadManager.h"
+#include "profile/SceneManagement.h"
+#include "profile/SoundManager.h"
+#include "ui/HudTexts.h"
+
+#if PATROLI_UI_HAVE_VEHICLE
+#include "vehicle/VehicleController.h"
+#endif
+
+namespace ui {
+
+namespace {
+
+constexpr float kGearStretch = 12.85f;   // degrees of the gear dial per gear
+constexpr float kSpeedTextMax = 320.f;   // km/h
+constexpr float kSpeedNeedleMax = 250.f; // degrees, reached at kSpeedScale
+constexpr float kSpeedScale = 240.f;     // km/h
+constexpr float kFuelNeedleMax = 100.f;  // degrees, a full tank
+constexpr float kMsToKmh = 3.6f;
+
+// Button indices of ActiveUIButton.
+enum ButtonIndex : int {
+  kBrakeIdx = 0,
+  kGasIdx = 1,
+  kCameraIdx = 2,
+  kGearIdx = 3,
+  kSeinLIdx = 4,
+  kSeinRIdx = 5,
+  kHazardIdx = 6,
+  kSirineIdx = 7,
+  kLightIdx = 8,
+  kWiperIdx = 9,
+  kResetIdx = 10,
+  kShowHideIdx = 11,
+  kClaxonIdx = 12,
+  kSpionIdx = 15,
+  kStarterIdx = 16,
+};
+
+// Element arrays are filled by the scene; a missing element is skipped, never indexed past.
+template <class T>
+T* At(const std::vector<engine::Ref<T>>& list, int index) {
+  if (index < 0 || static_cast<size_t>(index) >= list.size()) return nullptr;
+  return list[static_cast<size_t>(index)].Get();
+}
+
+template <class T>
+T ValueAt(const std::vector<T>& list, int index, T fallback = {}) {
+  if (index < 0 || static_cast<size_t>(index) >= list.size()) return fallback;
+  return list[static_cast<size_t>(index)];
+}
+
+void SetText(gui::Text* text, std::string value) {
+  if (text && text->GetText() != value) text->SetText(std::move(value));
+}
+
+void SetActive(engine::GameObject* go, bool active) {
+  if (go && go->ActiveSelf() != active) go->SetActive(active);
+}
+
+bool IsShown(const engine::Ref<engine::GameObject>& go) { return go && go->ActiveSelf(); }
+
+profile::SoundManager* Sound() { return profile::SoundManager::Instance(); }
+profile::DataManager* Data() { return profile::DataManager::Instance(); }
+
+void Bind(gui::Button* button, std::function<void()> action) {
+  if (button) button->onClick.AddListener(std::move(action));
+}
+
+}  // namespace
+
+namespace gauge {
+
+int SpeedText(float kmh, int gear) {
+  const float shown = gear == -1 ? std::fabs(kmh) : std::clamp(kmh, 0.f, kSpeedTextMax);
+  return static_cast<int>(std::lround(shown));
+}
+
+float SpeedNeedle(float kmh, int gear) {
+  if (gear == -1) return 0.f;
+  return -std::clamp(kmh * kSpeedNeedleMax / kSpeedScale, 0.f, kSpeedNeedleMax);
+}
+
+float GearBar(int gear, float rpm, float idleRpm, float gearUpRpm, float gearDownRpm) {
+  if (gear <= 1) return gearUpRpm != 0.f ? (rpm - idleRpm) / gearUpRpm * kGearStretch : 0.f;
+  const float span = gearUpRpm - gearDownRpm;
+  const float within = span != 0.f ? (rpm - gearDownRpm) / span * kGearStretch : 0.f;
+  return within + static_cast<float>(gear - 1) * kGearStretch;
+}
+
+std::string GearText(int gear) { return gear == -1 ? std::string(hudtext::kReverseGear) : std::to_string(gear); }
+
+float FuelNeedle(float litres) {
+  return std::clamp(litres * kFuelNeedleMax / UIManager::kTankCapacity, 0.f, kFuelNeedleMax);
+}
+
+int FuelText(float litres) { return static_cast<int>(std::lround(litres)); }
+
+float DayCycleSeconds(int i) {
+  switch (i) {
+    case 0: return 25200.f;
+    case 1: return 43200.f;
+    case 2: return 61200.f;
+    case 3: return 79200.f;
+    default: return 0.f;
+  }
+}
+
+std::string CountUpText(int amount, float t) {
+  const float k = std::clamp(t / UIManager::kCountUpTime, 0.f, 1.f);
+  return "+" + std::to_string(static_cast<int>(std::trunc(static_cast<float>(amount) * k)));
+}
+
+}  // namespace gauge
+
+HudLinks& UIManager::Links() {
+  static HudLinks links;
+  return links;
+}
+
+void UIManager::Awake() {
+  s_instance = this;
+  gui::SetHudStateExtension("drive", [](nlohmann::json& hud) {
+    if (const UIManager* live = UIManager::Instance())
+      for (auto& [key, value] : live->StateJson().items()) hud[key] = value;
+  });
+}
+
+void UIManager::Start() { SetUp(); }
+
+void UIManager::OnDestroy() {
+  if (s_instance.Get() != this) return;
+  s_instance.Reset();
+  gui::SetHudStateExtension("drive", {});
+}
+
+void UIManager::SetUp() {
+  if (m_setUp) return;
+  m_setUp = true;
+  if (target) {
+#if PATROLI_UI_HAVE_VEHICLE
+    m_vehicleController = target->GetComponentInChildren<vehicle::VehicleController>(true);
+#endif
+    m_dashboardUIPanel = UIMainPanel;
+    m_dashboardTextPanel = UITextPanel;
+    for (size_t i = 0; i < m_rectDashboardTrans.size(); ++i) {
+      engine::GameObject* group = i < dashboardObjs.size() ? dashboardObjs[i].Get() : nullptr;
+      m_rectDashboardTrans[i] = group ? group->GetComponent<gui::RectTransform>() : nullptr;
+      m_rectDashboardPos[i] = group ? group->GetTransform().LocalPosition() : glm::vec3(0.f);
+    }
+  } else {
+    platform::LogWarn("HUD: no target car; the car gauges stay at rest");
+  }
+  BindButtons();
+  const bool escort = profile::Prefs::Get(profile::prefkeys::kGameMode) != 0;
+  for (const auto& text : modeTexts)
+    SetText(text.Get(), std::string(escort ? hudtext::kEscortMode : hudtext::kFreeMode));
+  for (const auto& layout : steerObjs) SetActive(layout.Get(), false);
+  SetActive(At(steerObjs, profile::Prefs::Get(profile::prefkeys::kSteerMode)), true);
+  SetActive(At(UIObjects, 12), false);
+  UpdateFuelmeter();
+  UpdatePlayerStats();
+}
+
+void UIManager::BindButtons() {
+  // Once per HUD: opening a panel again must never add a second payment or save.
+  if (m_bound) return;
+  m_bound = true;
+  engine::Ref<UIManager> self = this;
+  auto call = [self](auto action) {
+    return [self, action] {
+      if (UIManager* hud = self.Get()) action(*hud);
+    };
+  };
+  Bind(At(clockModeBtns, 4), call([](UIManager& h) { h.ShowHideClockMode(); }));
+  for (int i = 0; i < 4; ++i) Bind(At(clockModeBtns, i), call([i](UIManager& h) { h.ChangeDayCycles(i); }));
+  Bind(At(mainMenuBtns, 0), call([](UIManager& h) { h.ShowHideMainMenu(); }));
+  Bind(At(mainMenuBtns, 1), call([](UIManager& h) { h.LoadScene(profile::kMainMenuScene); }));
+  Bind(At(mainMenuBtns, 2), call([](UIManager& h) { h.ShowHideMainMenu(); }));
+  Bind(At(resetBtns, 0), call([](UIManager& h) { h.ShowHideResetPanel(); }));
+  Bind(At(resetBtns, 1), call([](UIManager& h) { h.LoadScene(profile::kEscortModeScene); }));
+  Bind(At(winBtns, 0), call([](UIManager& h) { h.LoadScene(profile::kMainMenuScene); }));
+  Bind(At(winBtns, 1), call([](UIManager& h) { h.LoadScene(profile::kEscortModeScene); }));
+  Bind(At(tolBtns, 0), call([](UIManager& h) { h.PayingToll(true); }));
+  Bind(At(tolBtns, 1), call([](UIManager& h) { h.PayingToll(false); }));
+  Bind(At(tolBtns, 2), call([](UIManager& h) { h.PayTollPassWithWatchAds(); }));
+  Bind(At(gasBtns, 0), call([](UIManager& h) { h.IncrementFuelGas(1); }));
+  Bind(At(gasBtns, 1), call([](UIManager& h) { h.IncrementFuelGas(-1); }));
+  Bind(At(gasBtns, 2), call([](UIManager& h) { h.BuyFuelGas(); }));
+  Bind(At(gasBtns, 3), call([](UIManager& h) { h.ShowHideGasPanel(); }));
+  Bind(At(gasBtns, 4), call([](UIManager& h) { h.PayGasFuelWithWatchAds(); }));
+  Bind(At(warningBtns, 0), call([](UIManager& h) { h.BuyFuelGas(); }));
+  Bind(At(warningBtns, 1), call([](UIManager& h) { h.ShowHideResetPanel(); }));
+  Bind(At(warningBtns, 2), call([](UIManager& h) { h.PayGasFuelWithWatchAds(); }));
+}
+
+void UIManager::Update() {
+  UpdateSpeedometer();
+  UpdateGearSpeedometer();
+  ShowHideUI();
+}
+
+void UIManager::StartSave() {
+  profile::SaveLoadManager* saver = profile::SaveLoadManager::Instance();
+  if (!saver) {
+    platform::LogWarn("HUD: nothing saved, there is no SaveLoadManager");
+    return;
+  }
+  StartRoutine(saver->ISaveGame(false));
+}
+
+std::optional<VehicleReadout> UIManager::ReadVehicle() const {
+  if (const auto& read = Links().vehicleReadout) {
+    if (auto r = read()) return r;
+  }
+#if PATROLI_UI_HAVE_VEHICLE
+  if (auto* car = dynamic_cast<vehicle::VehicleController*>(m_vehicleController.Get()); car && car->IsSetUp()) {
+    VehicleReadout r;
+    r.speed = car->Speed();
+    r.gear = car->Gear();
+    r.engineRpm = car->EngineRpm();
+    r.idleRpm = car->Tuning().engine.idleRpm;
+    r.gearUpRpm = car->Tuning().gearbox.shiftUpRpm;
+    r.gearDownRpm = car->Tuning().gearbox.shiftDownRpm;
+    return r;
+  }
+#endif
+  return std::nullopt;
+}
+
+float UIManager::Fuel() const {
+  const profile::DataManager* data = Data();
+  return data ? data->GetFuel() : 0.f;
+}
+
+int UIManager::RoomInTank() const {
+  const int room = static_cast<int>(kTankCapacity - std::floor(Fuel()));
+  return std::clamp(room, 0, static_cast<int>(kTankCapacity));
+}
+
+void UIManager::SetNeedle(int index, float degrees) {
+  m_needleAngles[static_cast<size_t>(index)] = degrees;
+  if (engine::GameObject* needle = At(dashboardTrans, index))
+    needle->GetTransform().SetLocalRotation(glm::angleAxis(glm::radians(degrees), glm::vec3(0.f, 0.f, 1.f)));
+}
+
+void UIManager::UpdateSpeedometer() {
+  const auto car = ReadVehicle();
+  if (!car) return;
+  const float kmh = car->speed * kMsToKmh;
+  SetText(At(dashboardText, 2), std::to_string(gauge::SpeedText(kmh, car->gear)));
+  SetNeedle(2, gauge::SpeedNeedle(kmh, car->gear));
+}
+
+void UIManager::UpdateGearSpeedometer() {
+  const auto car = ReadVehicle();
+  if (!car) return;
+  SetText(At(dashboardText, 1), gauge::GearText(car->gear));
+  SetNeedle(1, -gauge::GearBar(car->gear, car->engineRpm, car->idleRpm, car->gearUpRpm, car->gearDownRpm));
+}
+
+void UIManager::UpdateFuelmeter() {
+  const float fuel = Fuel();
+  SetText(At(dashboardText, 0), std::to_string(gauge::FuelText(fuel)));
+  SetNeedle(0, gauge::FuelNeedle(fuel));
+}
+
+void UIManager::UpdatePlayerStats() {
+  const profile::DataManager* data = Data();
+  if (!data) return;
+  SetText(At(playerStatTexts, 0), data->GetPlayerCoin());
+  SetText(At(playerStatTexts, 1), data->GetPlayerRank());
+}
+
+// ---- toll gate
+
+void UIManager::ShowHideTolPanel(bool isShow, engine::Component* ttp) {
+  SetActive(tolPanel.Get(), isShow);
+  m_triggerTolPlang = isShow ? ttp : nullptr;
+}
+
+void UIManager::PayingToll(bool isPaying) {
+  if (!isPaying) {
+    ShowHideTolPanel(false, nullptr);
+    return;
+  }
+  profile::DataManager* data = Data();
+  if (!data || !data->CheckIfHaveCoin(kTollPrice)) {
+    if (auto* s = Sound()) s->PlayNoCoinSound();
+    return;
+  }
+  data->AddCoin(-kTollPrice);
+  if (auto* gate = dynamic_cast<ITollGate*>(m_triggerTolPlang.Get())) gate->OpenPlangAnim(true);
+  ShowHideTolPanel(false, nullptr);
+  UpdatePlayerStats();
+  StartSave();
+  if (auto* s = Sound()) s->PlayCoinSound();
+}
+
+void UIManager::PayTollPassWithWatchAds() {
+  if (Links().setAdModeIndex) Links().setAdModeIndex(1);
+  if (Links().showRewardedVideoAd) Links().showRewardedVideoAd();
+}
+
+void UIManager::RewardTollPassAfterWatchAds() {
+  if (auto* gate = dynamic_cast<ITollGate*>(m_triggerTolPlang.Get())) gate->OpenPlangAnim(true);
+  ShowHideTolPanel(false, nullptr);
+  StartSave();
+  if (auto* s = Sound()) s->PlayCoinSound();
+}
+
+// ---- gas station and empty tank
+
+void UIManager::ShowGasOffer() {
+  SetText(At(gasTexts, 0), std::to_string(m_gasIndex) + std::string(hudtext::kLitres));
+  SetText(At(gasTexts, 1), std::to_string(m_gasIndex * kFuelPricePerLitre));
+}
+
+void UIManager::ShowHideGasPanel() {
+  const bool show = !IsShown(gasPanel);
+  SetActive(gasPanel.Get(), show);
+  if (!show) {
+    if (auto* s = Sound()) s->PlayClickSound();
+    return;
+  }
+  m_gasIndex = RoomInTank();
+  ShowGasOffer();
+  if (auto* s = Sound()) s->PlayPickSound();
+}
+
+void UIManager::IncrementFuelGas(int amt) {
+  m_gasIndex = std::clamp(m_gasIndex + amt, 0, RoomInTank());
+  ShowGasOffer();
+  if (auto* s = Sound()) s->PlayClickSound();
+}
+
+void UIManager::BuyFuelGas() {
+  profile::DataManager* data = Data();
+  const int price = m_gasIndex * kFuelPricePerLitre;
+  if (!data || !data->CheckIfHaveCoin(price)) {
+    if (auto* s = Sound()) s->PlayNoCoinSound();
+    return;
+  }
+  data->AddCoin(-price);
+  data->AddFuel(static_cast<float>(m_gasIndex));
+  UpdatePlayerStats();
+  UpdateFuelmeter();
+  ShowHideGasPanel();
+  ShowHideWarningPanel(false);
+  StartSave();
+  if (auto* s = Sound()) s->PlayCoinSound();
+}
+
+void UIManager::PayGasFuelWithWatchAds() {
+  if (Links().setAdModeIndex) Links().setAdModeIndex(0);
+  if (Links().showRewardedVideoAd) Links().showRewardedVideoAd();
+}
+
+void UIManager::RewardGasFuelAfterWatchAds() {
+  if (profile::DataManager* data = Data()) data->AddFuel(static_cast<float>(m_gasIndex));
+  UpdatePlayerStats();
+  UpdateFuelmeter();
+  ShowHideGasPanel();
+  ShowHideWarningPanel(false);
+  StartSave();
+  if (auto* s = Sound()) s->PlayCoinSound();
+}
+
+void UIManager::ShowHideWarningPanel(bool isShow) {
+  if (!warningPanel || warningPanel->ActiveSelf() == isShow) return;
+  warningPanel->SetActive(isShow);
+  m_gasIndex = static_cast<int>(kTankCapacity);
+  if (auto* s = Sound()) s->PlayPickSound();
+}
+
+// ---- escort win
+
+void UIManager::SetEscortWinUI(int type, int level) {
+  const HudLinks& links = Links();
+  const std::string name = links.escortName ? links.escortName(type) : std::string();
+  const int coin = links.escortCoinLevelBased ? links.escortCoinLevelBased(type, level) : 0;
+  const int point = links.escortPointLevelBased ? links.escortPointLevelBased(type, level) : 0;
+  SetText(At(winTexts, 0), std::string(hudtext::kWinTitlePrefix) + name + std::string(hudtext::kWinTitleSuffix));
+  platform::LogDebug("Name:{}, Coin{}, Rank{}", name, coin, point);
+  StartRoutine(IncrementCoin(coin));
+  StartRoutine(IncrementRank(point));
+  ShowHideWinPanel();
+  if (profile::DataManager* data = Data()) {
+    data->AddCoin(coin);
+    data->AddPoint(point);
+  }
+  UpdatePlayerStats();
+  StartSave();
+}
+
+namespace {
+engine::Routine ICountUp(engine::Ref<gui::Text> text, int amount) {
+  float t = 0.f;
+  co_await engine::NextFrame{};
+  while (true) {
+    t += engine::World::Instance().GetClock().deltaTime;
+    if (gui::Text* out = text.Get()) SetText(out, gauge::CountUpText(amount, t));
+    if (t >= UIManager::kCountUpTime) {
+      if (gui::Text* out = text.Get()) SetText(out, "+" + std::to_string(amount));
+      co_return;
+    }
+    co_await engine::NextFrame{};
+  }
+}
+}  // namespace
+
+engine::Routine UIManager::IncrementCoin(int amount) {
+  return ICountUp(ValueAt(winTexts, 1, engine::Ref<gui::Text>()), amount);
+}
+
+engine::Routine UIManager::IncrementRank(int amount) {
+  return ICountUp(ValueAt(winTexts, 2, engine::Ref<gui::Text>()), amount);
+}
+
+// ---- panels
+
+void UIManager::ShowHideWinPanel() {
+  SetActive(winPanel.Get(), !IsShown(winPanel));
+  if (auto* s = Sound()) s->PlayClickSound();
+}
+
+void UIManager::ShowHideResetPanel() {
+  const bool open = !IsShown(resetPanel);
+  ActiveUIButton(hudcontrol::kReset, open);
+  SetActive(resetPanel.Get(), open);
+}
+
+void UIManager::ShowHideMainMenu() {
+  SetActive(mainMenuObj.Get(), !IsShown(mainMenuObj));
+  if (auto* s = Sound()) s->PlayClickSound();
+}
+
+void UIManager::LoadScene(std::string_view name) {
+  profile::SceneManagement* scenes = profile::SceneManagement::Instance();
+  if (name == profile::kEscortModeScene) {
+    const HudLinks& links = Links();
+    if (links.setAdModeIndex) links.setAdModeIndex(-1);
+    if (links.showRewardedVideoAd) links.showRewardedVideoAd();
+    const int mode = links.escortMode ? links.escortMode() : profile::Prefs::Get(profile::prefkeys::kGameMode);
+    int route = 0;
+    if (mode == 0) {
+      route = profile::Prefs::Get(profile::prefkeys::kFreeCarRoute);
+    } else if (mode == 1) {
+      const int type =
+          links.escortType ? links.escortType() : profile::Prefs::Get(profile::prefkeys::kEscortCarType);
+      route = profile::Prefs::Get(profile::prefkeys::kEscortCarRoute, type);
+    } else {
+      StartSave();
+      return;
+    }
+    if (scenes)
+      scenes->StartLoadingLevel(profile::kEscortModeScene, profile::LoadMode::SCENEENVI,
+                                profile::EnvirontmentOfRoute(route), 0);
+  } else {
+    if (auto* s = Sound()) s->PlayRainSound(false);
+    if (scenes) scenes->StartLoadingLevel(name, profile::LoadMode::SCENEONLY, 0, 0);
+  }
+  if (!scenes) platform::LogWarn("HUD: no SceneManagement to load \"{}\"", name);
+  StartSave();
+}
+
+void UIManager::ShowHideStarterButton(bool isShow) {
+  engine::GameObject* starter = At(UIObjects, 27);
+  if (starter && starter->ActiveSelf() != isShow) starter->SetActive(isShow);
+}
+
+// ---- control lights
+
+void UIManager::ActiveUIButton(std::string_view name, bool isAct) {
+  namespace c = hudcontrol;
+  const render::Color32 on = ValueAt(colorList, isAct ? 1 : 0);
+  const render::Color32 onDB = ValueAt(colorListDB, isAct ? 1 : 0);
+  const render::Color32 kRed{255, 60, 60, 255};
+  const render::Color32 kWhite{255, 255, 255, 255};
+  auto paint = [](gui::Image* image, render::Color32 color) {
+    if (image) image->color = color;
+  };
+  auto picture = [](gui::Image* image, const std::vector<std::string>& sprites, int i) {
+    if (image && i >= 0 && static_cast<size_t>(i) < sprites.size()) image->sprite = sprites[static_cast<size_t>(i)];
+  };
+  const int act = isAct ? 1 : 0;
+  int index = 0;
+  if (name == c::kBrake) {
+    index = kBrakeIdx;
+    paint(At(uiImages, 0), isAct ? kRed : kWhite);
+    picture(At(uiImages, 0), brakeSprites, act);
+  } else if (name == c::kGas) {
+    index = kGasIdx;
+    paint(At(uiImages, 1), isAct ? kRed : kWhite);
+    picture(At(uiImages, 1), gasSprites, act);
+  } else if (name == c::kCamera) {
+    index = kCameraIdx;
+  } else if (name == c::kGear) {
+    index = kGearIdx;
+    paint(At(uiImages, 3), ValueAt(colorList, isAct ? 1 : 3));
+    picture(At(uiImages, 3), gearDRSprites, act);
+  } else if (name == c::kSeinL || name == c::kSeinR || name == c::kHazard) {
+    index = name == c::kSeinL ? kSeinLIdx : name == c::kSeinR ? kSeinRIdx : kHazardIdx;
+    paint(At(uiImages, index), ValueAt(colorList, isAct ? 4 : 0));
+    paint(At(uiImagesDB, index - 4), ValueAt(colorListDB, isAct ? 4 : 0));
+    ResetSeinColor(index);
+  } else if (name == c::kSirine) {
+    index = kSirineIdx;
+    paint(At(uiImages, 7), ValueAt(colorList, isAct ? 2 : 0));
+    picture(At(uiImages, 7), sirineSprites, act);
+    paint(At(uiImagesDB, 3), ValueAt(colorListDB, isAct ? 2 : 0));
+    picture(At(uiImagesDB, 3), sirineSprites, isAct ? 3 : 2);
+  } else if (name == c::kLight) {
+    index = kLightIdx;
+    const int level = Links().lampIndex ? std::clamp(Links().lampIndex(), 0, 2) : 0;
+    paint(At(uiImages, 8), ValueAt(colorList, level != 0 ? 1 : 0));
+    picture(At(uiImages, 8), lightSprites, level);
+    paint(At(uiImagesDB, 5), ValueAt(colorListDB, level != 0 ? 1 : 0));
+    picture(At(uiImagesDB, 5), lightSprites, level + 3);
+  } else if (name == c::kWiper) {
+    index = kWiperIdx;
+    paint(At(uiImages, 9), on);
+    paint(At(uiImagesDB, 4), onDB);
+  } else if (name == c::kReset) {
+    index = kResetIdx;
+    paint(At(uiImages, 10), on);
+  } else if (name == c::kShowHide) {
+    index = kShowHideIdx;
+    paint(At(uiImages, 11), on);
+    picture(At(uiImages, 11), showHideSprites, act);
+  } else if (name == c::kClaxon) {
+    index = kClaxonIdx;
+    for (int i = 12; i <= 14; ++i) {
+      paint(At(uiImages, i), on);
+      picture(At(uiImages, i), claxonSprites, act);
+    }
+  } else if (name == c::kSpion) {
+    index = kSpionIdx;
+    paint(At(uiImages, 15), on);
+    picture(At(uiImages, 15), spionSprites, act);
+  } else if (name == c::kStarter) {
+    index = kStarterIdx;
+    paint(At(uiImages, 16), on);
+  } else {
+    // Not a control of the HUD: index 0 (the brake), which neither animates nor clicks.
+    index = kBrakeIdx;
+  }
+  ChangeCameraMode(index);
+  ButtonAnimation(index);
+  ButtonClickSound(index);
+}
+
+void UIManager::ResetSeinColor(int index) {
+  for (int i = 0; i < 3; ++i) {
+    if (i + 4 == index) continue;
+    if (gui::Image* image = At(uiImages, i + 4)) image->color = ValueAt(colorList, 0);
+    if (gui::Image* lamp = At(uiImagesDB, i)) lamp->color = ValueAt(colorListDB, 0);
+  }
+}
+
+void UIManager::ButtonAnimation(int index) {
+  if (index == kBrakeIdx || index == kGasIdx || index == kClaxonIdx) return;
+  gui::Image* image = At(uiImages, index);
+  if (!image) return;
+  engine::GameObject& go = image->GetGameObject();
+  engine::TweenService& tweens = go.GetWorld().Tweens();
+  // A new press takes over from the last one's animation rather than fighting it.
+  tweens.CancelAll(go);
+  engine::Ref<engine::GameObject> ref = go;
+  tweens.Scale(go, glm::vec3(0.8f), 0.3f).SetEase(engine::Ease::OutBack).OnComplete([ref] {
+    if (engine::GameObject* o = ref.Get()) o->GetWorld().Tweens().Scale(*o, glm::vec3(1.f), 0.5f).SetEase(engine::Ease::OutCubic);
+  });
+}
+
+void UIManager::ButtonClickSound(int index) {
+  if (index == kBrakeIdx || index == kGasIdx || index == kClaxonIdx) return;
+  if (auto* s = Sound()) s->PlayClickSound();
+}
+
+void UIManager::ChangeCameraMode(int index) {
+  if (index != kCameraIdx) return;
+  m_cameraIndex = (m_cameraIndex + 1) % kCameraModes;
+  SetText(cameraModeText.Get(), std::to_string(m_cameraIndex + 1) + std::string(hudtext::kCameraModeSuffix));
+  bool isAct = false;
+  if (m_cameraIndex == kDriverSeatView) {
+    engine::Transform* inCar = Links().dashboardCarTransform ? Links().dashboardCarTransform() : nullptr;
+    MoveDashboard(inCar, inCar);
+    isAct = true;
+  } else {
+    MoveDashboard(m_dashboardUIPanel ? &m_dashboardUIPanel->GetTransform() : nullptr,
+                  m_dashboardTextPanel ? &m_dashboardTextPanel->GetTransform() : nullptr);
+  }
+  ActiveUIButton(hudcontrol::kSpion, isAct);
+  if (gui::Image* mirror = At(uiImages, kSpionIdx)) SetActive(&mirror->GetGameObject(), isAct);
+  if (Links().showHideMirror) Links().showHideMirror(m_cameraIndex);
+}
+
+void UIManager::MoveDashboard(engine::Transform* transBack, engine::Transform* transText) {
+  const float scale = m_cameraIndex == kDriverSeatView ? 1.f : 0.8f;
+  for (size_t i = 0; i < dashboardObjs.size() && i < m_rectDashboardPos.size(); ++i) {
+    engine::GameObject* group = dashboardObjs[i].Get();
+    if (!group) continue;
+    engine::Transform* parent = i == 2 ? transText : transBack;
+    engine::Transform& t = group->GetTransform();
+    // Without a place to go (no car dashboard yet) the group stays where it is.
+    if (parent) t.SetParent(parent, false);
+    t.SetLocalPosition(m_rectDashboardPos[i]);
+    t.SetLocalRotation(glm::quat(1.f, 0.f, 0.f, 0.f));
+    t.SetLocalScale(glm::vec3(scale));
+  }
+}
+
+void UIManager::ShowHideUI() {
+  if (!input::Input::GetButtonDown(input::controls::kShowHideUI)) return;
+  m_isHiding = !m_isHiding;
+  ActiveUIButton(hudcontrol::kShowHide, m_isHiding);
+  for (const auto& group : UIObjects) SetActive(group.Get(), !m_isHiding);
+  if (m_isHiding && m_cameraIndex == kDriverSeatView) {
+    for (int i = 13; i <= 15; ++i) SetActive(At(UIObjects, i), true);
+  }
+  if (!m_isHiding && m_cameraIndex != kDriverSeatView) SetActive(At(UIObjects, 12), false);
+  SetActive(At(UIObjects, 11), true);
+}
+
+void UIManager::ShowHideClockMode() {
+  SetActive(clockModeObj.Get(), !IsShown(clockModeObj));
+  if (auto* s = Sound()) s->PlayClickSound();
+}
+
+void UIManager::ChangeDayCycles(int i) {
+  if (Links().changeTimeAndSkyboxColors) Links().changeTimeAndSkyboxColors(gauge::DayCycleSeconds(i));
+  ShowHideClockMode();
+}
+
+// ---- state dump
+
+nlohmann::json UIManager::StateJson() const {
+  auto text = [](gui::Text* t) { return t ? nlohmann::json(t->GetText()) : nlohmann::json(nullptr); };
+  nlohmann::json gauges = nlohmann::json::object();
+  const char* names[] = {"fuel", "gear", "speed"};
+  for (int i = 0; i < 3; ++i)
+    gauges[names[i]] = {{"text", text(At(dashboardText, i))}, {"needle", m_needleAngles[static_cast<size_t>(i)]}};
+  nlohmann::json panels = nlohmann::json::object();
+  panels["toll"] = IsShown(tolPanel);
+  panels["gas"] = IsShown(gasPanel);
+  panels["warning"] = IsShown(warningPanel);
+  panels["win"] = IsShown(winPanel);
+  panels["reset"] = IsShown(resetPanel);
+  panels["menu"] = IsShown(mainMenuObj);
+  panels["clock"] = IsShown(clockModeObj);
+  nlohmann::json open = nlohmann::json::array();
+  for (const auto& [key, value] : panels.items())
+    if (value.get<bool>()) open.push_back(key);
+  return {
+      {"gauges", std::move(gauges)},
+      {"coins", text(At(playerStatTexts, 0))},
+      {"rank", text(At(playerStatTexts, 1))},
+      {"panels", std::move(panels)},
+      {"openPanels", std::move(open)},
+      {"gasLitres", m_gasIndex},
+      {"camera", text(cameraModeText.Get())},
+      {"cameraMode", m_cameraIndex},
+      {"hidden", m_isHiding},
+      {"steerMode", profile::Prefs::Get(profile::prefkeys::kSteerMode)},
+  };
+}
+
+}  // namespace ui

@@ -1,0 +1,186 @@
+#pragma once
+// UIManager: the heads-up display of a drive. It redraws the three dashboard gauges (fuel,
+// gear/revolutions, speed) and the coin and rank read-out, runs the modal panels of a drive
+// (toll gate, gas station, empty-tank warning, escort win with its count-up, reset, in-drive
+// menu), lights the pictures of the car's controls (ActiveUIButton), cycles the camera-mode
+// read-out and moves the gauges into the car for the driver's-seat view, hides and shows the
+// whole HUD and offers the clock panel.
+//
+// One per drive scene, reached through Instance() (taken when it wakes, no duplicate check).
+// The scene (BuildDriveHud) fills the element arrays; set-up runs on its first frame, after the
+// drive's manager has set `target`. Panel buttons are bound once, at set-up.
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <glm/vec3.hpp>
+#include <nlohmann/json_fwd.hpp>
+
+#include "engine/Component.h"
+#include "engine/GameObject.h"
+#include "engine/Ref.h"
+#include "render/Color.h"
+#include "ui/HudLinks.h"
+
+namespace gui {
+class Button;
+class Image;
+class RectTransform;
+class Text;
+}  // namespace gui
+
+namespace ui {
+
+class UIManager : public engine::Behaviour {
+ public:
+  static constexpr float kTankCapacity = 50.f;  // litres
+  static constexpr int kTollPrice = 10;         // coins
+  static constexpr int kFuelPricePerLitre = 1;  // coins
+  static constexpr float kCountUpTime = 3.f;    // s
+  static constexpr int kCameraModes = 5;
+  static constexpr int kDriverSeatView = 1;
+
+  // The live HUD, or null.
+  static UIManager* Instance() { return s_instance.Get(); }
+  // The seams to managers that are not part of the game yet; they fill these when they wake.
+  static HudLinks& Links();
+
+  engine::Ref<engine::GameObject> target;  // the player's car
+  engine::Ref<engine::GameObject> UIMainPanel;
+  engine::Ref<engine::GameObject> UITextPanel;
+  std::vector<engine::Ref<engine::GameObject>> UIObjects;
+  std::vector<render::Color32> colorList, colorListDB;
+  std::vector<engine::Ref<gui::Image>> uiImages, uiImagesDB;
+  std::vector<std::string> brakeSprites, gasSprites, gearDRSprites, sirineSprites, lightSprites, claxonSprites,
+      spionSprites, showHideSprites;
+  engine::Ref<gui::Text> cameraModeText;
+  std::vector<engine::Ref<engine::GameObject>> steerObjs;
+  std::vector<engine::Ref<engine::GameObject>> dashboardObjs;  // 4 gauge groups
+  std::vector<engine::Ref<gui::Text>> dashboardText;          // [0] fuel, [1] gear, [2] speed
+  std::vector<engine::Ref<engine::GameObject>> dashboardTrans;  // needles: [0] fuel, [1] gear, [2] speed
+  engine::Ref<engine::GameObject> clockModeObj;
+  std::vector<engine::Ref<gui::Button>> clockModeBtns;
+  engine::Ref<engine::GameObject> mainMenuObj;
+  std::vector<engine::Ref<gui::Button>> mainMenuBtns;
+  engine::Ref<engine::GameObject> bigMapPanel;
+  std::vector<engine::Ref<gui::Text>> modeTexts;
+  engine::Ref<engine::GameObject> resetPanel;
+  std::vector<engine::Ref<gui::Button>> resetBtns;
+  engine::Ref<engine::GameObject> winPanel;
+  std::vector<engine::Ref<gui::Button>> winBtns;
+  std::vector<engine::Ref<gui::Text>> winTexts;  // [0] title, [1] coins, [2] points
+  engine::Ref<gui::Button> escortResetButton;
+  engine::Ref<gui::Text> escortTextCount;
+  engine::Ref<engine::GameObject> tolPanel;
+  std::vector<engine::Ref<gui::Button>> tolBtns;
+  std::vector<engine::Ref<gui::Text>> playerStatTexts;  // [0] coins, [1] rank
+  engine::Ref<engine::GameObject> gasPanel;
+  std::vector<engine::Ref<gui::Button>> gasBtns;
+  std::vector<engine::Ref<gui::Text>> gasTexts;  // [0] litres, [1] price
+  engine::Ref<engine::GameObject> warningPanel;
+  std::vector<engine::Ref<gui::Button>> warningBtns;
+
+  void Awake() override;
+  void Start() override;
+  void Update() override;
+  void OnDestroy() override;
+
+  int CameraMode() const { return m_cameraIndex; }
+  bool IsUIHiding() const { return m_isHiding; }
+  int GasIndex() const { return m_gasIndex; }
+  bool IsSetUp() const { return m_setUp; }
+  // The toll gate whose panel is open (null when none or when it has gone).
+  engine::Component* TollGate() const { return m_triggerTolPlang.Get(); }
+
+  // Gauges and read-outs.
+  void UpdateFuelmeter();
+  void UpdateSpeedometer();
+  void UpdateGearSpeedometer();
+  void UpdatePlayerStats();
+  // Needle angles last set (degrees about local z): [0] fuel, [1] gear bar, [2] speed.
+  float NeedleAngle(int index) const { return m_needleAngles[static_cast<size_t>(index)]; }
+
+  // Toll gate.
+  void ShowHideTolPanel(bool isShow, engine::Component* ttp);
+  void PayingToll(bool isPaying);
+  void PayTollPassWithWatchAds();
+  void RewardTollPassAfterWatchAds();
+  // Gas station and empty tank.
+  void ShowHideGasPanel();
+  void IncrementFuelGas(int amt);
+  void BuyFuelGas();
+  void PayGasFuelWithWatchAds();
+  void RewardGasFuelAfterWatchAds();
+  void ShowHideWarningPanel(bool isShow);
+  // Escort win and the count-up routines it starts.
+  void SetEscortWinUI(int type, int level);
+  engine::Routine IncrementCoin(int amount);
+  engine::Routine IncrementRank(int amount);
+  // Panels.
+  void ShowHideWinPanel();
+  void ShowHideResetPanel();
+  void ShowHideMainMenu();
+  void LoadScene(std::string_view name);
+  void ShowHideStarterButton(bool isShow);
+
+  // Control lights, press feedback, camera views and the dashboard.
+  void ActiveUIButton(std::string_view name, bool isAct);
+  void ResetSeinColor(int index);
+  void ButtonAnimation(int index);
+  void ButtonClickSound(int index);
+  void ChangeCameraMode(int index);
+  void MoveDashboard(engine::Transform* transBack, engine::Transform* transText);
+  void ShowHideUI();
+  void ShowHideClockMode();
+  void ChangeDayCycles(int i);
+
+  // The HUD's part of the state dump: gauges, read-outs and which panels are open.
+  nlohmann::json StateJson() const;
+
+ private:
+  void SetUp();
+  void BindButtons();
+  void StartSave();
+  std::optional<VehicleReadout> ReadVehicle() const;
+  float Fuel() const;
+  int RoomInTank() const;
+  void ShowGasOffer();
+  void SetNeedle(int index, float degrees);
+
+  static inline engine::Ref<UIManager> s_instance;
+
+  int m_cameraIndex = 0;
+  int m_gasIndex = 0;
+  bool m_isHiding = false;
+  bool m_setUp = false;
+  bool m_bound = false;
+  engine::Ref<engine::Component> m_vehicleController;
+  std::array<glm::vec3, 4> m_rectDashboardPos{};
+  std::array<engine::Ref<gui::RectTransform>, 4> m_rectDashboardTrans{};
+  engine::Ref<engine::GameObject> m_dashboardUIPanel;
+  engine::Ref<engine::GameObject> m_dashboardTextPanel;
+  engine::Ref<engine::Component> m_triggerTolPlang;
+  std::array<float, 3> m_needleAngles{};
+};
+
+// Gauge arithmetic, kept apart from the scene so it can be checked on its own.
+namespace gauge {
+// Speed read-out in km/h: |v| in reverse, else v within 0..320; nearest whole number.
+int SpeedText(float kmh, int gear);
+// Needle angle in degrees (negative: clockwise): 250 degrees at 240 km/h, at rest in reverse.
+float SpeedNeedle(float kmh, int gear);
+// Each gear owns 12.85 degrees of the dial; not clamped.
+float GearBar(int gear, float rpm, float idleRpm, float gearUpRpm, float gearDownRpm);
+std::string GearText(int gear);
+// 2 degrees per litre, 100 for a full tank, positive (counter-clockwise).
+float FuelNeedle(float litres);
+int FuelText(float litres);
+// Seconds since midnight for a clock button (0 07:00, 1 12:00, 2 17:00, 3 22:00, else midnight).
+float DayCycleSeconds(int i);
+// "+n" of the win count-up t seconds after it started.
+std::string CountUpText(int amount, float t);
+}  // namespace gauge
+
+}  // namespace ui
