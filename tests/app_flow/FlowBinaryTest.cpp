@@ -92,6 +92,23 @@ TEST(FlowBinary, MenuToFreeDriveThroughTheScript) {
   EXPECT_TRUE(drive["profile"].is_object());
 }
 
+TEST(FlowBinary, QuitSavesTheProfileAndEndsTheGame) {
+  TempFolder dir;
+  ASSERT_TRUE(platform::WriteFileAtomic(dir / "quit.txt",
+                                        "until /activeScene == \"Main Menu\" 10\n"
+                                        "tap Quit\n"
+                                        "frames 600\n"
+                                        "expect /frame == -1\n")
+                  .IsOk());
+  GameRun run = RunGame(dir, {"--headless", "--fixed-step", "--data-dir", dir / "data", "--script", "quit.txt",
+                              "--dump-state", "end.json"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  json end = ReadJson(dir / "end.json");
+  EXPECT_LT(end["frame"].get<int>(), 200) << "the game ended about a second after the tap";
+  EXPECT_GT(end["frame"].get<int>(), 60) << "after the save's one-second wait";
+  EXPECT_TRUE(platform::Exists(dir / "data/datas1.22.zdx"));
+}
+
 TEST(FlowBinary, FirstStartLeavesTheProfileAndTheDefaultPreferences) {
   TempFolder dir;
   GameRun run = RunGame(dir, {"--headless", "--fixed-step", "--frames", "30", "--data-dir", dir / "data"});
