@@ -64,19 +64,22 @@ struct Xvfb {
   std::string display;
   Xvfb() {
     for (int n = 140; n < 160 && pid < 0; ++n) {
-      if (fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) || fs::exists("/tmp/.X" + std::to_string(n) + "-lock"))
-        continue;
-      pid_t p = Spawn({"Xvfb", ":" + std::to_string(n), "-screen", "0", "1920x1080x24", "-nolisten", "tcp"}, {}, "");
+      const std::string number = std::to_string(n);
+      const fs::path socket = fs::path("/tmp/.X11-unix") / ("X" + number);
+      const fs::path lock = fs::path("/tmp") / (".X" + number + "-lock");
+      if (fs::exists(socket) || fs::exists(lock)) continue;
+      std::string name(":");
+      name += number;
+      pid_t p = Spawn({"Xvfb", name, "-screen", "0", "1920x1080x24", "-nolisten", "tcp"}, {}, "");
       if (p < 0) return;
-      for (int i = 0; i < 200 && !fs::exists("/tmp/.X11-unix/X" + std::to_string(n)); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      if (!fs::exists("/tmp/.X11-unix/X" + std::to_string(n))) {
+      for (int i = 0; i < 200 && !fs::exists(socket); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      if (!fs::exists(socket)) {
         kill(p, SIGTERM);
         Wait(p);
         continue;
       }
       pid = p;
-      display = ":" + std::to_string(n);
+      display = name;
     }
   }
   ~Xvfb() {
