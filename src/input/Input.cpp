@@ -114,9 +114,25 @@ void InputState::ApplyGamepadButton(int pad, const std::string& button, bool dow
     m_padButtonsHeld.erase(k);
   }
   const SourceId src = PadButtonSource(pad, button);
+  // A chord "LB+Y" is Y pressed while LB is held; while it applies, Y's plain bindings rest.
+  auto chordHeld = [&](const std::string& g) {
+    const auto plus = g.find('+');
+    return plus != std::string::npos && g.compare(plus + 1, std::string::npos, button) == 0 &&
+           m_padButtonsHeld.count(PadKey(pad, g.substr(0, plus))) > 0;
+  };
+  bool chord = false;
+  for (const auto& [name, b] : m_bindings.buttons)
+    chord = chord || std::any_of(b.gamepadButtons.begin(), b.gamepadButtons.end(), chordHeld);
   for (const auto& [name, b] : m_bindings.buttons) {
-    if (std::find(b.gamepadButtons.begin(), b.gamepadButtons.end(), button) != b.gamepadButtons.end()) {
-      SetButtonSource(name, src, down);
+    for (const std::string& g : b.gamepadButtons) {
+      const bool plain = g == button;
+      const auto plus = g.find('+');
+      const bool chordOfButton = plus != std::string::npos && g.compare(plus + 1, std::string::npos, button) == 0;
+      if (!down && (plain || chordOfButton)) {
+        SetButtonSource(name, src, false);  // a release lets go of plain and chord alike
+      } else if (down && ((plain && !chord) || chordHeld(g))) {
+        SetButtonSource(name, src, true);
+      }
     }
   }
 }

@@ -255,3 +255,41 @@ TEST(Input, StaticFacadeServesTheScriptSteps) {
 
 }  // namespace
 }  // namespace input
+
+namespace input {
+namespace {
+
+TEST(Input, GamepadChordUsesTheSecondLayerWhileTheModifierIsHeld) {
+  InputState s;
+  Bindings b;
+  b.buttons["Sirine"].gamepadButtons = {"X"};
+  b.buttons["Claxon1"].gamepadButtons = {"LB+X"};
+  b.buttons["Horn"].gamepadButtons = {"B"};
+  s.SetBindings(b);
+  auto pad = [&](const char* button, bool down) {
+    s.HandleEvent(platform::GamepadButtonEvent{0, button, down});
+    s.BeginFrame(1.f / 60.f);
+  };
+  pad("X", true);
+  EXPECT_TRUE(s.GetButtonDown("Sirine"));
+  EXPECT_FALSE(s.GetButton("Claxon1"));
+  pad("X", false);
+  EXPECT_FALSE(s.GetButton("Sirine"));
+
+  pad("LB", true);
+  EXPECT_FALSE(s.GetButton("Sirine"));
+  pad("X", true);
+  EXPECT_TRUE(s.GetButtonDown("Claxon1"));
+  EXPECT_FALSE(s.GetButton("Sirine"));
+  pad("B", true);  // a button without a chord still works with the modifier held
+  EXPECT_TRUE(s.GetButton("Horn"));
+  pad("X", false);
+  EXPECT_FALSE(s.GetButton("Claxon1"));
+  pad("LB", false);
+  pad("X", true);
+  EXPECT_TRUE(s.GetButtonDown("Sirine"));
+  EXPECT_FALSE(s.GetButton("Claxon1"));
+}
+
+}  // namespace
+}  // namespace input
