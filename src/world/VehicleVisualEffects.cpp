@@ -172,13 +172,18 @@ void VehicleVisualEffects::Start() {
     if (const VehicleVisualEffects* fx = self.Get()) return fx->StateJson();
     return nlohmann::json::object();
   });
-  m_ownsDump = true;
+  s_dumpOwner = this;
 }
 
-void VehicleVisualEffects::OnDestroy() {
-  if (m_ownsDump) engine::StateDump::Unregister(std::string(kDumpSection));
-  m_ownsDump = false;
+void VehicleVisualEffects::ReleaseDump() {
+  if (s_dumpOwner != this) return;
+  engine::StateDump::Unregister(std::string(kDumpSection));
+  s_dumpOwner = nullptr;
 }
+
+void VehicleVisualEffects::OnDestroy() { ReleaseDump(); }
+
+VehicleVisualEffects::~VehicleVisualEffects() { ReleaseDump(); }
 
 void VehicleVisualEffects::Update() {
   if (isForMainMenu) return;

@@ -61,6 +61,7 @@ class VehicleVisualEffects : public engine::Behaviour {
   void Start() override;
   void Update() override;
   void OnDestroy() override;
+  ~VehicleVisualEffects() override;
 
   // Calls from the HUD and the garage.
   int LampIndex() const { return m_lightIndex; }
@@ -144,7 +145,8 @@ class VehicleVisualEffects : public engine::Behaviour {
   engine::Ref<VehicleStandardInput> m_vehicleStandardInput;
   glm::vec3 m_defaultViewRot{0.f};  // degrees
   float m_orbitViewX = 0.f;         // degrees
-  bool m_ownsDump = false;
+  void ReleaseDump();
+  static inline const VehicleVisualEffects* s_dumpOwner = nullptr;  // whose "player" section is in the dump
 };
 
 }  // namespace world

@@ -122,7 +122,7 @@ class CarRig {
     car->SetActive(false);
     if (withModelParts) BuildModel();
     vehicle = std::make_shared<RecordingVehicle>();
-    vehicle->view = &Child("DriverView").GetTransform();
+    if (withModelParts) vehicle->view = &Child("DriverView").GetTransform();
     controls = &car->AddComponent<world::VehicleStandardInput>();
     controls->target = vehicle;
     controls->throttleAndBrakeInput = world::ThrottleAndBrakeInput::SeparateAxes;
@@ -150,11 +150,12 @@ class CarRig {
   void Frames(int n, float dt = 0.02f) {
     for (int i = 0; i < n; ++i) Frame(dt);
   }
-  // A button held for one frame and let go.
+  // A tap: the button held for one frame, then a frame with it let go.
   void Press(std::string_view button, float dt = 0.02f) {
     input::Input::SetButtonFromScript(button, true);
     Frame(dt);
     input::Input::SetButtonFromScript(button, false);
+    Frame(dt);
   }
   void Hold(std::string_view button, bool held) { input::Input::SetButtonFromScript(button, held); }
   void Axis(std::string_view axis, float value) { input::Input::SetAxisFromScript(axis, value); }
