@@ -11,6 +11,8 @@
 #include "engine/render/RenderSystem.h"
 #include "platform/window/Window.h"
 #include "render/gl/GLDevice.h"
+#include "render/Primitives.h"
+#include <glm/gtc/matrix_transform.hpp>
 
 namespace {
 
@@ -109,6 +111,46 @@ void BM_EmptyFrame(benchmark::State& state) {
   }
   Report(state, dev.Stats());
 }
+// One quad over the whole view: the per-pixel cost of a shader, with point lights and shadows.
+void BM_FullscreenQuad(benchmark::State& state) {
+  auto win = OpenWindow(state);
+  if (!win) return;
+  render::GLDevice dev(false);
+  render::RenderFrame frame;
+  frame.width = 1280;
+  frame.height = 720;
+  render::CameraView cam;
+  cam.clear = render::CameraClear::SolidColor;
+  cam.view = glm::mat4(1.f);
+  frame.cameras.push_back(cam);
+  const char* shaders[] = {"Unlit/Color", "Mobile/Diffuse", "Mobile/Color Specular", "Standard"};
+  auto mesh = render::primitives::Quad(100.f, 100.f);
+  std::vector<render::MaterialPtr> mats{std::make_shared<render::Material>(shaders[state.range(0)])};
+  render::DrawItem it;
+  it.world = glm::translate(glm::mat4(1.f), glm::vec3(0, 0, -10));
+  it.mesh = mesh.get();
+  it.materials = mats;
+  it.castShadows = false;
+  frame.items.push_back(it);
+  int lights = static_cast<int>(state.range(1));
+  for (int i = 0; i < lights; ++i) {
+    render::LightItem l;
+    l.position = {static_cast<float>(i) - 4.f, 0.f, -9.f};
+    l.range = 3.f;
+    frame.lights.push_back(l);
+  }
+  render::LightItem sun;
+  sun.type = render::LightType::Directional;
+  sun.shadows = state.range(2) != 0;
+  frame.lights.push_back(sun);
+  for (auto _ : state) {
+    dev.Render(frame);
+    win->SwapBuffers();
+    glFinish();
+  }
+  Report(state, dev.Stats());
+}
+BENCHMARK(BM_FullscreenQuad)->Args({0, 0, 0})->Args({1, 0, 0})->Args({2, 0, 0})->Args({3, 0, 0})->Args({3, 8, 0})->Args({3, 0, 1})->Args({3, 8, 1})->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
 BENCHMARK(BM_EmptyFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 // The showcase with each costly feature switched off in turn, to see where the time goes.

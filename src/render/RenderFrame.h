@@ -157,6 +157,7 @@ struct QualitySettings {
   int shadowMapSize = 1024;
   float shadowDistance = 80.f;  // metres from the camera covered by the shadow map
   int maxLightsPerDraw = 8;
+  int pixelLightCount = 4;      // of those, the nearest lit per pixel; the rest per vertex
   float lodBias = 1.f;          // > 1 keeps detail farther
 };
 

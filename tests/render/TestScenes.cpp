@@ -132,7 +132,7 @@ void BuildShowcase(RenderFrame& frame, SceneStorage& s, int width, int height, b
   s.textures.push_back(checker);
   ground->SetTexture("_MainTex", checker);
   ground->SetFloat("_Glossiness", 0.2f);
-  add(primitives::Plane(60, 60, 8, 8), glm::mat4(1.f), {ground});
+  add(primitives::Plane(60, 60, 30, 30), glm::mat4(1.f), {ground});
 
   const Color boxColors[] = {{0.85f, 0.3f, 0.25f, 1}, {0.3f, 0.6f, 0.85f, 1}, {0.95f, 0.85f, 0.4f, 1},
                              {0.4f, 0.75f, 0.4f, 1}, {0.9f, 0.9f, 0.9f, 1}};

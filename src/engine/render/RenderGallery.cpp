@@ -100,7 +100,7 @@ RenderGallery BuildRenderGallery(World& world) {
   auto ground = Mat("Standard", {0.62f, 0.62f, 0.6f, 1.f}, "Paving");
   ground->SetTexture("_MainTex", Paving());
   ground->SetFloat("_Glossiness", 0.2f);
-  Solid(world, rt, "Ground", render::primitives::Plane(80, 80, 8, 8), ground, {0, 0, 0});
+  Solid(world, rt, "Ground", render::primitives::Plane(80, 80, 40, 40), ground, {0, 0, 0});
 
   // Crates sharing two materials, batched into a few draws.
   GameObject& crates = world.CreateObject("Crates", &rt);

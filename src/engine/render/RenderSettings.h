@@ -23,6 +23,7 @@ struct RenderSettings {
   float shadowDistance = 80.f;  // metres
   int shadowMapSize = 1024;
   int maxLightsPerDraw = 8;
+  int pixelLightCount = 4;  // the nearest lights of a draw lit per pixel, the rest per vertex
   float lodBias = 1.f;
 
   static RenderSettings& Current() {
@@ -49,6 +50,7 @@ struct RenderSettings {
     q.shadowDistance = shadowDistance;
     q.shadowMapSize = shadowMapSize;
     q.maxLightsPerDraw = maxLightsPerDraw;
+    q.pixelLightCount = pixelLightCount;
     q.lodBias = lodBias;
     return q;
   }

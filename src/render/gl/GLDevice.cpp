@@ -70,7 +70,7 @@ struct GLTextureObject final : GpuObject {
 struct Uniforms {
   GLint model = -1, normalMatrix = -1, viewProj = -1, cameraPos = -1, ambient = -1;
   GLint dirCount = -1, dirDir = -1, dirColor = -1;
-  GLint lightCount = -1, lightPos = -1, lightColor = -1, lightSpot = -1;
+  GLint lightCount = -1, pixelLightCount = -1, lightPos = -1, lightColor = -1, lightSpot = -1;
   GLint shadowOn = -1, shadowStrength = -1, shadowMatrix = -1, shadowMap = -1, shadowTexel = -1;
   GLint projCount = -1, projMatrix = -1, projColor = -1, projIntensity = -1, projTex0 = -1,
         projTex1 = -1;
@@ -484,6 +484,7 @@ struct GLDevice::Impl {
     u.dirDir = loc("u_dirDir");
     u.dirColor = loc("u_dirColor");
     u.lightCount = loc("u_lightCount");
+    u.pixelLightCount = loc("u_pixelLightCount");
     u.lightPos = loc("u_lightPos");
     u.lightColor = loc("u_lightColor");
     u.lightSpot = loc("u_lightSpot");
@@ -716,6 +717,8 @@ struct GLDevice::Impl {
         }
       }
       glUniform1i(u.lightCount, d.lightCount);
+      if (u.pixelLightCount >= 0)
+        glUniform1i(u.pixelLightCount, std::min<int>(d.lightCount, std::max(0, frame->quality.pixelLightCount)));
       if (d.lightCount > 0) {
         glUniform4fv(u.lightPos, d.lightCount, glm::value_ptr(pos[0]));
         glUniform4fv(u.lightColor, d.lightCount, glm::value_ptr(col[0]));

@@ -27,11 +27,17 @@ layout(location = 4) in vec4 a_color;
 uniform mat4 u_model;
 uniform mat3 u_normalMatrix;
 uniform mat4 u_viewProj;
+uniform int u_lightCount;
+uniform int u_pixelLightCount;
+uniform vec4 u_lightPos[8];
+uniform vec4 u_lightColor[8];
+uniform vec4 u_lightSpot[8];
 out vec3 v_worldPos;
 out vec3 v_normal;
 out vec4 v_tangent;
 out vec2 v_uv;
 out vec4 v_color;
+out vec3 v_vertexLight;  // the farther point/spot lights, lit per vertex
 void main() {
   vec4 world = u_model * vec4(a_position, 1.0);
   v_worldPos = world.xyz;
@@ -39,6 +45,20 @@ void main() {
   v_tangent = vec4(mat3(u_model) * a_tangent.xyz, a_tangent.w);
   v_uv = a_uv;
   v_color = a_color;
+  vec3 n = normalize(v_normal);
+  vec3 lit = vec3(0.0);
+  for (int i = u_pixelLightCount; i < u_lightCount; ++i) {
+    vec3 d = u_lightPos[i].xyz - world.xyz;
+    float dist2 = dot(d, d);
+    float att = clamp(1.0 - dist2 * u_lightPos[i].w, 0.0, 1.0);
+    vec3 l = d * inversesqrt(max(dist2, 1e-8));
+    if (u_lightSpot[i].w > -1.5) {
+      float c = dot(-l, u_lightSpot[i].xyz);
+      att *= smoothstep(u_lightSpot[i].w, mix(u_lightSpot[i].w, 1.0, 0.25), c);
+    }
+    lit += u_lightColor[i].rgb * max(dot(n, l), 0.0) * att * att;
+  }
+  v_vertexLight = lit;
   gl_Position = u_viewProj * world;
 }
 #endif
@@ -49,6 +69,7 @@ in vec3 v_normal;
 in vec4 v_tangent;
 in vec2 v_uv;
 in vec4 v_color;
+in vec3 v_vertexLight;
 layout(location = 0) out vec4 o_color;
 
 uniform vec3 u_cameraPos;
@@ -56,7 +77,7 @@ uniform vec3 u_ambient;
 uniform int u_dirCount;
 uniform vec4 u_dirDir[2];    // xyz toward the light
 uniform vec4 u_dirColor[2];  // rgb x intensity
-uniform int u_lightCount;
+uniform int u_pixelLightCount;  // the nearest lights, lit per pixel
 uniform vec4 u_lightPos[8];    // xyz, w = 1 / range^2
 uniform vec4 u_lightColor[8];  // rgb x intensity
 uniform vec4 u_lightSpot[8];   // xyz shine direction, w = cos(half angle), -2 for point lights
@@ -137,7 +158,7 @@ void main() {
   n = normalize(mat3(t, b, n) * nm);
 #endif
   vec3 viewDir = normalize(u_cameraPos - v_worldPos);
-  vec3 diffuse = u_ambient;
+  vec3 diffuse = u_ambient + v_vertexLight;
   vec3 specular = vec3(0.0);
 #ifdef SPECULAR
   float shininess = exp2(10.0 * _Glossiness + 1.0);
@@ -152,7 +173,7 @@ void main() {
     specular += u_dirColor[i].rgb * pow(max(dot(n, h), 0.0), shininess) * sh * step(0.0001, ndl);
 #endif
   }
-  for (int i = 0; i < u_lightCount; ++i) {
+  for (int i = 0; i < u_pixelLightCount; ++i) {
     vec3 d = u_lightPos[i].xyz - v_worldPos;
     float dist2 = dot(d, d);
     float fall = 1.0 - dist2 * u_lightPos[i].w;
