@@ -32,8 +32,10 @@ struct View {
 const View kViews[] = {
     {"jakarta_day_monument", 1, {70.f, 14.f, -150.f}, {0.f, 25.f, 0.f}, false},
     {"jakarta_day_avenue", 1, {-6.f, 3.5f, -520.f}, {-6.f, 3.f, -250.f}, false},
+    {"jakarta_billboard", 1, {8.f, 7.f, -296.f}, {40.f, 10.f, -300.f}, false},
     {"jakarta_night_dense", 1, {-3.f, 4.f, -420.f}, {0.f, 8.f, -100.f}, true},
     {"highway_toll_gate", 2, {1185.f, 6.f, -565.f}, {1260.f, 3.f, -552.f}, false},
+    {"highway_toll_gate_close", 2, {1215.f, 4.f, -562.f}, {1250.f, 8.f, -553.f}, false},
     {"highway_viaduct", 2, {2600.f, 12.f, -700.f}, {3000.f, -10.f, -690.f}, false},
     {"mountain_road", 2, {2250.f, 0.f, 0.f}, {2500.f, 0.f, 0.f}, false},
     {"bandung_day", 3, {9203.f, 3.5f, -560.f}, {9203.f, 6.f, -300.f}, false},

@@ -140,3 +140,28 @@ TEST(EnvironmentScenes, BrokenMapFileGivesAnEmptySceneAndOneLine) {
 
 }  // namespace
 }  // namespace content::maps
+
+#include "content/maps/scene/SignText.h"
+
+namespace content::maps {
+namespace {
+
+TEST(SignText, PaintsTheWordsOnTheBoardColour) {
+  const glm::vec4 green(0.02f, 0.2f, 0.05f, 1.f), white(1.f);
+  render::TexturePtr tex = RenderSignTexture("Gerbang Tol", green, white, 4.f);
+  ASSERT_TRUE(tex);
+  EXPECT_EQ(tex->Height(), 64);
+  EXPECT_EQ(tex->Width(), 256);
+  int ink = 0, board = 0;
+  for (const render::Color32& c : tex->Pixels()) {
+    ink += c.r > 200 && c.g > 200 && c.b > 200;
+    board += c.g > c.r + 40 && c.r < 80;
+  }
+  EXPECT_GT(ink, 200);     // the letters are there
+  EXPECT_GT(board, 8000);  // most of the board is its colour
+  render::TexturePtr blank = RenderSignTexture("", green, white, 2.f);
+  for (const render::Color32& c : blank->Pixels()) ASSERT_LT(c.r, 200);
+}
+
+}  // namespace
+}  // namespace content::maps

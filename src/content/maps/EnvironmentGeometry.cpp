@@ -456,7 +456,39 @@ private:
     }
     if (road.bridge > 0.f) Bridge(road, left, right);
     if (road.lights && road.kind != "ring") StreetLights(road, left, right);
-    if (road.kind == "toll" || road.kind == "highway") Guardrails(road, left, right);
+    if (road.kind == "toll" || road.kind == "highway") {
+      Guardrails(road, left, right);
+      if (road.Length() > 600.f) Gantries(road, left, right);
+    }
+  }
+
+  // Green overhead direction signs over each carriageway, as on the toll roads.
+  void Gantries(const LayoutRoad& road, float left, float right) {
+    const Colour green = Rgb(0x1f7a3f);
+    Along(road.centre, 1500.f, 350.f, [&](const glm::vec3& p, const glm::vec3& d) {
+      glm::vec3 r = RightOf(d);
+      MeshData& m = Mesh(Layer::SideObject, "Metal", p);
+      for (int dir = 0; dir < 2; ++dir) {
+        float a = dir == 0 ? left - 1.6f : road.median * 0.5f + 0.4f;
+        float b = dir == 0 ? -road.median * 0.5f - 0.4f : right + 1.6f;
+        if ((dir == 0 ? road.lanesForward : road.lanesBackward) == 0) continue;
+        glm::vec3 pa = p + r * a, pb = p + r * b;
+        m.AddPrism(pa, 0.25f, 7.4f, 4, Rgb(0x9aa0a6), false);
+        m.AddPrism(pb, 0.25f, 7.4f, 4, Rgb(0x9aa0a6), false);
+        glm::vec3 mid = (pa + pb) * 0.5f;
+        float span = glm::distance(pa, pb);
+        m.AddBox(mid + glm::vec3(0, 7.f, 0), {span, 0.3f, 0.3f}, YawOf(d) + kPi * 0.5f, Rgb(0x9aa0a6), 0.f);
+        // Drivers going this way look along `travel`; the board faces them.
+        glm::vec3 travel = dir == 0 ? d : -d;
+        float yaw = YawOf(-travel);
+        float width = std::min(span - 1.f, 9.f);
+        m.AddBox(mid + glm::vec3(0, 5.2f, 0), {width, 2.4f, 0.2f}, yaw, green, 0.f);
+        bool towardBandung = travel.x > 0.f;
+        float km = towardBandung ? (8500.f - p.x) / 1000.f : (p.x - 1000.f) / 1000.f;
+        std::string text = fmt::format("{} {:.0f} km", towardBandung ? "Bandung" : "Jakarta", std::max(km, 1.f));
+        m_out.signs.push_back({mid + glm::vec3(0, 6.4f, 0) - travel * 0.12f, yaw, width - 0.3f, 2.2f, text, green, Rgb(0xffffff)});
+      }
+    });
   }
 
   void Bridge(const LayoutRoad& road, float left, float right) {
@@ -653,6 +685,12 @@ private:
         glm::vec3 centre = p + r * ((left + right) * 0.5f);
         m.AddBox(centre + glm::vec3(0, 6.5f, 0), {span, 1.4f, 14.f}, yaw, Rgb(0xe6e4dc));
         m.AddBox(centre + glm::vec3(0, 7.9f, 0), {span * 0.6f, 1.8f, 2.f}, yaw, Rgb(0x2f8a4a));
+        std::string name = gate.id.substr(0, gate.id.find(" Arah "));
+        for (float side : {1.f, -1.f}) {
+          float signYaw = YawOf(dir * side);
+          m_out.signs.push_back({centre + glm::vec3(0, 8.8f, 0) + dir * side * 1.02f, signYaw, span * 0.58f, 1.6f, name,
+                                 Rgb(0x2f8a4a), Rgb(0xffffff)});
+        }
         for (float o = left - 1.5f; o <= right + 1.6f; o += w) {
           // Booth islands between the lanes, with a pillar up to the canopy.
           glm::vec3 isl = p + r * o;
@@ -744,6 +782,7 @@ private:
       // Pylon sign by the road.
       m.AddBox(p + f * 14.f + r * 18.f, {1.2f, 7.f, 0.5f}, yaw, Rgb(0xd22f2a));
       m.AddBox(p + f * 14.f + r * 18.f + glm::vec3(0, 7.f, 0), {2.6f, 1.4f, 0.6f}, yaw, Rgb(0xf4f4f0));
+      m_out.signs.push_back({p + f * 14.31f + r * 18.f + glm::vec3(0, 7.7f, 0), yaw, 2.5f, 1.3f, "SPBU", Rgb(0xf4f4f0), Rgb(0xd22f2a)});
       TriggerVolume t;
       t.name = g.id;
       t.tag = "Untagged";
@@ -765,8 +804,13 @@ private:
       frame.AddPrism(p + glm::vec3(std::cos(yaw), 0, -std::sin(yaw)) * 3.f, 0.25f, 8.f, 4, Rgb(0x6c7076), false);
       frame.AddPrism(p - glm::vec3(std::cos(yaw), 0, -std::sin(yaw)) * 3.f, 0.25f, 8.f, 4, Rgb(0x6c7076), false);
       MeshData& board = Mesh(Layer::Billboard, "Billboard", p, "Billboard");
-      board.AddBox(p + glm::vec3(0, 8.f, 0), {12.f, 5.f, 0.4f}, yaw, rng.Pick(m_pal.awnings), 0.f);
+      Colour back = rng.Pick(m_pal.awnings);
+      board.AddBox(p + glm::vec3(0, 8.f, 0), {12.f, 5.f, 0.4f}, yaw, back, 0.f);
       m_out.boxes.push_back({p + glm::vec3(0, 4.f, 0), {0.4f, 4.f, 0.4f}, yaw});
+      if (!b.text.empty()) {
+        glm::vec3 n(std::sin(yaw), 0, std::cos(yaw));
+        m_out.signs.push_back({p + glm::vec3(0, 10.5f, 0) + n * 0.22f, yaw, 11.f, 4.f, b.text, back, Rgb(0xffffff)});
+      }
     }
   }
 

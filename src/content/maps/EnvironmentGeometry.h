@@ -61,8 +61,21 @@ struct SignalHead {
   float yaw = 0.f;
 };
 
+// A board with words on it (billboards, green toll-road signs, the petrol station's pylon):
+// the scene builder renders the text into the board's own texture.
+struct SignBoard {
+  glm::vec3 centre{0.f};     // middle of the face
+  float yaw = 0.f;           // radians; the face looks along +z turned by yaw
+  float width = 4.f;         // metres
+  float height = 1.f;        // metres
+  std::string text;
+  glm::vec4 background{0.1f, 0.4f, 0.2f, 1.f};
+  glm::vec4 textColour{1.f};
+};
+
 struct EnvironmentGeometry {
   std::vector<Chunk> chunks;
+  std::vector<SignBoard> signs;
   std::vector<MeshData> groundColliders;   // terrain, roads and bridges, one per tile
   std::vector<ColliderBox> boxes;          // buildings, barriers, booths
   std::vector<TriggerVolume> triggers;

@@ -3,6 +3,7 @@
 #include "content/maps/MapLoader.h"
 #include "content/maps/RoadLayout.h"
 #include "content/maps/scene/MapMaterials.h"
+#include "content/maps/scene/SignText.h"
 #include "content/maps/scene/TrafficCarModels.h"
 #include "content/maps/scene/TrafficSignalHead.h"
 #include "engine/Diagnostics.h"
@@ -142,6 +143,23 @@ engine::SceneBuild BuildEnvironment(int environment) {
       renderer.shadowCasting = engine::ShadowCasting::Off;
     if (chunk.name.rfind("Plang ", 0) == 0) arms[chunk.name].push_back(&go);
     if (i % 24 == 0) co_yield 0.5f + 0.3f * static_cast<float>(i) / static_cast<float>(std::max<size_t>(total, 1));
+  }
+
+  // Boards with words: each has its own small texture, drawn unlit so it reads by night too.
+  for (const SignBoard& sign : geo.signs) {
+    engine::GameObject& go = Child(world, "Sign " + sign.text, *roots[Layer::SideObject]);
+    go.GetTransform().SetPositionAndRotation(sign.centre, Yaw(sign.yaw));
+    MeshData quad;
+    const float w = sign.width * 0.5f, h = sign.height * 0.5f;
+    // The face looks along local +z; for someone reading it, local +x is to the right.
+    quad.AddQuad({-w, -h, 0.f}, {w, -h, 0.f}, {w, h, 0.f}, {-w, h, 0.f}, glm::vec4(1.f), {1, 0}, {0, 1});
+    go.AddComponent<engine::MeshFilter>().SetSharedMesh(ToMesh(std::move(quad), go.Name()));
+    auto material = std::make_shared<render::Material>("Unlit/Texture", go.Name());
+    material->SetMainTexture(RenderSignTexture(sign.text, sign.background, sign.textColour, sign.width / sign.height));
+    auto& renderer = go.AddComponent<engine::MeshRenderer>();
+    renderer.SetSharedMaterial(material);
+    renderer.cullDistance = 300.f;
+    renderer.shadowCasting = engine::ShadowCasting::Off;
   }
 
   // Ground and building colliders, one static triangle mesh per tile.
