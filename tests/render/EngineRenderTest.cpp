@@ -164,6 +164,25 @@ TEST(RenderSystem, LightsLinesFlaresProjectorsAndSettingsReachTheFrame) {
   EXPECT_TRUE(f.system->BuildFrame().flares.empty());
 }
 
+TEST(RenderSettings, AmbientFollowsTheSkyTint) {
+  RenderSettings rs;
+  rs.skybox = std::make_shared<render::Material>("Skybox/Blend");
+  rs.skybox->SetColor("_TopColor", {0.2f, 0.4f, 0.8f, 1.f});
+  rs.skybox->SetColor("_HorizonColor", {0.6f, 0.6f, 0.6f, 1.f});
+  render::Color day = rs.Environment().ambientLight;
+  EXPECT_NEAR(day.b, 0.35f, 1e-5f);
+  rs.skybox->SetColor("_Tint", {0.2f, 0.2f, 0.3f, 1.f});  // night
+  rs.skybox->SetFloat("_Exposure", 0.5f);                // rain
+  render::Color night = rs.Environment().ambientLight;
+  EXPECT_NEAR(night.r, 0.4f * 0.5f * 0.2f * 0.5f, 1e-5f);
+  EXPECT_LT(night.b, day.b);
+  rs.ambientMode = AmbientMode::Color;
+  EXPECT_EQ(rs.Environment().ambientLight, rs.ambientLight);
+  rs.ambientMode = AmbientMode::Skybox;
+  rs.skybox = nullptr;  // no sky: the colour
+  EXPECT_EQ(rs.Environment().ambientLight, rs.ambientLight);
+}
+
 TEST(BlobShadow, FollowsItsTargetFromAbove) {
   Fixture f;
   GameObject& car = f.Box({5, 0, 8}, "Car");

@@ -62,6 +62,7 @@ RenderGallery BuildRenderGallery(World& world) {
   rs.skybox->SetFloat("_Blend", 0.25f);
   rs.skybox->SetColor("_Tint", {1.f, 0.95f, 0.92f, 1.f});
   rs.skybox->SetFloat("_Exposure", 1.f);
+  rs.ambientMode = AmbientMode::Color;
   rs.ambientLight = {0.3f, 0.27f, 0.32f, 1.f};
   rs.fog = true;
   rs.fogMode = render::FogMode::Linear;

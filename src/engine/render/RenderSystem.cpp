@@ -17,7 +17,9 @@
 namespace engine {
 
 RenderSystem::RenderSystem(World& world, std::unique_ptr<render::RenderDevice> device)
-    : m_world(world), m_device(std::move(device)) {}
+    : m_world(world), m_ownedDevice(std::move(device)), m_device(m_ownedDevice.get()) {}
+
+RenderSystem::RenderSystem(World& world, render::RenderDevice& device) : m_world(world), m_device(&device) {}
 
 RenderSystem::~RenderSystem() = default;
 
@@ -57,6 +59,17 @@ const render::RenderFrame& RenderSystem::BuildFrame() {
 
   for (Camera* c : Registry<Camera>::List())
     if (Drawn(c, m_world)) f.cameras.push_back(c->View());
+  // A scene with no camera (menus, loading) still clears the screen under its interface.
+  bool anyScreenCamera = false;
+  for (const auto& view : f.cameras) anyScreenCamera = anyScreenCamera || !view.target;
+  if (!anyScreenCamera) {
+    render::CameraView clearOnly;
+    clearOnly.clear = render::CameraClear::SolidColor;
+    clearOnly.cullingMask = 0;
+    clearOnly.renderShadows = false;
+    clearOnly.renderFlares = false;
+    f.cameras.push_back(clearOnly);
+  }
   // Projectors that skip a model (a blob shadow's own car): its renderers form a group.
   m_ignoreGroups.clear();
   std::uint64_t nextGroup = 1;

@@ -17,6 +17,8 @@ class World;
 class RenderSystem final : public ISystem {
  public:
   RenderSystem(World& world, std::unique_ptr<render::RenderDevice> device);
+  // Draws with a device owned elsewhere (the app's window owns its GL device).
+  RenderSystem(World& world, render::RenderDevice& device);
   ~RenderSystem() override;
 
   void SetScreenSize(int width, int height) {
@@ -38,7 +40,8 @@ class RenderSystem final : public ISystem {
 
  private:
   World& m_world;
-  std::unique_ptr<render::RenderDevice> m_device;
+  std::unique_ptr<render::RenderDevice> m_ownedDevice;
+  render::RenderDevice* m_device = nullptr;
   std::function<const render::UIBatch*()> m_ui;
   render::RenderFrame m_frame;
   std::unordered_map<const class MeshRenderer*, std::uint64_t> m_ignoreGroups;
