@@ -79,9 +79,9 @@ struct BodyTuning {
 };
 
 struct SoundTuning {
-  float loopRpm = 3000.f;         // rev/min at which the engine loop plays at pitch 1
+  float loopRpm = 1800.f;         // rev/min at which the engine loop plays at pitch 1
   float minPitch = 0.45f;
-  float maxPitch = 2.2f;
+  float maxPitch = 3.6f;
   float idleVolume = 0.35f;
   float fullVolume = 0.9f;
   float skidSlip = 0.25f;         // slip at which the tyres start to squeal

@@ -54,10 +54,11 @@ std::vector<RaycastHit> Physics::RaycastAll(glm::vec3 origin, glm::vec3 directio
 }
 
 bool Physics::SphereCast(glm::vec3 origin, float radius, glm::vec3 direction, RaycastHit& hit, float maxDistance,
-                         std::uint32_t layerMask) {
+                         std::uint32_t layerMask, const Rigidbody* ignore) {
   PhysicsSystem* s = Current();
   if (!s) return false;
-  const auto found = s->Server().SphereCast(origin, radius, direction, maxDistance, layerMask);
+  const physics::BodyId skip = ignore ? ignore->BodyHandle() : physics::BodyId{};
+  const auto found = s->Server().SphereCast(origin, radius, direction, maxDistance, layerMask, skip);
   return found && Convert(*s, *found, hit);
 }
 

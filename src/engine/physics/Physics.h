@@ -43,9 +43,10 @@ class Physics {
                                             float maxDistance = std::numeric_limits<float>::infinity(),
                                             std::uint32_t layerMask = kDefaultRaycastLayers,
                                             physics::QueryTriggers triggers = physics::QueryTriggers::Ignore);
+  // `ignore`: a rigidbody whose colliders the sphere passes through (the camera's own car).
   static bool SphereCast(glm::vec3 origin, float radius, glm::vec3 direction, RaycastHit& hit,
                          float maxDistance = std::numeric_limits<float>::infinity(),
-                         std::uint32_t layerMask = kDefaultRaycastLayers);
+                         std::uint32_t layerMask = kDefaultRaycastLayers, const Rigidbody* ignore = nullptr);
 
   static void IgnoreLayerCollision(int a, int b, bool ignore = true);
   static bool GetIgnoreLayerCollision(int a, int b);

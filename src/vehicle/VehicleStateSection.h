@@ -1,0 +1,24 @@
+#pragma once
+// Adds a section for its car to the automation state dump while enabled (engine::StateDump):
+// "player": { "position": [x, y, z], "heading": degrees, "speed": km/h signed, "gear": n, "rpm": r }.
+// Put it on the player's car; the section name is configurable for other cars.
+#include <string>
+
+#include "engine/Component.h"
+
+namespace vehicle {
+
+inline constexpr const char* kPlayerStateSection = "player";
+
+class VehicleStateSection final : public engine::Component {
+ public:
+  std::string section = kPlayerStateSection;
+
+  void OnEnable() override;
+  void OnDisable() override;
+
+ private:
+  std::string m_registered;
+};
+
+}  // namespace vehicle
