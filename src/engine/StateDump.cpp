@@ -9,7 +9,23 @@ std::map<std::string, StateDump::Section>& Sections() {
   static std::map<std::string, StateDump::Section> sections;
   return sections;
 }
+// section -> extension name -> collector
+std::map<std::string, std::map<std::string, StateDump::Section>>& Extensions() {
+  static std::map<std::string, std::map<std::string, StateDump::Section>> extensions;
+  return extensions;
+}
 }  // namespace
+
+void StateDump::Extend(const std::string& section, const std::string& name, Section collect) {
+  if (collect) {
+    Extensions()[section][name] = std::move(collect);
+    return;
+  }
+  auto it = Extensions().find(section);
+  if (it == Extensions().end()) return;
+  it->second.erase(name);
+  if (it->second.empty()) Extensions().erase(it);
+}
 
 void StateDump::Register(std::string section, Section collect) {
   if (!collect) {
@@ -30,6 +46,20 @@ nlohmann::json StateDump::Collect() {
       out[name] = collect();
     } catch (const std::exception& e) {
       out[name] = nlohmann::json{{"error", e.what()}};
+    }
+  }
+  auto extensions = Extensions();
+  for (auto& [section, parts] : extensions) {
+    nlohmann::json& target = out[section];
+    if (!target.is_object()) target = nlohmann::json::object();
+    for (auto& [part, collect] : parts) {
+      try {
+        nlohmann::json extra = collect();
+        if (extra.is_object())
+          for (auto& [key, value] : extra.items()) target[key] = value;
+      } catch (const std::exception& e) {
+        target[part] = nlohmann::json{{"error", e.what()}};
+      }
     }
   }
   return out;
