@@ -1,5 +1,7 @@
 #include "world/CarLinks.h"
 
+#include "profile/GameManager.h"
+
 namespace world {
 
 CarLinks& CarLinks::Get() {
@@ -8,5 +10,37 @@ CarLinks& CarLinks::Get() {
 }
 
 void CarLinks::Clear() { Get() = CarLinks{}; }
+
+bool CarLinks::IsCarStarting() const {
+  if (isCarStarting) return isCarStarting();
+  if (const profile::GameManager* gm = profile::GameManager::Instance()) return gm->IsCarStarting();
+  return carStarting;
+}
+
+void CarLinks::SetCarStarting(bool on) {
+  if (setCarStarting) {
+    setCarStarting(on);
+  } else if (profile::GameManager* gm = profile::GameManager::Instance()) {
+    gm->SetIsCarStarting(on);
+  } else {
+    carStarting = on;
+  }
+}
+
+bool CarLinks::IsSirineOn() const {
+  if (isSirineOn) return isSirineOn();
+  if (const profile::GameManager* gm = profile::GameManager::Instance()) return gm->IsSirineOn();
+  return sirineOn;
+}
+
+void CarLinks::SetSirineOn(bool on) {
+  if (setSirineOn) {
+    setSirineOn(on);
+  } else if (profile::GameManager* gm = profile::GameManager::Instance()) {
+    gm->SetIsSirineOn(on);
+  } else {
+    sirineOn = on;
+  }
+}
 
 }  // namespace world

@@ -1,9 +1,9 @@
 #pragma once
 // CarLinks: the player car's seams to the drive's managers that live in layers above the car's
-// behaviours (the HUD) or that are not part of the game yet (the drive manager's two flags and
-// camera mode, the sky clock). Whoever owns the other side fills a slot when it wakes and clears
-// it when it goes; an empty slot is skipped (HUD calls) or falls back to the flag kept here, so
-// the car drives the same with or without the manager in the scene.
+// behaviours (the HUD) or that are not part of the game yet (the camera mode, the sky clock).
+// Whoever owns the other side fills a slot when it wakes and clears it when it goes; an empty
+// slot is skipped (HUD calls) or falls back to GameManager's instance and then to the flags kept
+// here, so the car drives the same with or without the managers in the scene.
 // Used by VehicleStandardInput and VehicleVisualEffects; filled by the drive scene.
 #include <functional>
 #include <string_view>
@@ -19,8 +19,8 @@ struct CarLinks {
   std::function<void(bool isShow)> showHideStarterButton;
   std::function<bool()> isUIHiding;
 
-  // GameManager: the engine-running and siren flags, and whether its vehicle camera is in the
-  // driver's-seat view.
+  // GameManager: the engine-running and siren flags (called directly when these are empty), and
+  // whether its vehicle camera is in the driver's-seat view.
   std::function<bool()> isCarStarting;
   std::function<void(bool)> setCarStarting;
   std::function<bool()> isSirineOn;
@@ -55,20 +55,12 @@ struct CarLinks {
     if (showHideStarterButton) showHideStarterButton(isShow);
   }
   bool IsUIHiding() const { return isUIHiding ? isUIHiding() : false; }
-  bool IsCarStarting() const { return isCarStarting ? isCarStarting() : carStarting; }
-  void SetCarStarting(bool on) {
-    if (setCarStarting)
-      setCarStarting(on);
-    else
-      carStarting = on;
-  }
-  bool IsSirineOn() const { return isSirineOn ? isSirineOn() : sirineOn; }
-  void SetSirineOn(bool on) {
-    if (setSirineOn)
-      setSirineOn(on);
-    else
-      sirineOn = on;
-  }
+  // The drive manager's flags: through the slots when filled, else GameManager's instance,
+  // else the stand-in flags.
+  bool IsCarStarting() const;
+  void SetCarStarting(bool on);
+  bool IsSirineOn() const;
+  void SetSirineOn(bool on);
   bool IsDriverSeatView() const { return isDriverSeatView ? isDriverSeatView() : false; }
   // Without a sky clock the lamps glow at their night strength.
   float MoonIntensity() const { return moonIntensity ? moonIntensity() : 1.f; }

@@ -34,6 +34,7 @@ namespace c = input::controls;
 using input::Input;
 
 constexpr std::string_view kDumpSection = "player";
+constexpr std::string_view kDumpPart = "equipment";
 
 constexpr std::array<std::string_view, 6> kStroboOffNames{"StroboL1Off", "StroboL2Off", "StroboL3Off",
                                                           "StroboR1Off", "StroboR2Off", "StroboR3Off"};
@@ -167,8 +168,10 @@ void VehicleVisualEffects::Awake() {
 
 void VehicleVisualEffects::Start() {
   if (isForMainMenu) return;
+  // The car's pose and speed come from the vehicle package's own "player" section; the
+  // equipment adds its keys to it.
   engine::Ref<VehicleVisualEffects> self(this);
-  engine::StateDump::Register(std::string(kDumpSection), [self]() -> nlohmann::json {
+  engine::StateDump::Extend(std::string(kDumpSection), std::string(kDumpPart), [self]() -> nlohmann::json {
     if (const VehicleVisualEffects* fx = self.Get()) return fx->StateJson();
     return nlohmann::json::object();
   });
@@ -177,7 +180,7 @@ void VehicleVisualEffects::Start() {
 
 void VehicleVisualEffects::ReleaseDump() {
   if (s_dumpOwner != this) return;
-  engine::StateDump::Unregister(std::string(kDumpSection));
+  engine::StateDump::Extend(std::string(kDumpSection), std::string(kDumpPart), nullptr);
   s_dumpOwner = nullptr;
 }
 
@@ -505,14 +508,6 @@ nlohmann::json VehicleVisualEffects::StateJson() const {
   j["wiperOn"] = m_isWiper;
   j["reverse"] = m_vehicleStandardInput ? m_vehicleStandardInput->IsReverse() : false;
   j["fuel"] = data ? data->GetFuel() : 0.f;
-  if (vehicleControls && vehicleControls->IsValid()) {
-    const glm::vec3 p = GetGameObject().GetTransform().Position();
-    j["position"] = {p.x, p.y, p.z};
-    j["heading"] = GetGameObject().GetTransform().EulerAngles().y;
-    j["speed"] = vehicleControls->Speed();
-    j["speedKmh"] = vehicleControls->Speed() * 3.6f;
-    j["brake"] = vehicleControls->BrakeInput();
-  }
   return j;
 }
 
