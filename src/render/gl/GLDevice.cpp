@@ -142,6 +142,10 @@ struct GLDevice::Impl {
   int curBlend = -1, curCull = -1, curDepthWrite = -1, curDepthTest = -1;
   float curOffset = -1.f;
   GLuint curProgram = 0;
+  // The material whose textures sit in units 0..7 (anything else binding there clears it).
+  const Material* boundMaterial = nullptr;
+  std::uint64_t boundMaterialVersion = 0;
+  const GLProgram* boundProgram = nullptr;
 
   // Frame values the programs read.
   const RenderFrame* frame = nullptr;
@@ -611,6 +615,7 @@ struct GLDevice::Impl {
     SetOffset(s.depthOffset);
   }
   void ResetStateCache() {
+    boundMaterial = nullptr;
     curBlend = curCull = curDepthWrite = curDepthTest = -1;
     curOffset = -1.f;
     curProgram = 0;
@@ -667,12 +672,21 @@ struct GLDevice::Impl {
     }
   }
 
+  // Uniform values stay with their program; texture units are shared by all programs, so they
+  // are bound again whenever the previous draw used another material.
   void SetMaterialUniforms(GLProgram& prog, const Material& mat) {
-    if (prog.lastMaterial == &mat && prog.lastMaterialVersion == mat.Version()) return;
+    const bool uniformsCurrent = prog.lastMaterial == &mat && prog.lastMaterialVersion == mat.Version();
+    const bool texturesCurrent = boundMaterial == &mat && boundMaterialVersion == mat.Version() &&
+                                 boundProgram == &prog;
+    if (uniformsCurrent && texturesCurrent) return;
     prog.lastMaterial = &mat;
     prog.lastMaterialVersion = mat.Version();
+    boundMaterial = &mat;
+    boundMaterialVersion = mat.Version();
+    boundProgram = &prog;
     for (const MaterialUniform& mu : prog.properties) {
       const ShaderProperty& p = *mu.property;
+      if (uniformsCurrent && p.type != PropertyType::Texture) continue;
       switch (p.type) {
         case PropertyType::Float: glUniform1f(mu.location, mat.GetFloat(p.name)); break;
         case PropertyType::Color:
@@ -1065,6 +1079,7 @@ struct GLDevice::Impl {
   void CameraPass(const PlannedCamera& cam, bool scaled) {
     camera = &cam;
     ++passStamp;
+    boundMaterial = nullptr;  // render targets are made and bound below
     if (cam.toScreen) {
       if (scaled) {
         EnsureSceneTarget(cam.targetWidth, cam.targetHeight);
@@ -1122,6 +1137,7 @@ struct GLDevice::Impl {
                  static_cast<GLsizeiptr>(ui.indices.size() * sizeof(std::uint32_t)), ui.indices.data(),
                  GL_STREAM_DRAW);
     glActiveTexture(GL_TEXTURE0);
+    boundMaterial = nullptr;
     for (const UIDrawCommand& cmd : ui.commands) {
       if (cmd.indexCount == 0) continue;
       if (static_cast<std::size_t>(cmd.firstIndex) + cmd.indexCount > ui.indices.size()) continue;
