@@ -46,7 +46,8 @@ struct HudLinks {
   std::function<int()> escortMode;
   std::function<int()> escortType;
 
-  // VehicleVisualEffects of the player's car.
+  // VehicleVisualEffects of the player's car: the HUD asks the one on its target when there is
+  // one, these slots otherwise.
   std::function<int()> lampIndex;                          // lamp level 0, 1, 2
   std::function<engine::Transform*()> dashboardCarTransform;  // the dashboard's place in the car
   std::function<void(int cameraIndex)> showHideMirror;

@@ -28,6 +28,10 @@
 #if PATROLI_UI_HAVE_VEHICLE
 #include "vehicle/VehicleController.h"
 #endif
+#if PATROLI_UI_HAVE_WORLD
+#include "world/CarLinks.h"
+#include "world/VehicleVisualEffects.h"
+#endif
 
 namespace ui {
 
@@ -142,9 +146,12 @@ HudLinks& UIManager::Links() {
 
 void UIManager::Awake() {
   s_instance = this;
+  LinkCar(true);
   gui::SetHudStateExtension("drive", [](nlohmann::json& hud) {
-    if (const UIManager* live = UIManager::Instance())
-      for (auto& [key, value] : live->StateJson().items()) hud[key] = value;
+    const UIManager* live = UIManager::Instance();
+    if (!live) return;
+    nlohmann::json state = live->StateJson();
+    for (auto& [key, value] : state.items()) hud[key] = value;
   });
 }
 
@@ -153,6 +160,7 @@ void UIManager::Start() { SetUp(); }
 void UIManager::OnDestroy() {
   if (s_instance.Get() != this) return;
   s_instance.Reset();
+  LinkCar(false);
   gui::SetHudStateExtension("drive", {});
 }
 
@@ -162,6 +170,9 @@ void UIManager::SetUp() {
   if (target) {
 #if PATROLI_UI_HAVE_VEHICLE
     m_vehicleController = target->GetComponentInChildren<vehicle::VehicleController>(true);
+#endif
+#if PATROLI_UI_HAVE_WORLD
+    m_vehicleVisualEffects = target->GetComponentInChildren<world::VehicleVisualEffects>(true);
 #endif
     m_dashboardUIPanel = UIMainPanel;
     m_dashboardTextPanel = UITextPanel;
@@ -248,6 +259,68 @@ std::optional<VehicleReadout> UIManager::ReadVehicle() const {
   }
 #endif
   return std::nullopt;
+}
+
+void UIManager::LinkCar(bool link) {
+#if PATROLI_UI_HAVE_WORLD
+  // The car's input and equipment report to whichever HUD is live.
+  world::CarLinks& car = world::CarLinks::Get();
+  if (!link) {
+    car.activeUIButton = nullptr;
+    car.showHideWarningPanel = nullptr;
+    car.showHideResetPanel = nullptr;
+    car.updateFuelmeter = nullptr;
+    car.showHideStarterButton = nullptr;
+    car.isUIHiding = nullptr;
+    return;
+  }
+  car.activeUIButton = [](std::string_view name, bool isAct) {
+    if (UIManager* hud = Instance()) hud->ActiveUIButton(name, isAct);
+  };
+  car.showHideWarningPanel = [](bool isShow) {
+    if (UIManager* hud = Instance()) hud->ShowHideWarningPanel(isShow);
+  };
+  car.showHideResetPanel = [] {
+    if (UIManager* hud = Instance()) hud->ShowHideResetPanel();
+  };
+  car.updateFuelmeter = [] {
+    if (UIManager* hud = Instance()) hud->UpdateFuelmeter();
+  };
+  car.showHideStarterButton = [](bool isShow) {
+    if (UIManager* hud = Instance()) hud->ShowHideStarterButton(isShow);
+  };
+  car.isUIHiding = [] {
+    const UIManager* hud = Instance();
+    return hud && hud->IsUIHiding();
+  };
+#else
+  (void)link;
+#endif
+}
+
+int UIManager::LampIndex() const {
+#if PATROLI_UI_HAVE_WORLD
+  if (auto* fx = dynamic_cast<world::VehicleVisualEffects*>(m_vehicleVisualEffects.Get())) return fx->LampIndex();
+#endif
+  return Links().lampIndex ? Links().lampIndex() : 0;
+}
+
+engine::Transform* UIManager::DashboardCarTransform() const {
+#if PATROLI_UI_HAVE_WORLD
+  if (auto* fx = dynamic_cast<world::VehicleVisualEffects*>(m_vehicleVisualEffects.Get()))
+    if (engine::Transform* t = fx->DashboardCarTransform()) return t;
+#endif
+  return Links().dashboardCarTransform ? Links().dashboardCarTransform() : nullptr;
+}
+
+void UIManager::ShowHideMirror(int cameraIndex) {
+#if PATROLI_UI_HAVE_WORLD
+  if (auto* fx = dynamic_cast<world::VehicleVisualEffects*>(m_vehicleVisualEffects.Get())) {
+    fx->ShowHideMirror(cameraIndex);
+    return;
+  }
+#endif
+  if (Links().showHideMirror) Links().showHideMirror(cameraIndex);
 }
 
 float UIManager::Fuel() const {
@@ -534,7 +607,7 @@ void UIManager::ActiveUIButton(std::string_view name, bool isAct) {
     picture(At(uiImagesDB, 3), sirineSprites, isAct ? 3 : 2);
   } else if (name == c::kLight) {
     index = kLightIdx;
-    const int level = Links().lampIndex ? std::clamp(Links().lampIndex(), 0, 2) : 0;
+    const int level = std::clamp(LampIndex(), 0, 2);
     paint(At(uiImages, 8), ValueAt(colorList, level != 0 ? 1 : 0));
     picture(At(uiImages, 8), lightSprites, level);
     paint(At(uiImagesDB, 5), ValueAt(colorListDB, level != 0 ? 1 : 0));
@@ -605,7 +678,7 @@ void UIManager::ChangeCameraMode(int index) {
   SetText(cameraModeText.Get(), std::to_string(m_cameraIndex + 1) + std::string(hudtext::kCameraModeSuffix));
   bool isAct = false;
   if (m_cameraIndex == kDriverSeatView) {
-    engine::Transform* inCar = Links().dashboardCarTransform ? Links().dashboardCarTransform() : nullptr;
+    engine::Transform* inCar = DashboardCarTransform();
     MoveDashboard(inCar, inCar);
     isAct = true;
   } else {
@@ -614,7 +687,7 @@ void UIManager::ChangeCameraMode(int index) {
   }
   ActiveUIButton(hudcontrol::kSpion, isAct);
   if (gui::Image* mirror = At(uiImages, kSpionIdx)) SetActive(&mirror->GetGameObject(), isAct);
-  if (Links().showHideMirror) Links().showHideMirror(m_cameraIndex);
+  ShowHideMirror(m_cameraIndex);
 }
 
 void UIManager::MoveDashboard(engine::Transform* transBack, engine::Transform* transText) {

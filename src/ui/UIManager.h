@@ -144,6 +144,10 @@ class UIManager : public engine::Behaviour {
   void BindButtons();
   void StartSave();
   std::optional<VehicleReadout> ReadVehicle() const;
+  int LampIndex() const;
+  engine::Transform* DashboardCarTransform() const;
+  void ShowHideMirror(int cameraIndex);
+  void LinkCar(bool link);
   float Fuel() const;
   int RoomInTank() const;
   void ShowGasOffer();
@@ -157,6 +161,7 @@ class UIManager : public engine::Behaviour {
   bool m_setUp = false;
   bool m_bound = false;
   engine::Ref<engine::Component> m_vehicleController;
+  engine::Ref<engine::Component> m_vehicleVisualEffects;
   std::array<glm::vec3, 4> m_rectDashboardPos{};
   std::array<engine::Ref<gui::RectTransform>, 4> m_rectDashboardTrans{};
   engine::Ref<engine::GameObject> m_dashboardUIPanel;
