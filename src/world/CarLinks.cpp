@@ -1,6 +1,7 @@
 #include "world/CarLinks.h"
 
 #include "profile/GameManager.h"
+#include "vehicle/VehicleCamera.h"
 
 namespace world {
 
@@ -41,6 +42,13 @@ void CarLinks::SetSirineOn(bool on) {
   } else {
     sirineOn = on;
   }
+}
+
+bool CarLinks::IsDriverSeatView() const {
+  if (isDriverSeatView) return isDriverSeatView();
+  const profile::GameManager* gm = profile::GameManager::Instance();
+  const auto* camera = gm ? dynamic_cast<const vehicle::VehicleCamera*>(gm->vehicleCamera.Get()) : nullptr;
+  return camera && camera->IsDriverView();
 }
 
 }  // namespace world

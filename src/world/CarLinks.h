@@ -61,7 +61,8 @@ struct CarLinks {
   void SetCarStarting(bool on);
   bool IsSirineOn() const;
   void SetSirineOn(bool on);
-  bool IsDriverSeatView() const { return isDriverSeatView ? isDriverSeatView() : false; }
+  // Through the slot, else GameManager's vehicle camera.
+  bool IsDriverSeatView() const;
   // Without a sky clock the lamps glow at their night strength.
   float MoonIntensity() const { return moonIntensity ? moonIntensity() : 1.f; }
 };
