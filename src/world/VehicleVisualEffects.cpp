@@ -482,8 +482,11 @@ void VehicleVisualEffects::DashboardEffect() {
   if (!CarLinks::Get().IsDriverSeatView()) return;
   engine::Transform* view = vehicleControls ? vehicleControls->DriverView() : nullptr;
   if (!view) return;
-  if (Input::TouchCount() > 0) {
-    m_orbitViewX += Input::GetAxis(c::kTouchX);
+  // A finger on the screen holds the look; on desktop the keys or the right stick drive the
+  // same axis without a finger, and letting go of them turns the head back as well.
+  const float look = Input::GetAxis(c::kTouchX);
+  if (Input::TouchCount() > 0 || look != 0.f) {
+    m_orbitViewX += look;
   } else {
     m_orbitViewX = 0.f;
   }

@@ -426,6 +426,19 @@ TEST(VehicleVisualEffects, DriverSeatLookAroundFollowsTheFingerAndReturns) {
   for (int i = 0; i < 400; ++i) rig.Frame(kDt);
   EXPECT_FLOAT_EQ(rig.effects->OrbitViewX(), 0.f);
   EXPECT_NEAR(WrapDegrees(rig.Child("DriverView").GetTransform().LocalEulerAngles().y), 0.f, 0.5);
+
+  // Without a finger, the look keys or stick turn the head while held.
+  rig.Axis(c::kTouchX, -2.f);
+  rig.Frames(10, kDt);
+  EXPECT_FLOAT_EQ(rig.effects->OrbitViewX(), -20.f);
+  rig.Axis(c::kTouchX, 0.f);
+  rig.Frame(kDt);
+  EXPECT_FLOAT_EQ(rig.effects->OrbitViewX(), 0.f);
+  // Outside the driver's seat nothing turns.
+  rig.hud.driverSeat = false;
+  rig.Axis(c::kTouchX, 5.f);
+  rig.Frames(3, kDt);
+  EXPECT_FLOAT_EQ(rig.effects->OrbitViewX(), 0.f);
 }
 
 TEST(VehicleVisualEffects, GarageCarSkipsTheFrameButTakesSkins) {
