@@ -74,7 +74,7 @@ struct Uniforms {
   GLint shadowOn = -1, shadowStrength = -1, shadowMatrix = -1, shadowMap = -1, shadowTexel = -1;
   GLint projCount = -1, projMatrix = -1, projColor = -1, projIntensity = -1, projTex0 = -1,
         projTex1 = -1;
-  GLint fogColor = -1, fogParams = -1, viewRotProj = -1, sunDir = -1;
+  GLint fogColor = -1, fogParams = -1, viewRotProj = -1, sunDir = -1, skyTextures = -1;
   GLint screenSize = -1, texture = -1, alphaOnly = -1, center = -1, halfSize = -1;
 };
 
@@ -507,6 +507,7 @@ struct GLDevice::Impl {
     u.fogParams = loc("u_fogParams");
     u.viewRotProj = loc("u_viewRotProj");
     u.sunDir = loc("u_sunDir");
+    u.skyTextures = loc("u_skyTextures");
     u.screenSize = loc("u_screenSize");
     u.texture = loc("u_texture");
     u.alphaOnly = loc("u_alphaOnly");
@@ -645,7 +646,8 @@ struct GLDevice::Impl {
         glm::vec3 toward = glm::length(l.direction) > 0.f ? -glm::normalize(l.direction)
                                                          : glm::vec3(0.f, 1.f, 0.f);
         dirs[n] = glm::vec4(toward, 0.f);
-        cols[n] = glm::vec4(glm::vec3(l.color) * l.intensity, 0.f);
+        glm::vec3 c = glm::vec3(l.color) * l.intensity;
+        cols[n] = glm::vec4(c, c.r + c.g + c.b > 1e-4f ? 1.f : 0.f);  // a = lit at all
         ++n;
       }
       // The shadowed light must be slot 0, where the shader looks for the map.
@@ -859,6 +861,8 @@ struct GLDevice::Impl {
       }
       glUniform4fv(prog->u.sunDir, 1, glm::value_ptr(sun));
     }
+    if (prog->u.skyTextures >= 0)
+      glUniform1i(prog->u.skyTextures, sky.GetTexture("_Tex") || sky.GetTexture("_Tex2") ? 1 : 0);
     glBindVertexArray(skyVao);
     glDrawArrays(GL_TRIANGLES, 0, 36);
     glDepthFunc(GL_LESS);

@@ -164,6 +164,7 @@ void main() {
   float shininess = exp2(10.0 * _Glossiness + 1.0);
 #endif
   for (int i = 0; i < u_dirCount; ++i) {
+    if (u_dirColor[i].a < 0.5) continue;  // a dark sun (night) or moon (day)
     vec3 l = u_dirDir[i].xyz;
     float ndl = max(dot(n, l), 0.0);
     float sh = i == 0 ? ShadowFactor(n, l) : 1.0;
@@ -310,15 +311,21 @@ uniform vec4 _HorizonColor2;
 uniform vec4 _SunColor;
 uniform float _SunSize;
 uniform vec4 u_sunDir;  // xyz toward the sun, w = 1 when there is a sun
+uniform int u_skyTextures;  // 1 when _Tex or _Tex2 is set
 vec3 Gradient(vec3 top, vec3 horizon, vec3 bottom, float y) {
   if (y >= 0.0) return mix(horizon, top, pow(y, 0.6));
   return mix(horizon, bottom, pow(-y, 0.4));
 }
 void main() {
   vec3 d = normalize(v_dir);
-  vec2 uv = vec2(atan(d.z, d.x) * 0.15915494 + 0.5, asin(clamp(d.y, -1.0, 1.0)) * 0.31830989 + 0.5);
-  vec3 a = Gradient(_TopColor.rgb, _HorizonColor.rgb, _BottomColor.rgb, d.y) * texture(_Tex, uv).rgb;
-  vec3 b = Gradient(_TopColor2.rgb, _HorizonColor2.rgb, _BottomColor.rgb, d.y) * texture(_Tex2, uv).rgb;
+  vec3 a = Gradient(_TopColor.rgb, _HorizonColor.rgb, _BottomColor.rgb, d.y);
+  vec3 b = Gradient(_TopColor2.rgb, _HorizonColor2.rgb, _BottomColor.rgb, d.y);
+  // Panoramas only when the material has them: the angles cost more than the gradient.
+  if (u_skyTextures > 0) {
+    vec2 uv = vec2(atan(d.z, d.x) * 0.15915494 + 0.5, asin(clamp(d.y, -1.0, 1.0)) * 0.31830989 + 0.5);
+    a *= texture(_Tex, uv).rgb;
+    b *= texture(_Tex2, uv).rgb;
+  }
   vec3 c = mix(a, b, clamp(_Blend, 0.0, 1.0));
   if (u_sunDir.w > 0.5) {
     float s = dot(d, normalize(u_sunDir.xyz));
