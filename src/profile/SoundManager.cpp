@@ -49,7 +49,7 @@ engine::AudioSource* SoundManager::Source(SoundSlot slot) const {
   return index < m_audioSources.size() ? m_audioSources[index].Get() : nullptr;
 }
 
-void SoundManager::Start(SoundSlot slot) {
+void SoundManager::StartSlot(SoundSlot slot) {
   if (engine::AudioSource* source = Source(slot)) {
     source->Play();
     ++m_playCounts[static_cast<size_t>(slot)];
@@ -63,11 +63,11 @@ void SoundManager::StopSlot(SoundSlot slot) {
 void SoundManager::PlayOnce(SoundSlot slot) {
   if (!m_isSFXOn) return;
   engine::AudioSource* source = Source(slot);
-  if (source && !source->IsPlaying()) Start(slot);
+  if (source && !source->IsPlaying()) StartSlot(slot);
 }
 
 void SoundManager::PlayRestart(SoundSlot slot) {
-  if (m_isSFXOn) Start(slot);
+  if (m_isSFXOn) StartSlot(slot);
 }
 
 void SoundManager::SetBGMOn(int value) {
@@ -78,7 +78,7 @@ void SoundManager::SetBGMOn(int value) {
 void SoundManager::PlayBGMSound() {
   // Stopping first makes "on" restart the tune from its beginning.
   StopSlot(SoundSlot::Music);
-  if (m_isBGMOn) Start(SoundSlot::Music);
+  if (m_isBGMOn) StartSlot(SoundSlot::Music);
 }
 
 void SoundManager::SetSFXOn(int value) {
@@ -100,14 +100,14 @@ void SoundManager::PlayRainSound(bool isPlay) {
   if (!isPlay) {
     rain->Stop();
   } else if (!rain->IsPlaying()) {
-    Start(SoundSlot::Rain);  // a loop: asking again while it plays must not restart it
+    StartSlot(SoundSlot::Rain);  // a loop: asking again while it plays must not restart it
   }
 }
 
 void SoundManager::PlayStarterSound(bool isPlay) {
   if (!m_isSFXOn) return;
   if (isPlay) {
-    Start(SoundSlot::Starter);
+    StartSlot(SoundSlot::Starter);
   } else {
     StopSlot(SoundSlot::Starter);
   }

@@ -64,7 +64,7 @@ class SoundManager : public engine::Behaviour {
  private:
   void PlayOnce(SoundSlot slot);     // effects on and not already playing
   void PlayRestart(SoundSlot slot);  // effects on; restarts a playing clip
-  void Start(SoundSlot slot);
+  void StartSlot(SoundSlot slot);
   void StopSlot(SoundSlot slot);
   engine::Routine IStarter(bool isPlay, float seconds);
 
