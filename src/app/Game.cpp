@@ -35,6 +35,9 @@
 #include "app/FrameBuilder.h"
 #include "render/RenderDevice.h"
 #endif
+#if PATROLI_HAVE_ENGINE_RENDER
+#include "engine/render/RenderSystem.h"
+#endif
 
 namespace app {
 namespace {
@@ -175,6 +178,20 @@ int RunGame(const Options& options) {
 
   Layers layers(world, Hooks(), screen ? screen->DrawableWidth() : options.width,
                 screen ? screen->DrawableHeight() : options.height);
+#if PATROLI_HAVE_ENGINE_RENDER
+  // The scenes' cameras, renderers and lights are drawn in the engine's render phase, with the
+  // interface on top.
+  engine::RenderSystem renderSystem(world, device);
+  renderSystem.SetUIProvider([&layers] { return layers.UIBatch(); });
+  renderSystem.SetScreenSize(screen ? screen->DrawableWidth() : options.width,
+                             screen ? screen->DrawableHeight() : options.height);
+  world.AddSystem(&renderSystem);
+  struct RemoveRenderSystem {
+    engine::World& world;
+    engine::RenderSystem& system;
+    ~RemoveRenderSystem() { world.RemoveSystem(&system); }
+  } removeRenderSystem{world, renderSystem};
+#endif
   if (screen) {
     Hooks().screenshot = [&screen](const std::string& file) {
       screen->RequestScreenshot(file);
@@ -246,11 +263,14 @@ int RunGame(const Options& options) {
     }
 
     layers.SetFrameTime(static_cast<float>(dt));
+#if PATROLI_HAVE_ENGINE_RENDER
+    if (screen) renderSystem.SetScreenSize(screen->DrawableWidth(), screen->DrawableHeight());
+#endif
     world.Frame(static_cast<float>(dt));
 #if PATROLI_HAVE_AUDIO
     audioServer->Update(dt);
 #endif
-#if PATROLI_HAVE_RENDER
+#if !PATROLI_HAVE_ENGINE_RENDER && PATROLI_HAVE_RENDER
     device.Render(BuildPlaceholderFrame(screen ? screen->DrawableWidth() : options.width,
                                         screen ? screen->DrawableHeight() : options.height,
                                         static_cast<float>(world.GetClock().time), static_cast<float>(dt),
