@@ -32,12 +32,15 @@ struct View {
 const View kViews[] = {
     {"jakarta_day_monument", 1, {70.f, 14.f, -150.f}, {0.f, 25.f, 0.f}, false},
     {"jakarta_day_avenue", 1, {-6.f, 3.5f, -520.f}, {-6.f, 3.f, -250.f}, false},
+    {"jakarta_ruko_street", 1, {-598.f, 0.f, -420.f}, {0.f, 0.f, 0.f}, false},
     {"jakarta_billboard", 1, {8.f, 7.f, -296.f}, {40.f, 10.f, -300.f}, false},
     {"jakarta_night_dense", 1, {-3.f, 4.f, -420.f}, {0.f, 8.f, -100.f}, true},
     {"highway_toll_gate", 2, {1185.f, 6.f, -565.f}, {1260.f, 3.f, -552.f}, false},
     {"highway_toll_gate_close", 2, {1215.f, 4.f, -562.f}, {1250.f, 8.f, -553.f}, false},
     {"highway_viaduct", 2, {2600.f, 12.f, -700.f}, {3000.f, -10.f, -690.f}, false},
-    {"mountain_road", 2, {2250.f, 0.f, 0.f}, {2500.f, 0.f, 0.f}, false},
+    {"mountain_road", 2, {2300.f, 0.f, 1000.f}, {0.f, 0.f, 0.f}, false},
+    {"mountain_village", 2, {2950.f, 0.f, 900.f}, {0.f, 0.f, 0.f}, false},
+    {"mountain_tea", 2, {4300.f, 0.f, 1200.f}, {0.f, 0.f, 0.f}, false},
     {"bandung_day", 3, {9203.f, 3.5f, -560.f}, {9203.f, 6.f, -300.f}, false},
     {"bandung_roundabout", 3, {9140.f, 12.f, 250.f}, {9200.f, 8.f, 400.f}, false},
 };
@@ -106,13 +109,14 @@ int main(int argc, char** argv) {
       loaded = v.environment;
     }
     glm::vec3 eye = v.eye, target = v.target;
-    if (v.environment == 2 && std::string(v.name) == "mountain_road") {
-      // Somewhere up the mountain: take the road itself from the lane network.
+    if (v.eye.y == 0.f) {
+      // A driver's view: stand on the lane nearest to the given point, looking along it.
       if (auto* net = world.FindObjectOfType<traffic::TrafficRoadNetwork>()) {
         const traffic::LaneNetwork& lanes = *net->network;
-        int lane = lanes.NearestLane({2300.f, 60.f, 1000.f}, glm::vec3(0.f));
-        auto pose = lanes.PoseAt(lane, lanes.At(lane).length * 0.3f);
-        eye = pose.position - pose.forward * 12.f + glm::vec3(0, 4.f, 0);
+        float s = 0.f;
+        int lane = lanes.NearestLane({v.eye.x, 0.f, v.eye.z}, glm::vec3(0.f), &s);
+        auto pose = lanes.PoseAt(lane, s);
+        eye = pose.position - pose.forward * 10.f + glm::vec3(0, 3.5f, 0);
         target = pose.position + pose.forward * 40.f + glm::vec3(0, 1.f, 0);
       }
     }
