@@ -128,7 +128,7 @@ class Canvas {
         if (!a) continue;
         int tx, ty;
         if (rotated) {
-          tx = cx + (s.height / 2 - y);
+          tx = cx + (y - s.height / 2);
           ty = cy + (x - s.width / 2);
         } else {
           tx = cx + (x - s.width / 2);
@@ -192,10 +192,10 @@ render::TexturePtr PaintSkin(const SkinSpec& spec, int skin, const std::string& 
     }
     // A thin pinstripe under the windows, in the stripe colour.
     canvas.Rect(0, high - edge, n - 1, high, pal.stripe);
-    canvas.Letter(door, column(spec.doorTextZ, side == 1), row(b0, b1, spec.doorTextY), pal.letters, false);
+    canvas.Letter(door, column(spec.doorTextZ, side == 0), row(b0, b1, spec.doorTextY), pal.letters, false);
     (void)low;
   }
-  // Top band: bonnet lettering reading from the driver's seat, a stripe down the roof centre.
+  // Top band: bonnet lettering reading from the driver's seat.
   {
     const int t0 = static_cast<int>(kBandTop0 * static_cast<float>(n));
     const int t1 = static_cast<int>(kBandTop1 * static_cast<float>(n)) - 1;
@@ -214,10 +214,6 @@ render::TexturePtr PaintSkin(const SkinSpec& spec, int skin, const std::string& 
         scaled.coverage[static_cast<size_t>(y) * scaled.width + x] = hood.coverage[static_cast<size_t>(sy) * hood.width + x];
     }
     if (!hood.coverage.empty()) canvas.Letter(scaled, column(spec.hoodTextZ, false), mid, pal.letters, true);
-    const int half = std::max(2, static_cast<int>(0.05f * pxPerMetreX));
-    // The roof stripe runs over the cabin only: from the windscreen top to the rear window.
-    canvas.Rect(column(spec.hoodTextZ - 1.0f, false), mid - half, column(spec.hoodTextZ - 0.55f, false),
-                mid + half, pal.stripe);
   }
   // Nose and tail: base colour with the stripe colour along the bottom.
   canvas.Rect(0, static_cast<int>(kBandFront0 * static_cast<float>(n)), n - 1,

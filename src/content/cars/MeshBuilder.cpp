@@ -15,8 +15,8 @@ glm::vec2 MeshBuilder::Uv(glm::vec3 p, UvMode mode) const {
   const float across = std::clamp((p.x + l.xHalf) / (2.f * l.xHalf), 0.f, 1.f);
   switch (mode) {
     case UvMode::None: return {0.f, 0.f};
-    case UvMode::SideLeft: return {along, kBandLeft0 + up * (kBandLeft1 - kBandLeft0)};
-    case UvMode::SideRight: return {1.f - along, kBandRight0 + up * (kBandRight1 - kBandRight0)};
+    case UvMode::SideLeft: return {1.f - along, kBandLeft0 + up * (kBandLeft1 - kBandLeft0)};
+    case UvMode::SideRight: return {along, kBandRight0 + up * (kBandRight1 - kBandRight0)};
     case UvMode::Top: return {along, kBandTop0 + across * (kBandTop1 - kBandTop0)};
     case UvMode::Front: return {across, kBandFront0 + up * (kBandFront1 - kBandFront0)};
   }

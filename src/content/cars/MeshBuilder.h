@@ -17,7 +17,7 @@ namespace content::cars {
 enum class UvMode {
   None,       // (0, 0)
   SideLeft,   // the left-side band of the skin texture, front towards +u
-  SideRight,  // the right-side band, front towards -u (the lettering reads from outside)
+  SideRight,  // the right-side band, front towards +u
   Top,        // the top band (bonnet, roof, boot lid), along the length
   Front,      // the nose and tail band
 };

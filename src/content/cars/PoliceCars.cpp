@@ -133,6 +133,23 @@ Station LowerAt(const Shape& s, float z) {
   return st.back();
 }
 
+// Where the nose and the tail surface are at height y (the end caps, or the sloping panel
+// between the first two stations when y is above the cap's waist).
+float NoseZ(const Shape& s, float y) {
+  const Station& a = s.lower[0];
+  const Station& b = s.lower[1];
+  if (y <= a.yBelt) return a.z;
+  float t = std::clamp((y - a.yBelt) / std::max(0.01f, b.yBelt - a.yBelt), 0.f, 1.f);
+  return a.z + (b.z - a.z) * t;
+}
+float TailZ(const Shape& s, float y) {
+  const Station& a = s.lower[s.lower.size() - 1];
+  const Station& b = s.lower[s.lower.size() - 2];
+  if (y <= a.yBelt) return a.z;
+  float t = std::clamp((y - a.yBelt) / std::max(0.01f, b.yBelt - a.yBelt), 0.f, 1.f);
+  return a.z + (b.z - a.z) * t;
+}
+
 // ---- colours and materials
 
 constexpr Color kPaint{1.f, 1.f, 1.f, 1.f};         // multiplied by the skin texture
@@ -165,7 +182,7 @@ render::MaterialPtr Emissive(Color color, Color emission, const char* name) {
 struct Materials {
   render::MaterialPtr plain = Mat("Standard", render::colors::kWhite, "Car Parts", 0.35f);
   render::MaterialPtr glossy = Mat("Mobile/Color Specular", render::colors::kWhite, "Car Glass", 0.9f);
-  render::MaterialPtr headOff = Mat("Mobile/Color Specular", {0.85f, 0.87f, 0.9f, 1.f}, "Head Lamp", 0.95f);
+  render::MaterialPtr headOff = Mat("Mobile/Color Specular", render::colors::kWhite, "Head Lamp", 0.95f);
   render::MaterialPtr headOn = Emissive({1.f, 1.f, 0.95f, 1.f}, {1.f, 0.97f, 0.85f, 1.f}, "Head Lamp Lit");
   render::MaterialPtr brakeOff = Mat("Mobile/Color Specular", {0.45f, 0.04f, 0.05f, 1.f}, "Tail Lamp", 0.9f);
   render::MaterialPtr brakeOn = Emissive({1.f, 0.1f, 0.1f, 1.f}, {1.f, 0.08f, 0.06f, 1.f}, "Brake Lamp Lit");
@@ -199,6 +216,15 @@ struct Materials {
 const Materials& SharedMaterials() {
   static const Materials materials;
   return materials;
+}
+
+engine::Transform* FindPart(GameObject& root, std::string_view name) {
+  engine::Transform* found = nullptr;
+  root.VisitHierarchy(true, [&](const GameObject& go) {
+    if (go.Name() == name) found = &const_cast<GameObject&>(go).GetTransform();
+    return found == nullptr;
+  });
+  return found;
 }
 
 GameObject& Part(engine::World& world, std::string_view name, GameObject& parent, vec3 position = vec3(0.f)) {
@@ -278,9 +304,12 @@ void BuildShell(MeshBuilder& m, const Shape& s) {
     const bool pillar = i >= 1 && i + 2 < cs.size() && (i % 2) == 0;  // the narrow pillar segments
     const bool roof = cs[i].raised && cs[i + 1].raised;
     // Sides: glass, or a pillar in body colour.
-    Color sideColor = pillar ? kTrimBlack : kGlass;
-    m.Quad(a[0], b[0], b[1], a[1], inside, sideColor, 1);
-    m.Quad(a[3], b[3], b[2], a[2], inside, sideColor, 1);
+    // Pillars are painted like the roof (white on the standard skin), windows are glass.
+    const int sideSub = pillar ? 0 : 1;
+    const Color sideColor = pillar ? kPaint : kGlass;
+    const UvMode sideUv = pillar ? UvMode::Top : UvMode::None;
+    m.Quad(a[0], b[0], b[1], a[1], inside, sideColor, sideSub, sideUv);
+    m.Quad(a[3], b[3], b[2], a[2], inside, sideColor, sideSub, sideUv);
     // Top: roof paint, or windscreen / rear screen glass.
     if (roof)
       m.Quad(a[1], b[1], b[2], a[2], inside, kPaint, 0, UvMode::Top);
@@ -349,7 +378,7 @@ void BuildLamps(CarContext& c, GameObject& lamps) {
   const Shape& s = c.shape;
   const Station nose = s.lower[1];
   const Station tail = s.lower[s.lower.size() - 2];
-  const float zFront = s.lower.front().z, zRear = s.lower.back().z;
+  const float zFront = s.lower.front().z;
   const float headY = nose.yBelt - 0.09f;
   const float headX = nose.wBelt - 0.2f;
   const float tailY = tail.yBelt - 0.1f;
@@ -359,7 +388,13 @@ void BuildLamps(CarContext& c, GameObject& lamps) {
   auto head = [&](float offset, Color col) {
     MeshBuilder m;
     for (float sx : {-1.f, 1.f}) {
-      vec3 centre(sx * headX, headY, zFront - 0.1f + offset);
+      vec3 centre(sx * headX, headY, NoseZ(s, headY) + 0.006f + offset);
+      if (offset == 0.f) {
+        // Dark bezel round the unlit lamp so it reads as a lamp on a white nose.
+        LampQuad(m, centre - vec3(0.f, 0.f, 0.002f), vec3(headW + 0.025f, 0.f, 0.f), vec3(0.f, headH + 0.02f, -0.01f),
+                 vec3(0.f, 0.f, 1.f), kTrimBlack);
+        centre.z += 0.002f;
+      }
       LampQuad(m, centre, vec3(headW, 0.f, -0.08f * sx * 0.f), vec3(0.f, headH, -0.03f), vec3(0.f, 0.f, 1.f), col);
       // Outer side of the lamp wrapping round the corner.
       m.Quad(centre + vec3(sx * headW, -headH, 0.f), centre + vec3(sx * (headW + 0.04f), -headH, -0.12f),
@@ -371,16 +406,16 @@ void BuildLamps(CarContext& c, GameObject& lamps) {
   auto rear = [&](float offset, Color col) {
     MeshBuilder m;
     for (float sx : {-1.f, 1.f}) {
-      vec3 centre(sx * tailX, tailY, zRear + 0.06f - offset);
+      vec3 centre(sx * tailX, tailY, TailZ(s, tailY) - 0.006f - offset);
       LampQuad(m, centre, vec3(0.15f, 0.f, 0.f), vec3(0.f, 0.055f, 0.01f), vec3(0.f, 0.f, -1.f), col);
     }
     return m;
   };
   auto sein = [&](float sx, float offset, Color col) {
     MeshBuilder m;
-    vec3 f(sx * (headX + headW + 0.02f), headY - headH - 0.06f, zFront - 0.14f + offset);
+    vec3 f(sx * (headX + headW - 0.02f), headY - headH - 0.05f, NoseZ(s, headY - headH - 0.05f) + 0.007f + offset);
     LampQuad(m, f, vec3(0.06f, 0.f, 0.f), vec3(0.f, 0.025f, 0.f), vec3(0.f, 0.f, 1.f), col);
-    vec3 r(sx * (tailX - 0.2f), tailY, zRear + 0.055f - offset);
+    vec3 r(sx * (tailX - 0.2f), tailY, TailZ(s, tailY) - 0.007f - offset);
     LampQuad(m, r, vec3(0.05f, 0.f, 0.f), vec3(0.f, 0.05f, 0.01f), vec3(0.f, 0.f, -1.f), col);
     // Repeater on the front wing.
     const Station wing = LowerAt(s, c.frontAxle - 0.6f);
@@ -390,14 +425,14 @@ void BuildLamps(CarContext& c, GameObject& lamps) {
     return m;
   };
 
-  Draw(Part(c.world, "LightOff", lamps), head(0.f, render::colors::kWhite), {c.mats.headOff}, false);
+  Draw(Part(c.world, "LightOff", lamps), head(0.f, {0.62f, 0.68f, 0.76f, 1.f}), {c.mats.headOff}, false);
   GameObject& on = Part(c.world, "LightOn", lamps);
   Draw(on, head(0.004f, render::colors::kWhite), {c.mats.headOn}, false);
   // Flares: outer and inner on each side (the first four of the car), then the two road beams.
   for (float sx : {-1.f, 1.f})
     for (float k : {1.f, 0.45f}) {
       GameObject& f = Part(c.world, sx < 0 ? "HeadFlareL" : "HeadFlareR", on,
-                           vec3(sx * (headX + (k - 0.7f) * headW), headY, zFront + 0.02f));
+                           vec3(sx * (headX + (k - 0.7f) * headW), headY, NoseZ(s, headY) + 0.03f));
       auto& flare = f.AddComponent<engine::LensFlare>();
       flare.color = {1.f, 0.95f, 0.8f, 1.f};
       flare.size = 0.05f;
@@ -839,6 +874,11 @@ GameObject& BuildPoliceCar(engine::World& world, int carIndex, engine::Transform
     }
     t->SetAsLastSibling();
   }
+
+  // Every lamp starts unlit and the mirror views hidden, as the equipment expects at the start.
+  for (std::string_view lit : {"LightOn", "BrakeOn", "SeinLOn", "SeinROn", "StroboL1On", "StroboL2On", "StroboL3On",
+                               "StroboR1On", "StroboR2On", "StroboR3On", "SpionLOn", "SpionMOn", "SpionROn"})
+    if (engine::Transform* t = FindPart(root, lit)) t->GetGameObject().SetActive(false);
 
   // 7 Rain drops, last.
   GameObject& rain = Part(world, kRainDrops, root);
