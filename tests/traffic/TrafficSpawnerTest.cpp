@@ -3,6 +3,10 @@
 #include "engine/StateDump.h"
 #include "engine/World.h"
 #include "traffic/TrafficFixtures.h"
+#if PATROLI_TRAFFIC_HAS_PHYSICS
+#include "engine/physics/Rigidbody.h"
+#include "traffic/components/TrafficCrash.h"
+#endif
 
 #include <gtest/gtest.h>
 
@@ -114,6 +118,45 @@ TEST(TrafficSpawner, DestroyingSpawnerAndContainerRemovesAllTraffic) {
   EXPECT_TRUE(s.world.FindObjectsOfType<TrafficCarModel>(true).empty());
   EXPECT_EQ(engine::StateDump::Collect()["traffic"]["spawners"], 0);
 }
+
+#if PATROLI_TRAFFIC_HAS_PHYSICS
+TEST(TrafficSpawner, HardHitByThePlayerMakesAWreckThatIsRecycled) {
+  Scene s(8, 8);
+  s.Frames(60);
+  TrafficCrash* crash = nullptr;
+  for (auto* c : s.world.FindObjectsOfType<TrafficCrash>(false)) crash = c;
+  ASSERT_NE(crash, nullptr);
+  engine::GameObject& player = s.world.CreateObject("PoliceCar");
+  player.SetTag("Player");
+  engine::GameObject& other = s.world.CreateObject("Parked");
+  engine::Collision soft;
+  soft.gameObject = &player;
+  soft.relativeVelocity = {0, 0, 2.f};
+  crash->OnCollisionEnter(soft);
+  EXPECT_FALSE(crash->IsCrashed());  // a nudge is not a crash
+  engine::Collision notPlayer = soft;
+  notPlayer.gameObject = &other;
+  notPlayer.relativeVelocity = {0, 0, 20.f};
+  crash->OnCollisionEnter(notPlayer);
+  EXPECT_FALSE(crash->IsCrashed());  // traffic bumping into things is not the player's crash
+  engine::Collision hard = soft;
+  hard.relativeVelocity = {0, 0, 15.f};
+  crash->OnCollisionEnter(hard);
+  ASSERT_TRUE(crash->IsCrashed());
+  engine::GameObject& car = crash->GetGameObject();
+  engine::Ref<engine::GameObject> carRef = &car;
+  EXPECT_FALSE(car.GetComponent<engine::Rigidbody>()->IsKinematic());
+  EXPECT_FALSE(car.GetComponent<TrafficNavigation>()->Enabled());
+  s.Frames(static_cast<int>(60 * (crash->recycleAfter + 1.f)));
+  ASSERT_TRUE(carRef);
+  // Back in the pool and a lane-follower again; the spawner keeps the count up.
+  EXPECT_FALSE(crash->IsCrashed());
+  EXPECT_TRUE(car.GetComponent<engine::Rigidbody>()->IsKinematic());
+  EXPECT_TRUE(car.GetComponent<TrafficNavigation>()->Enabled());
+  s.Frames(30);
+  EXPECT_EQ(s.spawner->ActiveCount(), 8);
+}
+#endif
 
 TEST(TrafficSpawner, WithoutARoadNetworkThereIsNoTraffic) {
   engine::World world;

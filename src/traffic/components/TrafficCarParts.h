@@ -21,9 +21,17 @@ public:
   void SetForceStop(bool stop) { forceStop = stop; }
   float Speed() const { return m_speed; }  // m/s, as last driven
   void SetSpeedFromSimulation(float speed) { m_speed = speed; }
+  // Asks the spawner to take the car off the road and back into the pool (a wreck).
+  void RequestRecycle() { m_recycle = true; }
+  bool TakeRecycleRequest() {
+    bool r = m_recycle;
+    m_recycle = false;
+    return r;
+  }
 
 private:
   float m_speed = 0.f;
+  bool m_recycle = false;
 };
 
 class TrafficNavigation : public engine::Behaviour {};

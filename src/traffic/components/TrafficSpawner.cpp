@@ -4,6 +4,10 @@
 #include "engine/Time.h"
 #include "engine/Transform.h"
 #include "engine/World.h"
+#if PATROLI_TRAFFIC_HAS_PHYSICS
+#include "engine/physics/Rigidbody.h"
+#include "traffic/components/TrafficCrash.h"
+#endif
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -16,6 +20,12 @@ engine::GameObject& BuildTrafficCarBase(engine::GameObject& root, int vehicleTyp
   root.AddComponent<TrafficCarModel>().vehicleType = vehicleType;
   root.AddComponent<TrafficNavigation>();
   root.AddComponent<TrafficAI>();
+#if PATROLI_TRAFFIC_HAS_PHYSICS
+  auto& rigidbody = root.AddComponent<engine::Rigidbody>();
+  rigidbody.SetIsKinematic(true);
+  rigidbody.SetReportsCollisions(true);
+  root.AddComponent<TrafficCrash>();
+#endif
   // Toll gates look three levels up from the collider for the car's root.
   engine::GameObject& body = world.CreateObject("Body", &root.GetTransform());
   engine::GameObject& shell = world.CreateObject("Colliders", &body.GetTransform());
@@ -142,6 +152,14 @@ void TrafficSpawner::ReadCarParts() {
     TrafficCarModel* model = pooled.model.Get();
     TrafficNavigation* nav = pooled.navigation.Get();
     TrafficAI* ai = pooled.ai.Get();
+    if (model && model->TakeRecycleRequest()) {
+      // Off the road now (its parts reset when it is switched off); it may come back at once
+      // somewhere out of sight.
+      if (c.active) m_sim->Deactivate(static_cast<int>(i));
+      go->SetActive(false);
+      pooled.wasNavigating = true;
+      continue;
+    }
     c.forceStop = model && model->IsForceStop();
     bool navigating = !nav || nav->Enabled();
     if (c.active && navigating && !pooled.wasNavigating) {

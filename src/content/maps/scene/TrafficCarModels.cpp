@@ -92,9 +92,7 @@ void RegisterTrafficCarTemplates(engine::World& world) {
     const int type = static_cast<int>(i);
     world.RegisterTemplate(traffic::kTrafficCarTemplatePrefix + t.name, [t, type, model](engine::GameObject& root) {
       engine::GameObject& collider = traffic::BuildTrafficCarBase(root, type);
-      auto& body = root.AddComponent<engine::Rigidbody>();
-      body.SetIsKinematic(true);
-      body.SetMass(t.length * 300.f);
+      if (auto* body = root.GetComponent<engine::Rigidbody>()) body->SetMass(t.length * 300.f);  // kg
       auto& box = collider.AddComponent<engine::BoxCollider>();
       box.SetSize({t.width, t.height, t.length});
       box.SetCenter({0, t.height * 0.5f, 0});
