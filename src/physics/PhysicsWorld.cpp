@@ -1310,9 +1310,13 @@ void PhysicsWorld::SetWheelMount(WheelId id, const WheelMount& mount) {
 void PhysicsWorld::SetWheelInputs(WheelId id, float motorTorque, float brakeTorque, float steerAngle) {
   WheelRec* w = m_impl->wheels.Get(id);
   if (!w) return;
-  w->motorTorque = Finite(motorTorque) ? motorTorque : 0.f;
-  w->brakeTorque = Finite(brakeTorque) ? std::max(brakeTorque, 0.f) : 0.f;
-  w->steerAngle = Finite(steerAngle) ? steerAngle : 0.f;
+  // Callers may ask for "infinite" torque (a handbrake scaled by the largest float): clamp it to
+  // a finite figure that still locks or spins any wheel; NaN counts as nothing.
+  static constexpr float kMaxTorque = 1e9f;  // N m
+  auto sane = [](float v) { return std::isnan(v) ? 0.f : std::clamp(v, -kMaxTorque, kMaxTorque); };
+  w->motorTorque = sane(motorTorque);
+  w->brakeTorque = std::max(sane(brakeTorque), 0.f);
+  w->steerAngle = Finite(steerAngle) ? std::clamp(steerAngle, -89.f, 89.f) : 0.f;
 }
 
 WheelState PhysicsWorld::GetWheelState(WheelId id) const {

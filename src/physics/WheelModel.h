@@ -4,9 +4,9 @@
 // decides them, so it can be tested and tuned on its own.
 //
 // Stability at the engine's 0.02 s step with car and bus masses comes from integrating the stiff
-// part (wheel spin against tyre grip, and the share of body mass the tyre pushes) in a few
-// backward-Euler sub-steps: the slip can never be overshot, so a wheel neither chatters at
-// standstill nor explodes when it locks or spins.
+// part (wheel spin against tyre grip, and the share of body mass the tyre pushes) with backward
+// Euler, solved exactly for the non-linear tyre curve: the slip can never be overshot, so a wheel
+// neither chatters at standstill nor explodes when it locks or spins.
 #include <cstdint>
 
 #include "physics/TyreCurve.h"

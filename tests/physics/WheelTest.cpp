@@ -92,6 +92,25 @@ TEST(Wheels, PositiveSteerTurnsRight) {
   EXPECT_NEAR(axle.z, -std::sin(glm::radians(20.f)), 1e-3f);
 }
 
+TEST(Wheels, AnInfiniteBrakeLocksTheWheelAndNaNIsIgnored) {
+  PhysicsWorld w;
+  testing::StaticMesh(w, testing::FlatGrid(10, 400.f));
+  const Cart cart = MakeCart(w, WheelSettings{});
+  for (int i = 0; i < 50; ++i) w.Step(kDt);
+  w.SetLinearVelocity(cart.body, {0, 0, 15});
+  for (int k = 0; k < 4; ++k) w.SetWheelInputs(cart.wheels[k], NAN, INFINITY, NAN);
+  for (int i = 0; i < 5; ++i) w.Step(kDt);
+  const WheelState st = w.GetWheelState(cart.wheels[0]);
+  EXPECT_FLOAT_EQ(st.angularVelocity, 0.f);
+  EXPECT_FLOAT_EQ(st.motorTorque, 0.f);
+  EXPECT_FLOAT_EQ(st.steerAngle, 0.f);
+  EXPECT_GT(st.brakeTorque, 1e8f);
+  EXPECT_LT(st.hit.forwardSlip, -0.5f);  // sliding on locked wheels
+  for (int i = 0; i < 200; ++i) w.Step(kDt);
+  EXPECT_LT(glm::length(w.LinearVelocity(cart.body)), 0.05f);
+  EXPECT_TRUE(std::isfinite(w.GetPose(cart.body).position.z));
+}
+
 TEST(Wheels, AWheelOffTheGroundIsNotGrounded) {
   PhysicsWorld w;
   const Cart cart = MakeCart(w, WheelSettings{}, {0, 50, 0});
