@@ -166,6 +166,8 @@ TEST(RenderSystem, LightsLinesFlaresProjectorsAndSettingsReachTheFrame) {
 
 TEST(RenderSettings, AmbientFollowsTheSkyTint) {
   RenderSettings rs;
+  EXPECT_EQ(rs.ambientMode, AmbientMode::Color);  // a colour set by the game stays in charge
+  rs.ambientMode = AmbientMode::Skybox;
   rs.skybox = std::make_shared<render::Material>("Skybox/Blend");
   rs.skybox->SetColor("_TopColor", {0.2f, 0.4f, 0.8f, 1.f});
   rs.skybox->SetColor("_HorizonColor", {0.6f, 0.6f, 0.6f, 1.f});

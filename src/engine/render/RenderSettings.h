@@ -15,7 +15,7 @@ enum class AmbientMode { Color, Skybox };
 
 struct RenderSettings {
   render::MaterialPtr skybox;
-  AmbientMode ambientMode = AmbientMode::Skybox;
+  AmbientMode ambientMode = AmbientMode::Color;
   render::Color ambientLight{0.4f, 0.42f, 0.45f, 1.f};  // the Color mode's light
   float ambientIntensity = 1.f;
   bool fog = false;
