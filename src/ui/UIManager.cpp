@@ -26,7 +26,9 @@
 #include "ui/HudTexts.h"
 
 #if PATROLI_UI_HAVE_VEHICLE
+#include "vehicle/VehicleCamera.h"
 #include "vehicle/VehicleController.h"
+#include "vehicle/VehicleSound.h"
 #endif
 #if PATROLI_UI_HAVE_WORLD
 #include "world/CarLinks.h"
@@ -170,6 +172,7 @@ void UIManager::SetUp() {
   if (target) {
 #if PATROLI_UI_HAVE_VEHICLE
     m_vehicleController = target->GetComponentInChildren<vehicle::VehicleController>(true);
+    m_vehicleAudio = target->GetComponentInChildren<vehicle::VehicleSound>(true);
 #endif
 #if PATROLI_UI_HAVE_WORLD
     m_vehicleVisualEffects = target->GetComponentInChildren<world::VehicleVisualEffects>(true);
@@ -184,6 +187,7 @@ void UIManager::SetUp() {
   } else {
     platform::LogWarn("HUD: no target car; the car gauges stay at rest");
   }
+  LinkVehicleCamera();
   BindButtons();
   const bool escort = profile::Prefs::Get(profile::prefkeys::kGameMode) != 0;
   for (const auto& text : modeTexts)
@@ -250,15 +254,44 @@ std::optional<VehicleReadout> UIManager::ReadVehicle() const {
   if (auto* car = dynamic_cast<vehicle::VehicleController*>(m_vehicleController.Get()); car && car->IsSetUp()) {
     VehicleReadout r;
     r.speed = car->Speed();
-    r.gear = car->Gear();
-    r.engineRpm = car->EngineRpm();
-    r.idleRpm = car->Tuning().engine.idleRpm;
-    r.gearUpRpm = car->Tuning().gearbox.shiftUpRpm;
-    r.gearDownRpm = car->Tuning().gearbox.shiftDownRpm;
+    // The gear gauge reads the sound model's simulated engine; the controller's own otherwise.
+    if (auto* sound = dynamic_cast<vehicle::VehicleSound*>(m_vehicleAudio.Get())) {
+      r.gear = sound->Gear();
+      r.engineRpm = sound->EngineRpm();
+      r.idleRpm = sound->IdleRpm();
+      r.gearUpRpm = sound->GearUpRpm();
+      r.gearDownRpm = sound->GearDownRpm();
+    } else {
+      r.gear = car->Gear();
+      r.engineRpm = car->EngineRpm();
+      r.idleRpm = car->Tuning().engine.idleRpm;
+      r.gearUpRpm = car->Tuning().gearbox.shiftUpRpm;
+      r.gearDownRpm = car->Tuning().gearbox.shiftDownRpm;
+    }
     return r;
   }
 #endif
   return std::nullopt;
+}
+
+void UIManager::LinkVehicleCamera() {
+#if PATROLI_UI_HAVE_VEHICLE
+  // The vehicle camera steps its view on the "Camera" button and then lights the HUD's camera
+  // control, which steps the HUD's read-out with it. A drive that links the camera itself keeps
+  // its own hook.
+  vehicle::VehicleCamera* camera = GetGameObject().GetWorld().FindObjectOfType<vehicle::VehicleCamera>(true);
+  if (!camera || camera->onViewChanged) return;
+  engine::Ref<vehicle::VehicleCamera> ref = camera;
+  camera->onViewChanged = [ref] {
+    UIManager* hud = Instance();
+    const vehicle::VehicleCamera* cam = ref.Get();
+    if (!hud || !cam) return;
+    // The view keys jump straight to a view: start the HUD's step from the view before it, so
+    // the read-out and the dashboard always land on the camera's view.
+    hud->m_cameraIndex = (cam->ViewIndex() + kCameraModes - 1) % kCameraModes;
+    hud->ActiveUIButton(hudcontrol::kCamera, true);
+  };
+#endif
 }
 
 void UIManager::LinkCar(bool link) {

@@ -148,6 +148,7 @@ class UIManager : public engine::Behaviour {
   engine::Transform* DashboardCarTransform() const;
   void ShowHideMirror(int cameraIndex);
   void LinkCar(bool link);
+  void LinkVehicleCamera();
   float Fuel() const;
   int RoomInTank() const;
   void ShowGasOffer();
@@ -162,6 +163,7 @@ class UIManager : public engine::Behaviour {
   bool m_bound = false;
   engine::Ref<engine::Component> m_vehicleController;
   engine::Ref<engine::Component> m_vehicleVisualEffects;
+  engine::Ref<engine::Component> m_vehicleAudio;
   std::array<glm::vec3, 4> m_rectDashboardPos{};
   std::array<engine::Ref<gui::RectTransform>, 4> m_rectDashboardTrans{};
   engine::Ref<engine::GameObject> m_dashboardUIPanel;

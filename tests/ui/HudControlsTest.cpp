@@ -163,6 +163,25 @@ TEST_F(HudControlsTest, FiveCameraPressesComeBackToTheFirstView) {
   EXPECT_FLOAT_EQ(hud.dashboardObjs[0]->GetTransform().LocalScale().y, 0.8f);
 }
 
+TEST_F(HudControlsTest, VehicleCameraStepsTheHudWithIt) {
+  ui::UIManager& hud = StartDrive();
+  auto* camera = world->FindObjectOfType<vehicle::VehicleCamera>();
+  ASSERT_NE(camera, nullptr);
+  Press("Camera");
+  EXPECT_EQ(camera->ViewIndex(), 1);
+  EXPECT_EQ(hud.CameraMode(), 1);
+  EXPECT_EQ(TextOf(obj::kCameraModeText), "2/5");
+  // A view key jumps: the HUD lands on the same view.
+  camera->SetView(3);
+  camera->onViewChanged();
+  EXPECT_EQ(hud.CameraMode(), 3);
+  EXPECT_EQ(TextOf(obj::kCameraModeText), "4/5");
+  Press("Camera");
+  Press("Camera");
+  EXPECT_EQ(camera->ViewIndex(), 0);
+  EXPECT_EQ(TextOf(obj::kCameraModeText), "1/5");
+}
+
 TEST_F(HudControlsTest, CameraViewWithoutAnInCarDashboardKeepsTheGauges) {
   ui::UIManager& hud = StartDrive();
   engine::Transform* parent = hud.dashboardObjs[1]->GetTransform().Parent();

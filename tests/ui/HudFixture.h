@@ -28,6 +28,7 @@
 #include "profile/SoundManager.h"
 #include "ui/DriveHud.h"
 #include "ui/UIManager.h"
+#include "vehicle/VehicleCamera.h"
 
 namespace ui_test {
 
@@ -70,6 +71,7 @@ class HudFixture : public ::testing::Test {
       ++driveBuilds;
       engine::GameObject& carObj = world->CreateObject("Police Car");
       carObj.SetTag("Player");
+      world->CreateObject("Main Camera").AddComponent<vehicle::VehicleCamera>();
       engine::GameObject& canvas = gui::CreateCanvas("HUD Canvas");
       ui::UIManager& hud = ui::BuildDriveHud(canvas);
       hud.target = carObj;
