@@ -5,6 +5,11 @@
 
 #include <benchmark/benchmark.h>
 
+#if PATROLI_MAPS_HAVE_SCENES
+#include "content/maps/scene/EnvironmentScenes.h"
+#include "engine/World.h"
+#endif
+
 namespace {
 
 void BM_GenerateEnvironment(benchmark::State& state) {
@@ -37,5 +42,26 @@ void BM_GenerateEnvironment(benchmark::State& state) {
 }
 
 BENCHMARK(BM_GenerateEnvironment)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
+
+#if PATROLI_MAPS_HAVE_SCENES
+// The whole load of an environment scene as the game does it: generation on the worker
+// thread, then the objects, meshes and colliders made on the main thread, frame by frame.
+void BM_LoadEnvironmentScene(benchmark::State& state) {
+  const int env = static_cast<int>(state.range(0));
+  int frames = 0;
+  for (auto _ : state) {
+    engine::World world;
+    content::maps::RegisterEnvironmentScenes(world);
+    engine::AsyncOperation& op = world.LoadSceneAsync(content::maps::EnvironmentSceneName(env));
+    frames = 0;
+    while (!op.isDone() && frames < 100000) {
+      world.Frame(1.f / 60.f);
+      ++frames;
+    }
+  }
+  state.counters["frames"] = frames;
+}
+BENCHMARK(BM_LoadEnvironmentScene)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(3);
+#endif
 
 }  // namespace
