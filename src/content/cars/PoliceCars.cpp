@@ -14,11 +14,13 @@
 #include "engine/physics/Colliders.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/LensFlare.h"
+#include "engine/render/Light.h"
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Projector.h"
 #include "platform/Log.h"
 #include "vehicle/VehicleController.h"
+#include "vehicle/VehicleSound.h"
 #include "vehicle/VehicleTuning.h"
 #if PATROLI_HAVE_SOUND_CLIPS
 #include "content/sound/SoundLibrary.h"
@@ -446,6 +448,15 @@ void BuildLamps(CarContext& c, GameObject& lamps) {
     proj.fieldOfView = 90.f;
     proj.farClipPlane = 20.f;
     proj.nearClipPlane = 0.3f;
+    // The lamp's light on the road and on what stands ahead, beside the projected beam pattern.
+    GameObject& l = Part(c.world, sx < 0 ? "HeadLightL" : "HeadLightR", on, vec3(sx * headX, headY, zFront));
+    l.GetTransform().SetLocalEulerAngles({6.f, 0.f, 0.f});
+    auto& light = l.AddComponent<engine::Light>();
+    light.type = render::LightType::Spot;
+    light.color = {1.f, 0.93f, 0.8f, 1.f};
+    light.intensity = 2.5f;
+    light.range = 32.f;
+    light.spotAngle = 60.f;
   }
   Draw(Part(c.world, "BrakeOff", lamps), rear(0.f, render::colors::kWhite), {c.mats.brakeOff}, false);
   Draw(Part(c.world, "BrakeOn", lamps), rear(0.004f, render::colors::kWhite), {c.mats.brakeOn}, false);
@@ -493,6 +504,15 @@ void BuildLightBar(CarContext& c, GameObject& bar) {
           flare.color = red ? Color{1.f, 0.2f, 0.15f, 1.f} : Color{0.25f, 0.4f, 1.f, 1.f};
           flare.size = 0.08f;
           flare.brightness = 0.f;  // the light bar sets it while running
+        }
+        if (lit) {
+          // Each lit segment washes the street and the walls around in its colour.
+          GameObject& l = Part(c.world, name + " Light", seg, vec3(sx * (0.08f + segW * (static_cast<float>(k) - 0.5f)), 0.12f, 0.f));
+          auto& light = l.AddComponent<engine::Light>();
+          light.type = render::LightType::Point;
+          light.color = red ? Color{1.f, 0.12f, 0.08f, 1.f} : Color{0.15f, 0.3f, 1.f, 1.f};
+          light.intensity = 1.f;
+          light.range = 11.f;
         }
       }
   }
@@ -745,7 +765,7 @@ void BuildSounds(CarContext& c, GameObject& go, bool withClips) {
     float volume;
   };
   static constexpr SoundPart kParts[] = {
-      {"Sirine1", "SirenYelp", false, 1.f}, {"Sirine2", "SirenHiLo", true, 1.f},
+      {"Sirine1", "SirenHiLo", false, 1.f}, {"Sirine2", "SirenYelp", true, 1.f},
       {"Sirine3", "SirenWail", true, 1.f},  {"Claxon", "Horn", true, 0.9f},
       {"Sein", "SignalTick", true, 0.6f},   {kReverseSound, "Reverse", true, 0.6f},
   };
@@ -844,6 +864,8 @@ GameObject& BuildPoliceCar(engine::World& world, int carIndex, engine::Transform
     }
   }
 
+  engine::Transform& rt = root.GetTransform();
+
   // 3 Colliders: the body shape tagged "Player" and the siren's reach ahead of the car.
   GameObject& colliders = Part(world, "Colliders", root);
   if (options.withPhysics) {
@@ -860,11 +882,28 @@ GameObject& BuildPoliceCar(engine::World& world, int carIndex, engine::Transform
     reach.SetCenter({0.f, 1.2f, 16.f});
   }
 
-  // 4 Sounds of the equipment.
-  BuildSounds(c, Part(world, "Sounds", root), options.withSounds);
+  // 4 Sounds of the equipment, and the engine, tyres, wind and knocks of the car's sound model.
+  GameObject& sounds = Part(world, "Sounds", root);
+  BuildSounds(c, sounds, options.withSounds);
+  if (controller) {
+    auto& model = root.AddComponent<vehicle::VehicleSound>();
+    vehicle::VehicleSound::Clips clips;
+#if PATROLI_HAVE_SOUND_CLIPS
+    if (options.withSounds) {
+      clips.engine = CarClip("EngineLoop");
+      clips.skid = CarClip("Skid");
+      clips.wind = CarClip("Wind");
+      clips.thump = CarClip("Thump");
+    }
+#endif
+    model.SetClips(clips);
+    // The model makes its sources on the root; they belong with the car's other sounds.
+    for (std::string_view name : {vehicle::kEngineSoundName, vehicle::kSkidSoundName, vehicle::kWindSoundName,
+                                  vehicle::kCrashSoundName})
+      if (engine::Transform* t = rt.Find(name)) t->SetParent(&sounds.GetTransform(), false);
+  }
 
   // 5, 6 view points (made by the vehicle controller, or here without physics).
-  engine::Transform& rt = root.GetTransform();
   for (std::string_view view : {std::string_view("DriverView"), std::string_view("HoodView")}) {
     engine::Transform* t = rt.Find(view);
     if (!t) {
