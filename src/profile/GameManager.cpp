@@ -229,6 +229,11 @@ nlohmann::json GameManager::DumpState() const {
   j["carIndex"] = m_carIndex;
   engine::GameObject* car = carPlayerTrans.Get();
   j["car"] = car ? car->Name() : "";
+  if (car) {
+    const glm::vec3 p = car->GetTransform().Position();
+    j["position"] = {p.x, p.y, p.z};
+    j["heading"] = car->GetTransform().EulerAngles().y;
+  }
   j["skin"] = Prefs::Get(prefkeys::kSelectedCarSkin, m_carIndex);
   j["sirineOn"] = m_isSirineOn;
   j["carStarting"] = m_isCarStarting;

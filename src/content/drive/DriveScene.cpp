@@ -1,0 +1,237 @@
+#include "content/drive/DriveScene.h"
+
+#include <cmath>
+#include <string>
+
+#include "content/cars/PoliceCars.h"
+#include "content/maps/MapLoader.h"
+#include "engine/GameObject.h"
+#include "engine/World.h"
+#include "engine/audio/AudioListener.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Light.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/render/RenderSettings.h"
+#include "gui/Text.h"
+#include "gui/Widgets.h"
+#include "platform/Log.h"
+#include "profile/GameManager.h"
+#include "profile/Prefs.h"
+#include "profile/SceneManagement.h"
+#include "profile/SkinManager.h"
+#include "traffic/components/TrafficSpawner.h"
+#include "ui/DriveHud.h"
+#include "ui/UIManager.h"
+#include "vehicle/VehicleCamera.h"
+#include "world/DayNightCycles.h"
+#include "world/EnvirontmentManager.h"
+#include "world/PoliceCarEquipment.h"
+
+namespace content::drive {
+namespace {
+
+using engine::GameObject;
+using render::Color;
+
+constexpr float kStartLift = 0.05f;  // m above the start point, so the wheels settle onto the road
+
+// The skin manager lives for the whole run; the start-up scene may not have made one yet.
+void EnsureSkinManager(engine::World& world) {
+  profile::SkinManager* skins = profile::SkinManager::Instance();
+  if (!skins) {
+    GameObject& holder = world.CreateObject(std::string(kSkinManagerObject));
+    world.DontDestroyOnLoad(holder);
+    skins = &holder.AddComponent<profile::SkinManager>();
+  }
+  if (skins->carTextureNames.empty()) skins->carTextureNames = cars::CarTextureNames();
+  if (!skins->loadTexture) skins->loadTexture = [](const std::string& name) { return cars::SkinTexture(name); };
+}
+
+void RegisterSpawnerTemplate(engine::World& world) {
+  if (world.HasTemplate(kSpawnerTemplate)) return;
+  world.RegisterTemplate(std::string(kSpawnerTemplate), [](GameObject& root) {
+    // Made switched off: the drive's manager configures the copy, then switches it on.
+    root.SetActive(false);
+    root.SetTag(traffic::kTrafficSpawnerTag);
+    root.AddComponent<traffic::TrafficSpawner>();
+  });
+}
+
+render::MaterialPtr SkyMaterial() {
+  auto sky = std::make_shared<render::Material>("Skybox/Blend", "Drive Sky");
+  sky->SetColor("_TopColor", {0.36f, 0.58f, 0.9f, 1.f});
+  sky->SetColor("_HorizonColor", {0.92f, 0.94f, 0.96f, 1.f});
+  sky->SetColor("_TopColor2", {0.03f, 0.05f, 0.16f, 1.f});
+  sky->SetColor("_HorizonColor2", {0.2f, 0.22f, 0.35f, 1.f});
+  sky->SetFloat("_Blend", 0.f);
+  sky->SetColor("_Tint", {1.f, 1.f, 1.f, 1.f});
+  sky->SetFloat("_Exposure", 1.f);
+  return sky;
+}
+
+// The sky clock with its sun, moon, rain round the camera and the colours of the four phases.
+world::DayNightCycles& BuildSky(engine::World& world, GameObject& cameraRig) {
+  GameObject& root = world.CreateObject(std::string(kSkyObject));
+  GameObject& sun = world.CreateObject("Sun", &root.GetTransform());
+  auto& sunLight = sun.AddComponent<engine::Light>();
+  sunLight.type = render::LightType::Directional;
+  sunLight.color = {1.f, 0.94f, 0.84f, 1.f};
+  sunLight.intensity = 1.1f;
+  GameObject& moon = world.CreateObject("Moon", &root.GetTransform());
+  moon.GetTransform().LookAt(glm::vec3(0.3f, -1.f, -0.4f));
+  auto& moonLight = moon.AddComponent<engine::Light>();
+  moonLight.type = render::LightType::Directional;
+  moonLight.color = {0.45f, 0.55f, 0.85f, 1.f};
+  moonLight.intensity = 0.f;
+
+  GameObject& rain = world.CreateObject("Rain", &cameraRig.GetTransform());
+  rain.GetTransform().LookAt(rain.GetTransform().Position() + glm::vec3(0.05f, -1.f, 0.f));
+  auto& drops = rain.AddComponent<engine::ParticleSystem>();
+  drops.shape = engine::ParticleShape::Box;
+  drops.boxSize = {30.f, 2.f, 30.f};
+  drops.followCamera = true;
+  drops.cameraOffset = {0.f, 10.f, 10.f};
+  drops.rate = 600.f;
+  drops.lifetime = 1.2f;
+  drops.startSpeed = 12.f;
+  drops.startSize = 0.025f;
+  drops.gravityModifier = 0.5f;
+  drops.startColor = {0.75f, 0.8f, 0.9f, 0.5f};
+  drops.endColor = {0.75f, 0.8f, 0.9f, 0.4f};
+  drops.renderMode = render::ParticleRenderMode::Stretched;
+  drops.velocityScale = 0.04f;
+  drops.maxParticles = 1500;
+  rain.SetActive(false);
+
+  auto& sky = root.AddComponent<world::DayNightCycles>();
+  sky.sunTransform = sun;
+  sky.sunLight = sunLight;
+  sky.moonLight = moonLight;
+  sky.skyboxMat = SkyMaterial();
+  sky.skyboxList = {sky.skyboxMat, sky.skyboxMat};
+  // Tints of the sky by phase: night, morning, day, evening, and the rain's grey.
+  sky.skyboxColors = {{0.16f, 0.2f, 0.42f, 1.f}, {1.f, 0.82f, 0.72f, 1.f}, {1.f, 1.f, 1.f, 1.f},
+                      {1.f, 0.62f, 0.5f, 1.f},   {0.55f, 0.58f, 0.62f, 1.f}};
+  sky.ambientColors = {{0.12f, 0.14f, 0.24f, 1.f}, {0.42f, 0.38f, 0.4f, 1.f}, {0.48f, 0.5f, 0.55f, 1.f},
+                       {0.42f, 0.32f, 0.34f, 1.f}, {0.3f, 0.32f, 0.36f, 1.f}};
+  sky.rainObject = rain;
+  engine::RenderSettings::Current().skybox = sky.skyboxMat;
+  engine::RenderSettings::Current().fog = true;
+  engine::RenderSettings::Current().fogMode = render::FogMode::Linear;
+  engine::RenderSettings::Current().fogColor = {0.8f, 0.86f, 0.92f, 1.f};
+  engine::RenderSettings::Current().fogStartDistance = 80.f;
+  engine::RenderSettings::Current().fogEndDistance = 650.f;
+  return sky;
+}
+
+}  // namespace
+
+StartPose StartPoseOfRoute(int route) {
+  StartPose pose;
+  const int environment = profile::EnvirontmentOfRoute(route);
+  const std::string path = maps::MapFilePath(environment);
+  maps::MapLoadResult map = maps::LoadMapFile(path);
+  if (!map) {
+    platform::LogWarn("drive: no start point for route {} ({}); the car starts at the origin", route, map.error);
+    return pose;
+  }
+  const maps::MapStartPoint* chosen = nullptr;
+  for (const maps::MapStartPoint& s : map.map->startPoints)
+    if (s.route == route) chosen = &s;
+  if (!chosen && !map.map->startPoints.empty()) chosen = &map.map->startPoints.front();
+  if (!chosen) {
+    platform::LogWarn("drive: map '{}' has no start point; the car starts at the origin", path);
+    return pose;
+  }
+  pose.position = chosen->position + glm::vec3(0.f, kStartLift, 0.f);
+  pose.rotation = glm::angleAxis(glm::radians(chosen->heading), glm::vec3(0.f, 1.f, 0.f));
+  pose.fromMap = true;
+  return pose;
+}
+
+void DriveStart::Awake() {
+  profile::GameManager* gm = profile::GameManager::Instance();
+  if (!gm) return;
+  const auto& cars = gm->CarList();
+  for (size_t i = 0; i < cars.size(); ++i) {
+    GameObject* car = cars[i].Get();
+    if (!car) continue;
+    if (static_cast<int>(i) == gm->CarIndex()) {
+      car->GetTransform().SetPositionAndRotation(start.position, start.rotation);
+    } else {
+      car->GetTransform().SetPositionAndRotation(parking + glm::vec3(6.f * static_cast<float>(i), 0.f, 0.f),
+                                                 glm::quat(1.f, 0.f, 0.f, 0.f));
+    }
+  }
+}
+
+engine::SceneBuild BuildDriveScene(engine::World& world, DriveSceneOptions options) {
+  EnsureSkinManager(world);
+  RegisterSpawnerTemplate(world);
+  engine::RenderSettings::Current() = {};
+  co_yield 0.05f;
+
+  // The camera rig: the engine camera with the five-view vehicle camera and the listener.
+  GameObject& rig = world.CreateObject(std::string(kCameraRig));
+  rig.SetTag("MainCamera");
+  auto& camera = rig.AddComponent<engine::Camera>();
+  camera.farClipPlane = 800.f;
+  camera.fieldOfView = 60.f;
+  rig.AddComponent<engine::AudioListener>();
+  auto& vehicleCamera = rig.AddComponent<vehicle::VehicleCamera>();
+  world::DayNightCycles& sky = BuildSky(world, rig);
+  co_yield 0.15f;
+
+  // The car container: child i is car model i, each with its equipment and controls.
+  GameObject& container = world.CreateObject(std::string(kCarContainer));
+  for (int i = 0; i < cars::kPoliceCarCount; ++i) {
+    cars::CarBuildOptions carOptions;
+    carOptions.withSounds = options.withSounds;
+    GameObject& car = cars::BuildPoliceCar(world, i, &container.GetTransform(), carOptions);
+    car.GetTransform().SetLocalPosition({6.f * static_cast<float>(i), 0.f, 0.f});
+    world::EquipPoliceCar(car);
+    co_yield 0.15f + 0.2f * static_cast<float>(i + 1);
+  }
+
+  // The driving HUD.
+  ui::UIManager& hud = ui::BuildDriveHud(gui::CreateCanvas(std::string(kHudCanvas)));
+  co_yield 0.85f;
+
+  // The drive's manager, wired to everything above; the car is placed right after it chooses.
+  GameObject& managerObject = world.CreateObject(std::string(kGameManagerObject));
+  auto& gm = managerObject.AddComponent<profile::GameManager>();
+  gm.carGarageTrans = container;
+  gm.vehicleCameraObj = rig;
+  gm.vehicleCamera = engine::Ref<engine::Component>(vehicleCamera);
+  gm.spawnerObj = std::string(kSpawnerTemplate);
+  gm.skyLights = {sky.sunLight, sky.moonLight};
+  engine::Ref<ui::UIManager> hudRef = hud;
+  gm.setUITarget = [hudRef](GameObject& car) {
+    if (ui::UIManager* h = hudRef.Get()) h->target = car;
+  };
+  engine::Ref<vehicle::VehicleCamera> cameraRef = vehicleCamera;
+  gm.setCameraTarget = [cameraRef](GameObject& car) {
+    if (vehicle::VehicleCamera* c = cameraRef.Get()) c->Follow(&car);
+  };
+  sky.setCarRainDrop = [](bool isShow) {
+    if (profile::GameManager* manager = profile::GameManager::Instance()) manager->SetCarRainDrop(isShow);
+  };
+  auto& placer = managerObject.AddComponent<DriveStart>();
+  placer.start = StartPoseOfRoute(profile::StoredDriveRoute());
+}
+
+void RegisterDriveScene(engine::World& world, const DriveSceneOptions& options) {
+  world.RegisterSceneBuilder(std::string(profile::kEscortModeScene),
+                             [&world, options] { return BuildDriveScene(world, options); });
+  // Each environment that arrives asks the drive for its traffic; with no drive (a test that
+  // loads an environment alone) the environment being ready still ends the loading screen.
+  world::EnvirontmentManager::TrafficVolumeHandler() = [](traffic::TrafficRoadNetwork* network) {
+    if (profile::GameManager* gm = profile::GameManager::Instance()) {
+      gm->SetTrafficVolume(network);
+    } else if (profile::SceneManagement* scenes = profile::SceneManagement::Instance()) {
+      scenes->ShowLoadingScreen(false);
+    }
+  };
+}
+
+}  // namespace content::drive
