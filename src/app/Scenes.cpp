@@ -9,6 +9,9 @@
 #include "profile/GameSettings.h"
 #include "profile/SceneManagement.h"
 #endif
+#if PATROLI_HAVE_DRIVE_SCENE
+#include "content/drive/DriveScene.h"
+#endif
 
 namespace app {
 
@@ -19,6 +22,12 @@ void RegisterScenes(engine::World& world, const SceneSetup& setup) {
   options.showFps = setup.showFps;
   options.makeSounds = !setup.headless;
   content::scenes::RegisterGameScenes(world, options);
+#if PATROLI_HAVE_DRIVE_SCENE
+  // The full drive scene replaces the scenes' drive shell.
+  content::drive::DriveSceneOptions drive;
+  drive.withSounds = !setup.headless;
+  content::drive::RegisterDriveScene(world, drive);
+#endif
 #else
   (void)setup;
   // A stand-in for builds without the game's scenes: enough objects for the loop, the scripts
