@@ -91,7 +91,8 @@ TEST_P(PoliceCarTest, CarriesEveryPartTheEquipmentBindsTo) {
                          "DashboardCanvas", "Body",  "DriverView",  "HoodView",    "WiperL",      "WiperR"};
   for (const char* name : names)
     EXPECT_NE(engine::Extension::FindGameObjectInChildren<engine::Transform>(car, name), nullptr) << name;
-  for (const char* name : {"Sirine1", "Sirine2", "Sirine3", "Claxon", "Sein", "Reverse"})
+  for (const char* name : {"Sirine1", "Sirine2", "Sirine3", "Claxon", "Sein", "Reverse", "EngineSound", "SkidSound",
+                           "WindSound", "CrashSound"})
     EXPECT_NE(engine::Extension::FindComponentInChildren<engine::AudioSource>(car, name), nullptr) << name;
 
   // Hierarchy order: four head lamp flares, then the light bar's two; the first two projectors are
