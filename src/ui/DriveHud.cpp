@@ -88,10 +88,10 @@ HudButtonImage& Pedal(const std::string& name, GameObject& parent, const std::st
 
 gui::Button& PanelButton(const std::string& name, GameObject& parent, const std::string& label, vec2 offset,
                          vec2 size, render::Color32 color) {
-  gui::Button& b = gui::CreateButton(name, parent, "panel", {0.5f, 0.5f}, offset, size, label);
+  gui::Button& b = gui::CreateButton(name, parent, "panel_white", {0.5f, 0.5f}, offset, size, label);
   auto* image = b.GetGameObject().GetComponent<gui::Image>();
   image->type = gui::Image::Type::Sliced;
-  image->sliceScale = 0.6f;
+  image->sliceScale = 0.7f;
   image->color = color;
   if (auto* text = b.GetGameObject().GetComponentInChildren<gui::Text>()) {
     text->bold = true;
@@ -100,13 +100,20 @@ gui::Button& PanelButton(const std::string& name, GameObject& parent, const std:
   return b;
 }
 
+// The video picture on the corner of a button that pays with a rewarded video.
+void AdBadge(gui::Button& button) {
+  gui::Image& badge = gui::CreateImage("AdBadge", button.GetGameObject(), "ad_video", {1.f, 0.f}, {16.f, -16.f},
+                                       {52.f, 52.f});
+  badge.raycastTarget = false;
+}
+
 // A centred modal panel with a title; hidden until something opens it.
 GameObject& Panel(const std::string& name, GameObject& canvas, const std::string& title, vec2 size) {
-  gui::Image& bg = gui::CreateImage(name, canvas, "panel", {0.5f, 0.5f}, {0.f, -20.f}, size);
+  gui::Image& bg = gui::CreateImage(name, canvas, "panel_white", {0.5f, 0.5f}, {0.f, -20.f}, size);
   bg.type = gui::Image::Type::Sliced;
   bg.color = kPanelColor;
   GameObject& go = bg.GetGameObject();
-  gui::Image& band = gui::CreateImage(name + "Band", go, "panel", {0.5f, 0.f}, {0.f, 0.f}, {size.x, 92.f});
+  gui::Image& band = gui::CreateImage(name + "Band", go, "panel_white", {0.5f, 0.f}, {0.f, 0.f}, {size.x, 92.f});
   band.type = gui::Image::Type::Sliced;
   band.color = kPrimary;
   band.raycastTarget = false;
@@ -177,12 +184,12 @@ UIManager& BuildDriveHud(GameObject& canvasRoot) {
       group(8, std::string(hudobj::kDashboardTextPanel), {0.5f, 1.f}, {0.f, -6.f}, kDashboardPanelSize);
   hud.UIMainPanel = mainPanel;
   hud.UITextPanel = textPanel;
-  Gauge fuel = MakeGauge("FuelGauge", mainPanel, "dial_fuel", {-430.f, 40.f}, 240.f, -50.f,
-                         std::string(hudobj::kFuelNeedle), std::string(hudobj::kFuelText), 30.f, 56.f);
-  Gauge gear = MakeGauge("GearGauge", mainPanel, "dial_gear", {430.f, 40.f}, 240.f, 40.f,
-                         std::string(hudobj::kGearNeedle), std::string(hudobj::kGearText), 40.f, 52.f);
+  Gauge fuel = MakeGauge("FuelGauge", mainPanel, "dial_fuel", {-400.f, 40.f}, 240.f, -50.f,
+                         std::string(hudobj::kFuelNeedle), std::string(hudobj::kFuelText), 34.f, 72.f);
+  Gauge gear = MakeGauge("GearGauge", mainPanel, "dial_gear", {400.f, 40.f}, 240.f, 40.f,
+                         std::string(hudobj::kGearNeedle), std::string(hudobj::kGearText), 40.f, 72.f);
   Gauge speed = MakeGauge("SpeedGauge", textPanel, "dial_speed", {0.f, 0.f}, 330.f, 125.f,
-                          std::string(hudobj::kSpeedNeedle), std::string(hudobj::kSpeedText), 58.f, 78.f);
+                          std::string(hudobj::kSpeedNeedle), std::string(hudobj::kSpeedText), 60.f, 104.f);
   GameObject& lamps = gui::CreateUIObject("DashboardLamps", mainPanel, {0.5f, 0.5f}, {0.f, 120.f}, {700.f, 48.f});
   lamps.GetTransform().SetLocalScale(glm::vec3(0.8f));
   {
@@ -296,18 +303,18 @@ UIManager& BuildDriveHud(GameObject& canvasRoot) {
 
   // ---- bottom left: the three steering layouts
   {
-    GameObject& steer = group(13, "SteerGroup", {0.f, 1.f}, {36.f, -30.f}, {460.f, 460.f});
+    GameObject& steer = group(13, "SteerGroup", {0.f, 1.f}, {30.f, -24.f}, {420.f, 420.f});
     // 0: the on-screen wheel with the horn in its hub.
-    GameObject& wheelLayout = gui::CreateUIObject("SteerWheelLayout", steer, {0.f, 1.f}, {0.f, 0.f}, {440.f, 440.f});
+    GameObject& wheelLayout = gui::CreateUIObject("SteerWheelLayout", steer, {0.f, 1.f}, {0.f, 0.f}, {400.f, 400.f});
     gui::Image& plate = wheelLayout.AddComponent<gui::Image>();
     plate.sprite = "plate_round";
     plate.raycastTarget = false;
     gui::Image& wheelArt = gui::CreateImage("SteeringWheel", wheelLayout, "steering_wheel", {0.5f, 0.5f},
-                                            {0.f, 0.f}, {400.f, 400.f});
+                                            {0.f, 0.f}, {364.f, 364.f});
     auto& wheel = wheelArt.GetGameObject().AddComponent<input::SteeringWheel>();
     wheel.SetMaximumAngle(input::SteeringWheel::MaximumAngleForSensitivity(
         static_cast<float>(profile::Prefs::Get(profile::prefkeys::kSensitivity))));
-    image(12, ControlButton("ClaxonButton", wheelLayout, "horn", ctl::kClaxon, {0.5f, 0.5f}, {0.f, 0.f}, 130.f));
+    image(12, ControlButton("ClaxonButton", wheelLayout, "horn", ctl::kClaxon, {0.5f, 0.5f}, {0.f, 0.f}, 120.f));
     // 1: left and right buttons with the horn above them.
     GameObject& buttonLayout = gui::CreateUIObject("SteerButtonLayout", steer, {0.f, 1.f}, {0.f, 0.f}, {460.f, 400.f});
     for (int side = 0; side < 2; ++side) {
@@ -366,8 +373,7 @@ UIManager& BuildDriveHud(GameObject& canvasRoot) {
     hud.tolBtns = {&PanelButton(std::string(hudobj::kTolPayButton), p, "PAY", {-280.f, 140.f}, {250.f, 96.f}, kPrimary),
                    &PanelButton(std::string(hudobj::kTolCancelButton), p, "CANCEL", {0.f, 140.f}, {250.f, 96.f}, kSecondary),
                    &PanelButton(std::string(hudobj::kTolAdsButton), p, "FREE PASS", {280.f, 140.f}, {250.f, 96.f}, kReward)};
-    gui::CreateImage("TolAdsIcon", hud.tolBtns[2]->GetGameObject(), "ad_video", {0.f, 0.5f}, {-20.f, 0.f}, {56.f, 56.f})
-        .raycastTarget = false;
+    AdBadge(*hud.tolBtns[2]);
     hud.tolPanel = p;
   }
   {
@@ -387,6 +393,7 @@ UIManager& BuildDriveHud(GameObject& canvasRoot) {
                    &PanelButton(std::string(hudobj::kGasBuyButton), p, "BUY", {-280.f, 170.f}, {250.f, 96.f}, kPrimary),
                    &PanelButton(std::string(hudobj::kGasCloseButton), p, "CLOSE", {0.f, 170.f}, {250.f, 96.f}, kSecondary),
                    &PanelButton(std::string(hudobj::kGasAdsButton), p, "FREE FUEL", {280.f, 170.f}, {250.f, 96.f}, kReward)};
+    AdBadge(*hud.gasBtns[4]);
     hud.gasPanel = p;
   }
   {
@@ -401,6 +408,7 @@ UIManager& BuildDriveHud(GameObject& canvasRoot) {
         &PanelButton(std::string(hudobj::kWarningBuyButton), p, "BUY", {-280.f, 140.f}, {250.f, 96.f}, kPrimary),
         &PanelButton(std::string(hudobj::kWarningResetButton), p, "RESET", {0.f, 140.f}, {250.f, 96.f}, kSecondary),
         &PanelButton(std::string(hudobj::kWarningAdsButton), p, "FREE FUEL", {280.f, 140.f}, {250.f, 96.f}, kReward)};
+    AdBadge(*hud.warningBtns[2]);
     hud.warningPanel = p;
   }
   {
@@ -421,8 +429,8 @@ UIManager& BuildDriveHud(GameObject& canvasRoot) {
     gui::Text& coins = Label(std::string(hudobj::kWinCoinText), p, "+0", 52.f, {0.5f, 0.5f}, {-60.f, 20.f},
                              {200.f, 70.f}, gui::HorizontalAlign::Left);
     coins.color = kGold;
-    Label("WinPointLabel", p, "POINTS", 28.f, {0.5f, 0.5f}, {120.f, 20.f}, {140.f, 70.f}).color = kSubtle;
-    gui::Text& points = Label(std::string(hudobj::kWinPointText), p, "+0", 52.f, {0.5f, 0.5f}, {270.f, 20.f},
+    Label("WinPointLabel", p, "POINTS", 28.f, {0.5f, 0.5f}, {100.f, 20.f}, {140.f, 70.f}).color = kSubtle;
+    gui::Text& points = Label(std::string(hudobj::kWinPointText), p, "+0", 52.f, {0.5f, 0.5f}, {290.f, 20.f},
                               {180.f, 70.f}, gui::HorizontalAlign::Left);
     hud.winTexts = {title, coins, points};
     hud.winBtns = {&PanelButton(std::string(hudobj::kWinMenuButton), p, "MAIN MENU", {-170.f, 190.f}, {310.f, 96.f}, kSecondary),
