@@ -52,7 +52,8 @@ struct HudLinks {
   std::function<engine::Transform*()> dashboardCarTransform;  // the dashboard's place in the car
   std::function<void(int cameraIndex)> showHideMirror;
 
-  // DayNightCycles.ChangeTimeAndSkyboxColors(seconds since midnight).
+  // DayNightCycles.ChangeTimeAndSkyboxColors(seconds since midnight), when the drive has no
+  // DayNightCycles.
   std::function<void(float seconds)> changeTimeAndSkyboxColors;
 
   // The car's sound model (simulated gear and revs) and controller (speed). Empty: the HUD reads

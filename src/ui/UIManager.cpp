@@ -32,6 +32,7 @@
 #endif
 #if PATROLI_UI_HAVE_WORLD
 #include "world/CarLinks.h"
+#include "world/DayNightCycles.h"
 #include "world/VehicleVisualEffects.h"
 #endif
 
@@ -756,7 +757,16 @@ void UIManager::ShowHideClockMode() {
 }
 
 void UIManager::ChangeDayCycles(int i) {
-  if (Links().changeTimeAndSkyboxColors) Links().changeTimeAndSkyboxColors(gauge::DayCycleSeconds(i));
+  const float seconds = gauge::DayCycleSeconds(i);
+#if PATROLI_UI_HAVE_WORLD
+  if (world::DayNightCycles* sky = world::DayNightCycles::Instance()) {
+    sky->ChangeTimeAndSkyboxColors(seconds);
+  } else if (Links().changeTimeAndSkyboxColors) {
+    Links().changeTimeAndSkyboxColors(seconds);
+  }
+#else
+  if (Links().changeTimeAndSkyboxColors) Links().changeTimeAndSkyboxColors(seconds);
+#endif
   ShowHideClockMode();
 }
 
