@@ -31,6 +31,9 @@
 #if PATROLI_HAVE_ENGINE_AUDIO
 #include "engine/audio/AudioSystem.h"
 #endif
+#if PATROLI_HAVE_ENGINE_PHYSICS
+#include "engine/physics/PhysicsSystem.h"
+#endif
 #if PATROLI_HAVE_RENDER
 #include "app/FrameBuilder.h"
 #include "render/RenderDevice.h"
@@ -174,6 +177,11 @@ int RunGame(const Options& options) {
   // The loop advances the server itself (below), so the system only places the sources.
   engine::AudioSystem audioSystem(world, *audioServer, false);
 #endif
+#endif
+
+#if PATROLI_HAVE_ENGINE_PHYSICS
+  // Bodies, wheels and triggers of every scene, stepped at each fixed step.
+  engine::PhysicsSystem physicsSystem(world);
 #endif
 
   Layers layers(world, Hooks(), screen ? screen->DrawableWidth() : options.width,
