@@ -1,0 +1,152 @@
+// The real game binary, headless: into a free drive, the pedals before and after the engine is
+// started, driving, signals, siren and light bar, braking, hazard lights, and what the state
+// dump's player section says at each point.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "platform/FileSystem.h"
+#include "platform/TempFolder.h"
+
+extern char** environ;
+
+namespace {
+
+using nlohmann::json;
+using testing_support::TempFolder;
+
+struct GameRun {
+  int exitCode = -1;
+  std::string err;
+};
+
+GameRun RunGame(const TempFolder& folder, std::vector<std::string> args) {
+  args.insert(args.begin(), PATROLI_BINARY);
+  std::vector<char*> argv;
+  for (auto& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  const std::string errPath = folder / ".stderr";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addchdir_np(&actions, folder.Path().c_str());
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t pid = 0;
+  GameRun run;
+  const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) {
+    ADD_FAILURE() << "cannot start " << args[0] << ": " << std::strerror(rc);
+    return run;
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  run.err = platform::ReadFile(errPath).Value();
+  return run;
+}
+
+json ReadJson(const std::string& path) {
+  auto text = platform::ReadFile(path);
+  EXPECT_TRUE(text.IsOk()) << path << ": " << text.Message();
+  return text ? json::parse(text.Value(), nullptr, false) : json();
+}
+
+float Distance(const json& a, const json& b) {
+  const json &p = a["drive"]["position"], &q = b["drive"]["position"];
+  const float dx = p[0].get<float>() - q[0].get<float>(), dz = p[2].get<float>() - q[2].get<float>();
+  return std::sqrt(dx * dx + dz * dz);
+}
+
+int SpeedKmh(const json& dump) { return std::stoi(dump["hud"]["SpeedText"].get<std::string>()); }
+
+TEST(EquipmentDrive, StartDriveSignalSirenBrakeAndCheckTheDump) {
+  TempFolder dir;
+  ASSERT_TRUE(platform::WriteFileAtomic(dir / "drive.txt",
+                                        "until /activeScene == \"Main Menu\" 10\n"
+                                        "tap \"Free Drive\"\n"
+                                        "until /activeScene == \"Escort Mode\" 10\n"
+                                        "until /loading/visible == false 600\n"
+                                        "wait 1\n"
+                                        "dump start.json\n"
+                                        "expect /player/engineOn == false\n"
+                                        "expect /player/signal == off\n"
+                                        "axis Gas 1\n"
+                                        "wait 1.5\n"
+                                        "dump engine-off.json\n"
+                                        "axis Gas 0\n"
+                                        "press Starter\n"
+                                        "until /player/engineOn == true 3\n"
+                                        "wait 1\n"
+                                        "axis Gas 1\n"
+                                        "wait 4\n"
+                                        "dump driving.json\n"
+                                        "press SeinLeft\n"
+                                        "frames 2\n"
+                                        "expect /player/signal == left\n"
+                                        "press Claxon3\n"
+                                        "press Sirine\n"
+                                        "press Light\n"
+                                        "frames 2\n"
+                                        "expect /player/isSirineOn == true\n"
+                                        "expect /player/sirineOn == true\n"
+                                        "expect /player/lampLevel == 1\n"
+                                        "dump signalled.json\n"
+                                        "axis Gas 0\n"
+                                        "axis Brake 1\n"
+                                        "wait 1.5\n"
+                                        "dump braking.json\n"
+                                        "axis Brake 0\n"
+                                        "press Hazard\n"
+                                        "press FR\n"
+                                        "frames 2\n"
+                                        "dump end.json\n")
+                  .IsOk());
+  GameRun run = RunGame(dir, {"--headless", "--fixed-step", "--data-dir", dir / "data", "--script", "drive.txt"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+
+  const json start = ReadJson(dir / "start.json"), off = ReadJson(dir / "engine-off.json");
+  const json driving = ReadJson(dir / "driving.json"), signalled = ReadJson(dir / "signalled.json");
+  const json braking = ReadJson(dir / "braking.json"), end = ReadJson(dir / "end.json");
+
+  // Engine off: the gas pedal moves nothing and burns nothing.
+  EXPECT_FLOAT_EQ(start["player"]["fuel"].get<float>(), 20.f);
+  EXPECT_LT(Distance(start, off), 0.5f);
+  EXPECT_FLOAT_EQ(off["player"]["fuel"].get<float>(), 20.f);
+
+  // Started and driven: moving, burning fuel by speed.
+  EXPECT_EQ(driving["player"]["engineOn"], true);
+  EXPECT_GT(Distance(off, driving), 15.f);
+  EXPECT_GT(SpeedKmh(driving), 25);
+  const float burnt = 20.f - driving["player"]["fuel"].get<float>();
+  EXPECT_GT(burnt, 0.02f);
+  EXPECT_LT(burnt, 0.5f);  // at most speed/900 l/s over a few seconds
+
+  EXPECT_EQ(signalled["player"]["signal"], "left");
+  EXPECT_EQ(signalled["player"]["isSirineOn"], true);
+  EXPECT_EQ(signalled["drive"]["sirineOn"], true);  // the drive manager's flag, read by traffic
+  EXPECT_EQ(signalled["player"]["sirineOn"], true);
+
+  // Braking slows the car down.
+  EXPECT_LT(SpeedKmh(braking), SpeedKmh(signalled) - 10);
+
+  // Hazard replaces the left signal; the gear toggle shows in the dump.
+  EXPECT_EQ(end["player"]["signal"], "hazard");
+  EXPECT_EQ(end["player"]["reverse"], true);
+  EXPECT_EQ(end["player"]["lampLevel"], 1);
+  EXPECT_EQ(end["player"]["wiperOn"], false);
+  EXPECT_LT(end["player"]["fuel"].get<float>(), driving["player"]["fuel"].get<float>());
+}
+
+}  // namespace
