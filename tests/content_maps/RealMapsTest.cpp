@@ -4,6 +4,7 @@
 #include <glm/geometric.hpp>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace content::maps {
@@ -101,6 +102,35 @@ TEST(RealMaps, SharedRoadsMatchWhereEnvironmentsMeet) {
       EXPECT_LT(da, 8.f) << "environment " << c.a << " has no road under the trigger at " << p.x;
       EXPECT_LT(db, 8.f);
       EXPECT_NEAR(da, db, 0.5f) << c.road;
+    }
+  }
+}
+
+// A swap happens well inside both environments: the one being left still reaches far past the
+// trigger, and the one arriving already reaches far back from it, so no edge is ever in sight.
+TEST(RealMaps, RoadTriggersSitWellInsideBothEnvironments) {
+  const float kSightDistance = 500.f;  // metres: beyond this the fog hides everything
+  for (int env = 1; env <= 3; ++env) {
+    auto here = LoadMapFile(MapFilePath(env));
+    ASSERT_TRUE(here);
+    for (const MapRoadTrigger& t : here.map->roadTriggers) {
+      auto next = LoadMapFile(MapFilePath(t.loadIndex));
+      ASSERT_TRUE(next);
+      for (const MapData* m : {&*here.map, &*next.map}) {
+        const MapTerrain& terrain = m->terrain;
+        float inside = std::min({t.position.x - terrain.min.x, terrain.max.x - t.position.x,
+                                 t.position.z - terrain.min.y, terrain.max.y - t.position.z});
+        EXPECT_GT(inside, kSightDistance * 0.3f) << "trigger at " << t.position.x << " in environment " << m->environment;
+        // Along the road (east-west here) both maps reach out of sight.
+        EXPECT_GE(std::min(t.position.x - terrain.min.x, terrain.max.x - t.position.x), kSightDistance)
+            << "trigger at " << t.position.x << " is too near the edge of environment " << m->environment;
+      }
+      // And there is road under it in the arriving environment.
+      RoadLayout layout;
+      ASSERT_TRUE(BuildRoadLayout(*next.map, layout, nullptr));
+      float distance = 0.f;
+      layout.network.NearestLane(t.position, glm::vec3(0.f), nullptr, &distance);
+      EXPECT_LT(distance, 8.f) << "no road under the trigger at " << t.position.x << " in environment " << t.loadIndex;
     }
   }
 }
