@@ -249,6 +249,7 @@ TEST_F(DriveSceneTest, CarStartsAtTheRoutesStartPointFacingAlongTheRoad) {
   Drive();
   const content::drive::StartPose pose = content::drive::StartPoseOfRoute(0);
   ASSERT_TRUE(pose.fromMap);
+  EXPECT_TRUE(pose.snappedToRoad) << "the map's start point lies beside a street; the car starts on it";
   GameObject& car = *gm->carPlayerTrans.Get();
   EXPECT_LT(glm::length(car.GetTransform().Position() - pose.position), 0.01f);
   EXPECT_GT(glm::dot(car.GetTransform().Forward(), pose.rotation * glm::vec3(0.f, 0.f, 1.f)), 0.999f);

@@ -120,7 +120,8 @@ class Canvas {
     for (int y = std::max(0, y0); y <= std::min(m_size - 1, y1); ++y)
       for (int x = std::max(0, x0); x <= std::min(m_size - 1, x1); ++x) Set(x, y, c);
   }
-  // The stamp centred at (cx, cy); `rotated` turns it so its top points to +x (the bonnet).
+  // The stamp centred at (cx, cy); `rotated` lays it on the top band to read from in front of the
+  // car (its top towards the windscreen).
   void Letter(const Stamp& s, int cx, int cy, Color32 c, bool rotated) {
     for (int y = 0; y < s.height; ++y)
       for (int x = 0; x < s.width; ++x) {
@@ -129,7 +130,7 @@ class Canvas {
         int tx, ty;
         if (rotated) {
           tx = cx + (y - s.height / 2);
-          ty = cy + (x - s.width / 2);
+          ty = cy + (s.width / 2 - x);
         } else {
           tx = cx + (x - s.width / 2);
           ty = cy + (s.height / 2 - y);
@@ -195,14 +196,14 @@ render::TexturePtr PaintSkin(const SkinSpec& spec, int skin, const std::string& 
     canvas.Letter(door, column(spec.doorTextZ, side == 0), row(b0, b1, spec.doorTextY), pal.letters, false);
     (void)low;
   }
-  // Top band: bonnet lettering reading from the driver's seat.
+  // Top band: bonnet lettering, read from in front of the car.
   {
     const int t0 = static_cast<int>(kBandTop0 * static_cast<float>(n));
     const int t1 = static_cast<int>(kBandTop1 * static_cast<float>(n)) - 1;
     const int mid = (t0 + t1) / 2;
     const float pxPerMetreX = (kBandTop1 - kBandTop0) * static_cast<float>(n) / (2.f * l.xHalf);
     const Stamp hood = MakeStamp(kLettering, spec.hoodTextHeight * pxPerMetreX * 1.35f);
-    // Letters are laid out across the car (x, the band's rows) with their tops towards the nose.
+    // Letters are laid out across the car (x, the band's rows).
     const float squash = pxPerMetreZ / pxPerMetreX;  // keep the letters' shape on the car
     Stamp scaled;
     scaled.width = hood.width;

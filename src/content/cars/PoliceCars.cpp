@@ -21,6 +21,9 @@
 #include "platform/Log.h"
 #include "vehicle/VehicleController.h"
 #include "vehicle/VehicleSound.h"
+#if PATROLI_CARS_HAVE_HUD
+#include "ui/InCarDashboard.h"
+#endif
 #include "vehicle/VehicleTuning.h"
 #if PATROLI_HAVE_SOUND_CLIPS
 #include "content/sound/SoundLibrary.h"
@@ -590,10 +593,13 @@ void BuildInterior(CarContext& c, GameObject& go) {
            {0.3f, 0.3f, 0.32f, 1.f});
   inward({-s.wRoof + 0.03f, s.yRoof - 0.05f, s.zB}, {s.wRoof - 0.03f, s.yRoof - 0.05f, s.zB},
          {s.wRoof - 0.03f, s.yRoof - 0.05f, s.zC}, {-s.wRoof + 0.03f, s.yRoof - 0.05f, s.zC}, kLining);
-  // Dashboard: a deep shelf under the windscreen with a hooded binnacle before the driver.
-  const float dashTop = belt + 0.03f;
-  m.Box({0.f, (floorY + dashTop) * 0.5f, dashZ + 0.18f}, {w * 2.f, dashTop - floorY, 0.4f}, kDash, 0, 0.05f);
-  m.Box({eye.x, dashTop + 0.04f, dashZ - 0.02f}, {0.42f, 0.08f, 0.14f}, kDash, 0, 0.03f);
+  // Dashboard: a deep shelf under the windscreen with a hooded binnacle before the driver, high
+  // enough to hide the bonnet's near edge from the driver's eyes.
+  const float dashTop = std::max(belt + 0.06f, eye.y - 0.24f);
+  const float dashBack = std::min(s.zA + 0.05f, dashZ + 0.4f);
+  m.Box({0.f, (floorY + dashTop) * 0.5f, (dashZ + dashBack) * 0.5f}, {w * 2.f, dashTop - floorY, dashBack - dashZ},
+        kDash, 0, 0.05f);
+  m.Box({eye.x, dashTop + 0.03f, dashZ + 0.12f}, {0.5f, 0.06f, 0.2f}, kDash, 0, 0.02f);
   m.Box({0.f, (floorY + dashTop) * 0.5f, dashZ - 0.2f}, {0.24f, dashTop - floorY - 0.1f, 0.4f}, {0.1f, 0.1f, 0.11f, 1.f});
   // Centre screen and vents.
   m.Quad(vec3(-0.12f, dashTop - 0.2f, dashZ - 0.021f), vec3(0.12f, dashTop - 0.2f, dashZ - 0.021f),
@@ -632,9 +638,15 @@ void BuildInterior(CarContext& c, GameObject& go) {
     GameObject& mesh = Part(c.world, "SteerWheel", steer);
     Draw(mesh, wheel, {c.mats.plain}, false);
   }
-  // Where the HUD's gauges sit in the driver's-seat view: on the binnacle, facing the driver.
-  GameObject& canvas = Part(c.world, kDashboardCanvas, go, vec3(eye.x + 0.28f, dashTop + 0.05f, dashZ - 0.05f));
-  canvas.GetTransform().SetLocalEulerAngles({18.f, 180.f, 0.f});
+  // Where the HUD's gauges sit in the driver's-seat view: behind the steering wheel, facing the
+  // driver and leaning back with the binnacle.
+  GameObject& anchor = Part(c.world, "DashboardAnchor", go, vec3(eye.x + 0.05f, dashTop + 0.02f, dashZ + 0.1f));
+  anchor.GetTransform().SetLocalEulerAngles({22.f, 0.f, 0.f});
+#if PATROLI_CARS_HAVE_HUD
+  ui::CreateInCarDashboard(anchor, {0.56f, 0.16f});
+#else
+  Part(c.world, kDashboardCanvas, anchor);
+#endif
 }
 
 void BuildMirrors(CarContext& c, GameObject& go) {

@@ -1,6 +1,9 @@
 #include "content/drive/DriveScene.h"
 
 #include <cmath>
+
+#include <glm/geometric.hpp>
+#include <glm/gtc/quaternion.hpp>
 #include <string>
 
 #include "content/cars/PoliceCars.h"
@@ -33,7 +36,8 @@ namespace {
 using engine::GameObject;
 using render::Color;
 
-constexpr float kStartLift = 0.05f;  // m above the start point, so the wheels settle onto the road
+constexpr float kStartLift = 0.05f;          // m above the road, so the wheels settle onto it
+constexpr float kStartSnapDistance = 80.f;  // m: a start point this near a road starts on it
 
 // The skin manager lives for the whole run; the start-up scene may not have made one yet.
 void EnsureSkinManager(engine::World& world) {
@@ -143,8 +147,39 @@ StartPose StartPoseOfRoute(int route) {
     platform::LogWarn("drive: map '{}' has no start point; the car starts at the origin", path);
     return pose;
   }
-  pose.position = chosen->position + glm::vec3(0.f, kStartLift, 0.f);
-  pose.rotation = glm::angleAxis(glm::radians(chosen->heading), glm::vec3(0.f, 1.f, 0.f));
+  glm::vec3 position = chosen->position;
+  glm::vec3 forward(std::sin(glm::radians(chosen->heading)), 0.f, std::cos(glm::radians(chosen->heading)));
+  // Put the car on the nearest road, in the lane nearest the centre on the left (traffic keeps
+  // left), facing along the road in the direction closest to the map's heading.
+  const maps::MapData& m = *map.map;
+  float best = kStartSnapDistance * kStartSnapDistance;
+  for (const maps::MapRoad& road : m.roads) {
+    if (road.from < 0 || road.to < 0) continue;
+    std::vector<glm::vec3> points{m.nodes[static_cast<size_t>(road.from)].position};
+    points.insert(points.end(), road.shape.begin(), road.shape.end());
+    points.push_back(m.nodes[static_cast<size_t>(road.to)].position);
+    for (size_t i = 0; i + 1 < points.size(); ++i) {
+      glm::vec3 a = points[i], b = points[i + 1];
+      glm::vec3 ab = b - a;
+      const float len2 = glm::dot(glm::vec2(ab.x, ab.z), glm::vec2(ab.x, ab.z));
+      if (len2 < 1e-4f) continue;
+      float t = glm::clamp(glm::dot(glm::vec2(chosen->position.x - a.x, chosen->position.z - a.z), glm::vec2(ab.x, ab.z)) / len2,
+                           0.f, 1.f);
+      glm::vec3 q = a + ab * t;
+      const float d2 = (q.x - chosen->position.x) * (q.x - chosen->position.x) +
+                       (q.z - chosen->position.z) * (q.z - chosen->position.z);
+      if (d2 >= best) continue;
+      best = d2;
+      glm::vec3 dir = glm::normalize(glm::vec3(ab.x, 0.f, ab.z));
+      if (glm::dot(dir, forward) < 0.f && road.lanesBackward > 0) dir = -dir;
+      const glm::vec3 left(-dir.z, 0.f, dir.x);
+      position = q + left * (road.median * 0.5f + road.laneWidth * 0.5f);
+      pose.rotation = glm::quatLookAtLH(dir, glm::vec3(0.f, 1.f, 0.f));
+      pose.snappedToRoad = true;
+    }
+  }
+  if (!pose.snappedToRoad) pose.rotation = glm::angleAxis(glm::radians(chosen->heading), glm::vec3(0.f, 1.f, 0.f));
+  pose.position = position + glm::vec3(0.f, kStartLift, 0.f);
   pose.fromMap = true;
   return pose;
 }

@@ -35,11 +35,13 @@ inline constexpr std::string_view kHudCanvas = "HUD Canvas";
 inline constexpr std::string_view kSpawnerTemplate = "TrafficSpawner";
 inline constexpr std::string_view kSkinManagerObject = "SkinManager";
 
-// Where a drive on `route` starts: the map's start point of that route, lifted onto its wheels.
+// Where a drive on `route` starts: the map's start point of that route, moved onto the nearest road
+// (the lane next to the centre on the left, facing along the road) and lifted onto its wheels.
 struct StartPose {
   glm::vec3 position{0.f};
   glm::quat rotation{1.f, 0.f, 0.f, 0.f};
   bool fromMap = false;
+  bool snappedToRoad = false;  // moved onto the nearest road's lane
 };
 StartPose StartPoseOfRoute(int route);
 
