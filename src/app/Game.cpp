@@ -155,10 +155,11 @@ int RunGame(const Options& options) {
   SceneSetup sceneSetup;
   sceneSetup.showFps = options.showFps;
   sceneSetup.headless = !screen;
+  sceneSetup.track = options.track;
   sceneSetup.displayWidth = screen ? screen->DisplayWidth() : options.width;
   sceneSetup.displayHeight = screen ? screen->DisplayHeight() : options.height;
   RegisterScenes(world, sceneSetup);
-  world.LoadSceneAsync(StartupScene());
+  world.LoadSceneAsync(StartupScene(sceneSetup));
 
 #if PATROLI_HAVE_RENDER
   // Headless runs draw with the null device: the same frame planning, no GL.

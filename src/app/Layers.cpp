@@ -67,6 +67,9 @@ Layers::Layers(engine::World& world, ScriptHooks& hooks, int screenWidth, int sc
   world.AddSystem(&m->input);
   hooks.button = [](const std::string& control, bool down) {
     input::Input::SetButtonFromScript(control, down);
+    // Pedals and other analogue controls are axes of the same name: a held control reads as
+    // fully pressed, as a finger on the on-screen pedal would.
+    input::Input::SetAxisFromScript(control, down ? 1.f : 0.f);
     return platform::Status::Ok();
   };
   hooks.axis = [](const std::string& axis, float value) {

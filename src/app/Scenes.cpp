@@ -12,10 +12,26 @@
 #if PATROLI_HAVE_DRIVE_SCENE
 #include "content/drive/DriveScene.h"
 #endif
+#if PATROLI_HAVE_TEST_TRACK
+#include <memory>
+
+#include "content/sound/SoundLibrary.h"
+#include "vehicle/track/TestTrack.h"
+#endif
 
 namespace app {
 
 void RegisterScenes(engine::World& world, const SceneSetup& setup) {
+#if PATROLI_HAVE_TEST_TRACK
+  if (setup.track) {
+    vehicle::TestTrackOptions track;
+    if (!setup.headless) {
+      auto sounds = std::make_shared<content::sound::SoundLibrary>();
+      track.clips = [sounds](std::string_view name) { return sounds->Get(name); };
+    }
+    vehicle::RegisterTestTrackScene(world, std::move(track));
+  }
+#endif
 #if PATROLI_HAVE_SCENES
   profile::GameSettings::SetDisplay({setup.displayWidth, setup.displayHeight});
   content::scenes::SceneOptions options;
@@ -39,7 +55,12 @@ void RegisterScenes(engine::World& world, const SceneSetup& setup) {
 #endif
 }
 
-std::string_view StartupScene() {
+std::string_view StartupScene(const SceneSetup& setup) {
+#if PATROLI_HAVE_TEST_TRACK
+  if (setup.track) return vehicle::kTestTrackScene;
+#else
+  (void)setup;
+#endif
 #if PATROLI_HAVE_SCENES
   return profile::kInitializeMenuScene;
 #else

@@ -14,6 +14,7 @@ inline constexpr std::string_view kPlaceholderScene = "Placeholder";
 struct SceneSetup {
   bool showFps = false;   // --fps: the frame-rate readout
   bool headless = false;  // no sound is heard, so none is made
+  bool track = false;     // --track: start on the vehicle test track instead of the menus
   int displayWidth = 1280;  // pixels of the display the game runs on
   int displayHeight = 720;
 };
@@ -21,7 +22,8 @@ struct SceneSetup {
 // Registers every scene builder with the world.
 void RegisterScenes(engine::World& world, const SceneSetup& setup = {});
 
-// The scene the game loads first: "Initialize Menu" when the game's scenes are in the build.
-std::string_view StartupScene();
+// The scene the game loads first: "Initialize Menu" when the game's scenes are in the build,
+// the test track with --track.
+std::string_view StartupScene(const SceneSetup& setup = {});
 
 }  // namespace app

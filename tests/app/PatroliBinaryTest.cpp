@@ -152,6 +152,32 @@ TEST(PatroliBinary, ScriptRunsToItsEndThenQuits) {
   EXPECT_EQ(RunPatroli(dir, Headless(dir, {"--script", "again.txt"})).exitCode, 0);
 }
 
+TEST(PatroliBinary, TestTrackCarPassesFortyWhenGasIsHeldFiveSeconds) {
+  TempFolder dir;
+  WriteScript(dir, "track.txt",
+              "until /activeScene == \"Test Track\" 5\n"
+              "frames 10\n"
+              "hold Gas 5\n"
+              "expect /player/speed > 40\n"
+              "dump track.json\n");
+  auto run = RunPatroli(dir, Headless(dir, {"--track", "--script", "track.txt"}));
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  json state = ReadJson(dir / "track.json");
+  EXPECT_GT(state["player"]["gear"].get<int>(), 1);
+  // Released, the car rolls on: the script left the pedal up.
+  WriteScript(dir, "coast.txt",
+              "until /activeScene == \"Test Track\" 5\n"
+              "frames 10\n"
+              "down Gas\n"
+              "wait 3\n"
+              "up Gas\n"
+              "frames 2\n"
+              "dump coast.json\n");
+  ASSERT_EQ(RunPatroli(dir, Headless(dir, {"--track", "--script", "coast.txt"})).exitCode, 0);
+  json coast = ReadJson(dir / "coast.json");
+  EXPECT_GT(coast["player"]["speed"].get<double>(), 10.0);
+}
+
 TEST(PatroliBinary, BadScriptLineFailsBeforeTheRun) {
   TempFolder dir;
   WriteScript(dir, "bad.txt", "frames 10\nexpect /frame === 3\n");
