@@ -87,6 +87,8 @@ struct MaterialUniform {
 struct GLProgram {
   GLuint id = 0;
   bool ok = false;
+  const Shader* shader = nullptr;
+  int variant = 0;
   Uniforms u;
   std::vector<MaterialUniform> properties;
   std::uint64_t frameStamp = 0;  // the camera pass whose frame uniforms are set
@@ -116,7 +118,7 @@ struct GLDevice::Impl {
   std::uint64_t passStamp = 0;
   int failedPrograms = 0;
 
-  std::unordered_map<const Shader*, GLProgram> materialPrograms;
+  std::unordered_map<std::uint64_t, GLProgram> materialPrograms;  // by shader and variant
   std::unordered_map<std::string, GLProgram*> programsByKey;
   std::vector<std::unique_ptr<GLProgram>> programStore;
   GLProgram shadowProgram, uiProgram, probeProgram;
@@ -153,6 +155,7 @@ struct GLDevice::Impl {
   const PlannedCamera* camera = nullptr;
   glm::mat4 shadowMatrix{1.f};
   bool shadowActive = false;
+  int litDirectionalCount = 0;  // directional lights the programs of this frame add up
 
   explicit Impl(bool g) : gles(g) {}
 
@@ -536,14 +539,59 @@ struct GLDevice::Impl {
     }
   }
 
-  GLProgram* ProgramFor(const Shader& shader) {
-    auto it = materialPrograms.find(&shader);
-    if (it != materialPrograms.end()) return &it->second;
-    GLProgram& prog = materialPrograms[&shader];
-    BuildProgram(prog, gl::MaterialProgramSource(shader.program, Stage::Vertex, shader.defines, gles),
-                 gl::MaterialProgramSource(shader.program, Stage::Fragment, shader.defines, gles),
+  // A program is compiled per variant: the counts a draw needs (directional lights, shadow,
+  // pixel lights, vertex lights, projectors, fog) become constants, so the software rasteriser
+  // runs no loops or branches for features a draw does not use.
+  struct Variant {
+    int dirLights = 0, shadows = 0, pixelLights = 0, vertexLights = 0, projectors = 0, fog = 0;
+    int Key() const {
+      return dirLights | shadows << 2 | pixelLights << 3 | vertexLights << 7 | projectors << 8 | fog << 10;
+    }
+  };
+
+  static int PixelLightBucket(int n) { return n <= 2 ? n : n <= 4 ? 4 : 8; }
+
+  GLProgram* ProgramFor(const Shader& shader, Variant v) {
+    // Only lit programs read the light counts; unlit, lines and particles only the fog.
+    if (shader.program != ShaderProgram::Lit) v = Variant{0, 0, 0, 0, 0, v.fog};
+    if (shader.program == ShaderProgram::Skybox || shader.program == ShaderProgram::Flare) v = {};
+    const std::uint64_t key = (static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(&shader)) << 16) ^
+                              static_cast<std::uint64_t>(v.Key());
+    auto it = materialPrograms.find(key);
+    if (it != materialPrograms.end() && it->second.shader == &shader && it->second.variant == v.Key())
+      return &it->second;
+    GLProgram& prog = materialPrograms[key];
+    std::vector<std::string> defines = shader.defines;
+    defines.push_back(fmt::format("DIR_LIGHTS {}", v.dirLights));
+    defines.push_back(fmt::format("SHADOWS {}", v.shadows));
+    defines.push_back(fmt::format("PIXEL_LIGHTS {}", v.pixelLights));
+    defines.push_back(fmt::format("VERTEX_LIGHTS {}", v.vertexLights));
+    defines.push_back(fmt::format("PROJECTORS {}", v.projectors));
+    defines.push_back(fmt::format("FOG_MODE {}", v.fog));
+    BuildProgram(prog, gl::MaterialProgramSource(shader.program, Stage::Vertex, defines, gles),
+                 gl::MaterialProgramSource(shader.program, Stage::Fragment, defines, gles),
                  shader.name, &shader);
+    prog.shader = &shader;
+    prog.variant = v.Key();
     return &prog;
+  }
+
+  // What a draw needs, given the frame's lights and fog.
+  Variant VariantFor(const PlannedDraw& d) const {
+    Variant v;
+    v.dirLights = litDirectionalCount;
+    v.shadows = shadowActive && d.receiveShadows && litDirectionalCount > 0 ? 1 : 0;
+    int pixel = std::min<int>(d.lightCount, std::max(0, frame->quality.pixelLightCount));
+    v.pixelLights = d.lightCount > 0 ? PixelLightBucket(pixel) : 0;
+    v.vertexLights = d.lightCount > v.pixelLights ? 1 : 0;
+    v.projectors = d.projectorCount;
+    v.fog = static_cast<int>(frame->environment.fog);
+    return v;
+  }
+  Variant FogVariant() const {
+    Variant v;
+    v.fog = static_cast<int>(frame->environment.fog);
+    return v;
   }
 
   void Use(GLProgram& prog) {
@@ -637,7 +685,7 @@ struct GLDevice::Impl {
       glm::vec3 a = glm::vec3(env.ambientLight) * env.ambientIntensity;
       glUniform3fv(u.ambient, 1, glm::value_ptr(a));
     }
-    if (u.dirCount >= 0) {
+    if (u.dirDir >= 0 || u.dirCount >= 0) {
       glm::vec4 dirs[2]{}, cols[2]{};
       int n = 0;
       for (int d : plan->directional) {
@@ -646,8 +694,7 @@ struct GLDevice::Impl {
         glm::vec3 toward = glm::length(l.direction) > 0.f ? -glm::normalize(l.direction)
                                                          : glm::vec3(0.f, 1.f, 0.f);
         dirs[n] = glm::vec4(toward, 0.f);
-        glm::vec3 c = glm::vec3(l.color) * l.intensity;
-        cols[n] = glm::vec4(c, c.r + c.g + c.b > 1e-4f ? 1.f : 0.f);  // a = lit at all
+        cols[n] = glm::vec4(glm::vec3(l.color) * l.intensity, 1.f);
         ++n;
       }
       // The shadowed light must be slot 0, where the shader looks for the map.
@@ -659,8 +706,9 @@ struct GLDevice::Impl {
       glUniform4fv(u.dirDir, 2, glm::value_ptr(dirs[0]));
       glUniform4fv(u.dirColor, 2, glm::value_ptr(cols[0]));
     }
-    if (u.shadowOn >= 0) {
-      glUniform1i(u.shadowOn, shadowActive ? 1 : 0);
+    // Unused uniforms vanish from a variant: test each by the one the code needs.
+    if (u.shadowMatrix >= 0 || u.shadowOn >= 0) {
+      if (u.shadowOn >= 0) glUniform1i(u.shadowOn, shadowActive ? 1 : 0);
       if (shadowActive) {
         glUniformMatrix4fv(u.shadowMatrix, 1, GL_FALSE, glm::value_ptr(shadowMatrix));
         glUniform1f(u.shadowStrength, std::clamp(frame->lights[plan->shadow.light].shadowStrength, 0.f, 1.f));
@@ -719,7 +767,7 @@ struct GLDevice::Impl {
       glm::mat3 nm = glm::inverseTranspose(glm::mat3(*d.world));
       glUniformMatrix3fv(u.normalMatrix, 1, GL_FALSE, glm::value_ptr(nm));
     }
-    if (u.lightCount >= 0) {
+    if (u.lightPos >= 0 || u.lightCount >= 0) {
       glm::vec4 pos[kMaxLightsPerDraw]{}, col[kMaxLightsPerDraw]{}, spot[kMaxLightsPerDraw]{};
       for (int i = 0; i < d.lightCount; ++i) {
         const LightItem& l = frame->lights[d.lights[i]];
@@ -733,8 +781,8 @@ struct GLDevice::Impl {
         }
       }
       glUniform1i(u.lightCount, d.lightCount);
-      if (u.pixelLightCount >= 0)
-        glUniform1i(u.pixelLightCount, std::min<int>(d.lightCount, std::max(0, frame->quality.pixelLightCount)));
+      // Vertex lights start where the variant's pixel lights end.
+      if (u.pixelLightCount >= 0) glUniform1i(u.pixelLightCount, std::min<int>(d.lightCount, VariantFor(d).pixelLights));
       if (d.lightCount > 0) {
         glUniform4fv(u.lightPos, d.lightCount, glm::value_ptr(pos[0]));
         glUniform4fv(u.lightColor, d.lightCount, glm::value_ptr(col[0]));
@@ -742,7 +790,7 @@ struct GLDevice::Impl {
       }
     }
     if (u.shadowOn >= 0 && shadowActive) glUniform1i(u.shadowOn, d.receiveShadows ? 1 : 0);
-    if (u.projCount >= 0) {
+    if (u.projMatrix >= 0 || u.projCount >= 0) {
       glm::mat4 mats[kMaxProjectorsPerDraw]{};
       glm::vec4 cols[kMaxProjectorsPerDraw]{};
       float intens[kMaxProjectorsPerDraw]{};
@@ -822,7 +870,7 @@ struct GLDevice::Impl {
     for (const PlannedDraw& d : list) {
       const Shader& shader = d.material->Shader();
       if (shader.program == ShaderProgram::Skybox || shader.program == ShaderProgram::Flare) continue;
-      GLProgram* prog = ProgramFor(shader);
+      GLProgram* prog = ProgramFor(shader, VariantFor(d));
       if (!prog->ok) continue;
       Use(*prog);
       ApplyShaderState(shader);
@@ -839,7 +887,7 @@ struct GLDevice::Impl {
 
   void DrawSky() {
     const Material& sky = *frame->environment.skybox;
-    GLProgram* prog = ProgramFor(sky.Shader());
+    GLProgram* prog = ProgramFor(sky.Shader(), {});
     if (!prog->ok) return;
     Use(*prog);
     SetBlend(BlendMode::Opaque);
@@ -870,7 +918,7 @@ struct GLDevice::Impl {
 
   void DrawStream(const Material& mat, const glm::mat4& model) {
     if (scratchIndices.empty()) return;
-    GLProgram* prog = ProgramFor(mat.Shader());
+    GLProgram* prog = ProgramFor(mat.Shader(), FogVariant());
     if (!prog->ok) return;
     Use(*prog);
     ApplyShaderState(mat.Shader());
@@ -1167,6 +1215,9 @@ struct GLDevice::Impl {
     plan = &planner.Plan(f);
     frame = &f;
     stats = plan->stats;  // the upload counters grow while drawing
+    litDirectionalCount = 0;
+    for (int d : plan->directional)
+      if (d >= 0) ++litDirectionalCount;
 
     ShadowPass();
     const bool scaled = f.quality.renderScale < 0.999f;

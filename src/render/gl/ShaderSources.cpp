@@ -11,7 +11,13 @@ std::string Header(Stage stage, const std::vector<std::string>& defines, bool gl
     if (stage == Stage::Fragment) h += "precision highp sampler2DShadow;\n";
   }
   h += stage == Stage::Vertex ? "#define VERTEX 1\n" : "#define FRAGMENT 1\n";
-  for (const auto& d : defines) h += "#define " + d + " 1\n";
+  // "NAME" switches a feature on; "NAME VALUE" sets a variant count.
+  for (const auto& d : defines)
+    h += d.find(' ') == std::string::npos ? "#define " + d + " 1\n" : "#define " + d + "\n";
+  // Without a variant, the most general program.
+  h += "#ifndef DIR_LIGHTS\n#define DIR_LIGHTS 2\n#endif\n#ifndef SHADOWS\n#define SHADOWS 1\n#endif\n"
+       "#ifndef PIXEL_LIGHTS\n#define PIXEL_LIGHTS 8\n#endif\n#ifndef VERTEX_LIGHTS\n#define VERTEX_LIGHTS 1\n#endif\n"
+       "#ifndef PROJECTORS\n#define PROJECTORS 2\n#endif\n#ifndef FOG_MODE\n#define FOG_MODE 1\n#endif\n";
   return h;
 }
 
@@ -47,6 +53,7 @@ void main() {
   v_color = a_color;
   vec3 n = normalize(v_normal);
   vec3 lit = vec3(0.0);
+#if VERTEX_LIGHTS
   for (int i = u_pixelLightCount; i < u_lightCount; ++i) {
     vec3 d = u_lightPos[i].xyz - world.xyz;
     float dist2 = dot(d, d);
@@ -58,6 +65,7 @@ void main() {
     }
     lit += u_lightColor[i].rgb * max(dot(n, l), 0.0) * att * att;
   }
+#endif
   v_vertexLight = lit;
   gl_Position = u_viewProj * world;
 }
@@ -121,7 +129,6 @@ uniform float _NormFactor;
 #endif
 
 float ShadowFactor(vec3 n, vec3 l) {
-  if (u_shadowOn == 0) return 1.0;
   vec4 sp = u_shadowMatrix * vec4(v_worldPos, 1.0);
   vec3 p = sp.xyz / sp.w * 0.5 + 0.5;
   if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
@@ -163,24 +170,27 @@ void main() {
 #ifdef SPECULAR
   float shininess = exp2(10.0 * _Glossiness + 1.0);
 #endif
-  for (int i = 0; i < u_dirCount; ++i) {
-    if (u_dirColor[i].a < 0.5) continue;  // a dark sun (night) or moon (day)
+  // Loop counts are compile-time constants of the variant: a software rasteriser runs dynamic
+  // loops and branches with per-lane masks, doing all the work anyway.
+  for (int i = 0; i < DIR_LIGHTS; ++i) {
     vec3 l = u_dirDir[i].xyz;
     float ndl = max(dot(n, l), 0.0);
+#if SHADOWS
     float sh = i == 0 ? ShadowFactor(n, l) : 1.0;
+#else
+    float sh = 1.0;
+#endif
     diffuse += u_dirColor[i].rgb * ndl * sh;
 #ifdef SPECULAR
     vec3 h = normalize(l + viewDir);
     specular += u_dirColor[i].rgb * pow(max(dot(n, h), 0.0), shininess) * sh * step(0.0001, ndl);
 #endif
   }
-  for (int i = 0; i < u_pixelLightCount; ++i) {
+  for (int i = 0; i < PIXEL_LIGHTS; ++i) {
     vec3 d = u_lightPos[i].xyz - v_worldPos;
     float dist2 = dot(d, d);
-    float fall = 1.0 - dist2 * u_lightPos[i].w;
-    if (fall <= 0.0) continue;  // out of range: most pixels for most lights
     vec3 l = d * inversesqrt(max(dist2, 1e-8));
-    float att = fall;
+    float att = clamp(1.0 - dist2 * u_lightPos[i].w, 0.0, 1.0);
     att *= att;
     if (u_lightSpot[i].w > -1.5) {
       float c = dot(-l, u_lightSpot[i].xyz);
@@ -194,7 +204,7 @@ void main() {
 #endif
   }
   vec3 color = albedo.rgb * diffuse;
-  for (int i = 0; i < u_projCount; ++i) {
+  for (int i = 0; i < PROJECTORS; ++i) {
     bool inside;
     vec4 s = Projected(i, inside);
     if (!inside) continue;
@@ -210,14 +220,19 @@ void main() {
 #ifdef EMISSION
   color += EMISSION_VALUE.rgb;
 #endif
-  if (u_fogParams.x > 0.5) {
+#if FOG_MODE > 0
+  {
     float dist = length(u_cameraPos - v_worldPos);
-    float f;
-    if (u_fogParams.x < 1.5) f = clamp((u_fogParams.z - dist) / max(u_fogParams.z - u_fogParams.y, 1e-4), 0.0, 1.0);
-    else if (u_fogParams.x < 2.5) f = exp(-u_fogParams.w * dist);
-    else f = exp(-(u_fogParams.w * dist) * (u_fogParams.w * dist));
+#if FOG_MODE == 1
+    float f = clamp((u_fogParams.z - dist) / max(u_fogParams.z - u_fogParams.y, 1e-4), 0.0, 1.0);
+#elif FOG_MODE == 2
+    float f = exp(-u_fogParams.w * dist);
+#else
+    float f = exp(-(u_fogParams.w * dist) * (u_fogParams.w * dist));
+#endif
     color = mix(u_fogColor.rgb, color, f);
   }
+#endif
   o_color = vec4(color, albedo.a);
 }
 #endif
@@ -265,18 +280,23 @@ void main() {
 #ifdef TEXTURE
   c *= texture(_MainTex, v_uv);
 #endif
-  if (u_fogParams.x > 0.5) {
+#if FOG_MODE > 0
+  {
     float dist = length(u_cameraPos - v_worldPos);
-    float f;
-    if (u_fogParams.x < 1.5) f = clamp((u_fogParams.z - dist) / max(u_fogParams.z - u_fogParams.y, 1e-4), 0.0, 1.0);
-    else if (u_fogParams.x < 2.5) f = exp(-u_fogParams.w * dist);
-    else f = exp(-(u_fogParams.w * dist) * (u_fogParams.w * dist));
+#if FOG_MODE == 1
+    float f = clamp((u_fogParams.z - dist) / max(u_fogParams.z - u_fogParams.y, 1e-4), 0.0, 1.0);
+#elif FOG_MODE == 2
+    float f = exp(-u_fogParams.w * dist);
+#else
+    float f = exp(-(u_fogParams.w * dist) * (u_fogParams.w * dist));
+#endif
 #ifdef ADDITIVE
     c.rgb *= f;
 #else
     c.rgb = mix(u_fogColor.rgb, c.rgb, f);
 #endif
   }
+#endif
   o_color = c;
 }
 #endif
