@@ -3,6 +3,7 @@
 #include "engine/Diagnostics.h"
 #include "engine/StateDump.h"
 #include "engine/World.h"
+#include "engine/render/MeshFilter.h"
 #include "traffic/components/TrafficSpawner.h"
 #include "world/EnvirontmentManager.h"
 
@@ -98,9 +99,15 @@ TEST(EnvironmentScenes, SceneHasTheRootsTriggersAndMarkersTheGameLooksFor) {
   Drive drive;
   int roadTriggers = 0, gates = 0;
   Hooks().roadTrigger = [&](engine::GameObject&, const TriggerVolume& v) { roadTriggers += v.loadIndex == 2; };
-  Hooks().tollGate = [&](engine::GameObject&, const TriggerVolume&, const std::vector<engine::GameObject*>& arms) {
+  Hooks().tollGate = [&](engine::GameObject& gate, const TriggerVolume&, const std::vector<engine::GameObject*>& arms) {
     ++gates;
     EXPECT_EQ(arms.size(), 2u);
+    // Each arm is its own object hinged at its pivot, so the gate can swing it.
+    for (engine::GameObject* arm : arms) {
+      EXPECT_LT(glm::distance(arm->GetTransform().Position(), gate.GetTransform().Position()), 12.f);
+      const auto& vertices = arm->GetComponent<engine::MeshFilter>()->SharedMesh()->Vertices();
+      for (const glm::vec3& v : vertices) EXPECT_LT(glm::length(v), 4.f);
+    }
   };
   drive.Wait(drive.world.LoadSceneAsync(EnvironmentSceneName(1), engine::LoadSceneMode::Additive));
   Hooks() = EnvironmentHooks{};

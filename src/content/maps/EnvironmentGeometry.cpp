@@ -728,18 +728,15 @@ private:
         arm.name = fmt::format("Plang {} {}", gate.id, i + 1);
         arm.tileX = static_cast<int>(std::floor(c.x / kTileSize));
         arm.tileZ = static_cast<int>(std::floor(c.z / kTileSize));
-        glm::vec3 pivot = c + RightOf(facing) * (-(w * 0.5f)) + facing * 2.f;
-        // The arm lies across the lane, in local space from its pivot; the gate swings it.
+        // The arm is hinged at the lane's left edge and lies across the lane (local -x) at
+        // 1 m; the gate swings it up around its local z axis (the lane's direction).
+        arm.origin = c + RightOf(facing) * (-(w * 0.5f)) + facing * 2.f + glm::vec3(0, 1.f, 0);
+        arm.yaw = YawOf(facing);
         for (int k = 0; k < 6; ++k) {
           Colour stripe = k % 2 ? Rgb(0xd8302a) : Rgb(0xf4f4f0);
-          arm.mesh.AddBox({static_cast<float>(k) * 0.55f + 0.275f, 0.f, 0.f}, {0.55f, 0.12f, 0.12f}, kPi * 0.5f, stripe);
+          arm.mesh.AddBox({-(static_cast<float>(k) * 0.55f + 0.275f), -0.06f, 0.f}, {0.55f, 0.12f, 0.12f}, 0.f, stripe);
         }
         arm.mesh.AddBox({0.f, -1.0f, 0.f}, {0.35f, 1.0f, 0.35f}, 0.f, Rgb(0xe5c430));
-        for (glm::vec3& v : arm.mesh.positions) {  // bake the gate's orientation and place
-          glm::vec3 local = v;
-          glm::vec3 side = RightOf(facing);
-          v = pivot + side * local.x + glm::vec3(0, local.y + 1.0f, 0) + facing * local.z;
-        }
         m_out.chunks.push_back(std::move(arm));
       }
       TriggerVolume gv;

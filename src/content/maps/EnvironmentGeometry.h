@@ -33,6 +33,10 @@ struct Chunk {
   int tileX = 0;
   int tileZ = 0;
   MeshData mesh;
+  // Where the object stands (the mesh is relative to it); zero for meshes in world space.
+  // Barrier arms use it: their pivot is the object's origin, their forward the lane's.
+  glm::vec3 origin{0.f};
+  float yaw = 0.f;  // radians around y
 };
 
 struct ColliderBox {

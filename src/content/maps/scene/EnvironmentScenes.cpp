@@ -132,6 +132,7 @@ engine::SceneBuild BuildEnvironment(int environment) {
   for (size_t i = 0; i < total; ++i) {
     Chunk& chunk = geo.chunks[i];
     engine::GameObject& go = Child(world, chunk.name, *roots[chunk.layer]);
+    if (chunk.origin != glm::vec3(0.f) || chunk.yaw != 0.f) go.GetTransform().SetPositionAndRotation(chunk.origin, Yaw(chunk.yaw));
     if (chunk.layer == Layer::CityLight) go.SetTag(world::kCityLightTag);
     if (chunk.layer == Layer::Roof) go.SetTag("Roof");
     go.SetLayer(chunk.layer == Layer::Terrain || chunk.layer == Layer::Road ? 8 : 0);
