@@ -1,0 +1,145 @@
+// The real game binary from the main menu's "Free Drive" into the drive: headless with the stored
+// car and skin, and (the *Views tests, run under Xvfb) a drive with the engine started, the gas
+// pressed and the camera stepped through its five views, each screenshot written and checked.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "platform/FileSystem.h"
+#include "platform/TempFolder.h"
+#include "render/Texture.h"
+
+extern char** environ;
+
+namespace {
+
+using nlohmann::json;
+using testing_support::TempFolder;
+
+struct GameRun {
+  int exitCode = -1;
+  std::string err;
+};
+
+GameRun RunGame(const TempFolder& folder, std::vector<std::string> args) {
+  args.insert(args.begin(), PATROLI_BINARY);
+  std::vector<char*> argv;
+  for (auto& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  const std::string errPath = folder / ".stderr";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addchdir_np(&actions, folder.Path().c_str());
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t pid = 0;
+  GameRun run;
+  int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) {
+    ADD_FAILURE() << "cannot start " << args[0] << ": " << std::strerror(rc);
+    return run;
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  run.err = platform::ReadFile(errPath).Value();
+  return run;
+}
+
+json ReadJson(const std::string& path) {
+  auto text = platform::ReadFile(path);
+  EXPECT_TRUE(text.IsOk()) << path << ": " << text.Message();
+  return text ? json::parse(text.Value(), nullptr, false) : json();
+}
+
+constexpr const char* kToDrive =
+    "until /activeScene == \"Main Menu\" 20\n"
+    "tap \"Free Drive\"\n"
+    "frames 1\n"
+    "until /activeScene == \"Escort Mode\" 20\n"
+    "until /loading/visible == false 1500\n"
+    "frames 30\n";
+
+TEST(DriveBinary, FreeDriveLoadsTheStoredCarAndSkin) {
+  TempFolder dir;
+  ASSERT_TRUE(platform::WriteFileAtomic(dir / "drive.txt", std::string("until /activeScene == \"Main Menu\" 20\n"
+                                                                       "pref SelectedCar 2\n"
+                                                                       "pref SelectedCarSkin2 3\n"
+                                                                       "pref Traffic 3\n") +
+                                                               (kToDrive + std::string(kToDrive).find("tap")) +
+                                                               "dump drive.json\n")
+                  .IsOk());
+  GameRun run = RunGame(dir, {"--headless", "--fixed-step", "--data-dir", dir / "data", "--script", "drive.txt"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  json d = ReadJson(dir / "drive.json");
+  EXPECT_EQ(d["scenes"], json::array({"Escort Mode", "Environtment 1"}));
+  EXPECT_EQ(d["drive"]["car"], "EVX");
+  EXPECT_EQ(d["drive"]["carIndex"], 2);
+  EXPECT_EQ(d["drive"]["skin"], 3);
+  EXPECT_EQ(d["drive"]["fuel"], 20.0);
+  EXPECT_EQ(d["drive"]["carStarting"], false);
+  EXPECT_EQ(d["drive"]["trafficTotal"], 50);
+  EXPECT_EQ(d["drive"]["trafficActive"], 50);
+  EXPECT_EQ(d["traffic"]["spawners"], 1);
+  EXPECT_EQ(d["hud"]["camera"], "1/5");
+}
+
+TEST(DriveBinaryViews, EveryCameraViewOfADrive) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display (run under xvfb-run)";
+  TempFolder dir;
+  const char* shots = std::getenv("PATROLI_TEST_SHOTS");
+  const std::string out = shots ? std::string(shots) : dir.Path();
+  std::string script = kToDrive;
+  script +=
+      "press Starter\n"
+      "frames 30\n"
+      "axis Gas 1\n"
+      "frames 200\n"
+      "axis Gas 0\n"
+      "frames 10\n";
+  for (int view = 1; view <= 5; ++view) {
+    script += "expect /hud/camera == \"" + std::to_string(view) + "/5\"\n";
+    script += "screenshot " + out + "/drive_view" + std::to_string(view) + ".png\n";
+    script += "press Camera\nframes 40\n";
+  }
+  script += "dump drive.json\n";
+  ASSERT_TRUE(platform::WriteFileAtomic(dir / "views.txt", script).IsOk());
+  GameRun run = RunGame(dir, {"--fixed-step", "--size", "1280x720", "--data-dir", dir / "data", "--script", "views.txt"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  json d = ReadJson(dir / "drive.json");
+  EXPECT_EQ(d["hud"]["camera"], "1/5") << "five presses come back to the first view";
+  EXPECT_GT(std::stoi(d["hud"]["gauges"]["speed"]["text"].get<std::string>()), 10) << "the car drove off";
+  EXPECT_LT(d["drive"]["fuel"].get<double>(), 20.0) << "and burnt fuel";
+  for (int view = 1; view <= 5; ++view) {
+    const std::string path = out + "/drive_view" + std::to_string(view) + ".png";
+    auto file = platform::ReadFile(path);
+    ASSERT_TRUE(file) << path;
+    render::Texture shot;
+    const std::string& bytes = file.Value();
+    ASSERT_TRUE(shot.DecodePNG({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()})) << path;
+    EXPECT_EQ(shot.Width(), 1280);
+    // Not a blank frame: dark road and bright sky or paint both present.
+    int dark = 0, bright = 0;
+    for (const render::Color32& p : shot.Pixels()) {
+      int l = (p.r + p.g + p.b) / 3;
+      dark += l < 60;
+      bright += l > 170;
+    }
+    EXPECT_GT(dark, 5000) << path;
+    EXPECT_GT(bright, 5000) << path;
+  }
+}
+
+}  // namespace
