@@ -30,7 +30,6 @@ constexpr Color32 kNavy{18, 36, 96, 255};
 constexpr Color32 kBlue{28, 70, 170, 255};
 constexpr Color32 kYellow{250, 200, 30, 255};
 constexpr Color32 kOrange{244, 140, 28, 255};
-constexpr Color32 kGreyLow{200, 204, 212, 255};
 
 // 0 standard patrol, 1 highway patrol (chequered band), 2 night navy, 3 traffic unit (yellow-orange lower body).
 constexpr Palette kPalettes[kSkinCount] = {

@@ -158,7 +158,6 @@ float TailZ(const Shape& s, float y) {
 // ---- colours and materials
 
 constexpr Color kPaint{1.f, 1.f, 1.f, 1.f};         // multiplied by the skin texture
-constexpr Color kSill{0.78f, 0.78f, 0.8f, 1.f};
 constexpr Color kGlass{0.10f, 0.14f, 0.20f, 1.f};
 constexpr Color kTrimBlack{0.06f, 0.06f, 0.07f, 1.f};
 constexpr Color kRubber{0.05f, 0.05f, 0.05f, 1.f};
