@@ -3,6 +3,7 @@
 // Every iteration is one whole frame, presented.
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
+#include <sys/resource.h>
 
 #include "TestScenes.h"
 #include "engine/World.h"
@@ -30,7 +31,22 @@ std::unique_ptr<platform::Window> OpenWindow(benchmark::State& state) {
   return std::move(w.Value());
 }
 
+// CPU seconds used by every thread of the process (llvmpipe rasterises on worker threads).
+double ProcessCpuSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
+}
+
+// Set at the start of each timed loop: the total thread time per frame, which a busy machine
+// does not inflate the way it inflates wall time.
+thread_local double g_cpuAtStart = 0.0;
+
 void Report(benchmark::State& state, const render::RenderStats& st) {
+  if (state.iterations() > 0)
+    state.counters["allThreadsMs"] =
+        (ProcessCpuSeconds() - g_cpuAtStart) * 1000.0 / static_cast<double>(state.iterations());
   // Wall-clock frames per second (the benchmarks use real time).
   state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   state.counters["drawCalls"] = st.drawCalls;
@@ -51,6 +67,7 @@ void CityFrame(benchmark::State& state, bool lods, bool batched, bool shadows) {
   frame.quality.shadows = shadows;
   dev.Render(frame);  // uploads
   win->SwapBuffers();
+  g_cpuAtStart = ProcessCpuSeconds();
   for (auto _ : state) {
     dev.Render(frame);
     win->SwapBuffers();
@@ -81,6 +98,7 @@ void BM_GalleryFrame(benchmark::State& state) {
     world.Frame(1.f / 60.f);
     win->SwapBuffers();
   }
+  g_cpuAtStart = ProcessCpuSeconds();
   for (auto _ : state) {
     world.Frame(1.f / 60.f);
     win->SwapBuffers();
@@ -104,6 +122,7 @@ void BM_EmptyFrame(benchmark::State& state) {
   frame.width = 1280;
   frame.height = 720;
   frame.cameras.emplace_back().clear = render::CameraClear::SolidColor;
+  g_cpuAtStart = ProcessCpuSeconds();
   for (auto _ : state) {
     dev.Render(frame);
     win->SwapBuffers();
@@ -143,6 +162,7 @@ void BM_FullscreenQuad(benchmark::State& state) {
   sun.type = render::LightType::Directional;
   sun.shadows = state.range(2) != 0;
   frame.lights.push_back(sun);
+  g_cpuAtStart = ProcessCpuSeconds();
   for (auto _ : state) {
     dev.Render(frame);
     win->SwapBuffers();
@@ -169,6 +189,7 @@ void BM_ShowcaseVariant(benchmark::State& state) {
     case 5: frame.quality.renderScale = 0.5f; break;
     default: break;
   }
+  g_cpuAtStart = ProcessCpuSeconds();
   for (auto _ : state) {
     dev.Render(frame);
     win->SwapBuffers();
