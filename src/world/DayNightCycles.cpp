@@ -75,7 +75,10 @@ void DayNightCycles::Awake() {
     const DayNightCycles* sky = DayNightCycles::Instance();
     return sky ? sky->MoonIntensity() : 1.f;
   };
-  for (const auto& m : wetSurfaces) m_dryGloss.push_back(m ? m->GetFloat("_Glossiness") : 0.f);
+  for (const auto& m : wetSurfaces) {
+    m_dryGloss.push_back(m ? m->GetFloat("_Glossiness") : 0.f);
+    m_drySpec.push_back(m ? m->GetColor("_SpecColor") : render::colors::kBlack);
+  }
   ChangeSkybox(0);
 }
 
@@ -113,18 +116,41 @@ void DayNightCycles::SetExposure(float e) {
   if (skyboxMat) skyboxMat->SetFloat(kSkyExposureProperty, e);
 }
 
-void DayNightCycles::SetAmbient(render::Color c) { engine::RenderSettings::Current().ambientLight = c; }
+
+DayNightCycles::Look DayNightCycles::CurrentLook() const {
+  const engine::RenderSettings& rs = engine::RenderSettings::Current();
+  return {rs.ambientLight, rs.fogColor, skyboxMat ? skyboxMat->GetFloat("_Blend") : 0.f};
+}
+
+DayNightCycles::Look DayNightCycles::LookOf(int index) const {
+  Look l = CurrentLook();
+  const auto i = static_cast<size_t>(index);
+  if (ambientColors.size() > kRainColorIndex) l.ambient = ambientColors[i];
+  if (fogColors.size() > kRainColorIndex) l.fog = fogColors[i];
+  if (skyBlends.size() > kRainColorIndex) l.blend = skyBlends[i];
+  return l;
+}
+
+void DayNightCycles::SetLook(const Look& a, const Look& b, float f) {
+  engine::RenderSettings& rs = engine::RenderSettings::Current();
+  if (ambientColors.size() > kRainColorIndex) rs.ambientLight = glm::mix(a.ambient, b.ambient, f);
+  if (fogColors.size() > kRainColorIndex) rs.fogColor = glm::mix(a.fog, b.fog, f);
+  if (skyBlends.size() > kRainColorIndex && skyboxMat) skyboxMat->SetFloat("_Blend", glm::mix(a.blend, b.blend, f));
+}
 
 void DayNightCycles::SetWetness(float w) {
   for (size_t i = 0; i < wetSurfaces.size() && i < m_dryGloss.size(); ++i)
-    if (wetSurfaces[i]) wetSurfaces[i]->SetFloat("_Glossiness", glm::mix(m_dryGloss[i], wetGlossiness, Clamp01(w)));
+    if (wetSurfaces[i]) {
+      wetSurfaces[i]->SetFloat("_Glossiness", glm::mix(m_dryGloss[i], wetGlossiness, Clamp01(w)));
+      wetSurfaces[i]->SetColor("_SpecColor", glm::mix(m_drySpec[i], wetSpecColor, Clamp01(w)));
+    }
 }
 
 void DayNightCycles::ApplyPhaseColors(int from, int to, float f) {
   if (from < 0 || to < 0) return;
   const auto a = static_cast<size_t>(from), b = static_cast<size_t>(to);
   if (HasSkyColors()) SetTint(glm::mix(skyboxColors[a], skyboxColors[b], f));
-  if (ambientColors.size() > kRainColorIndex) SetAmbient(glm::mix(ambientColors[a], ambientColors[b], f));
+  SetLook(LookOf(from), LookOf(to), f);
   if (treeRenderer)
     if (render::MaterialPtr m = treeRenderer->SharedMaterial()) {
       m->SetColor(kTreeColorProperty, glm::mix(treeColors[a], treeColors[b], f));
@@ -203,7 +229,19 @@ void DayNightCycles::ChangeTime() {
   m_currTime += dt * static_cast<float>(daySpeed);
   if (m_currTime > kSecondsPerDay) m_currTime = 0.f;
   if (dayTimeText) dayTimeText(FormatDayTime(m_currTime));
-  if (sunTransform) sunTransform->GetTransform().SetEulerAngles({SunPitch(m_currTime), kSunYaw, 0.f});
+  const float pitch = SunPitch(m_currTime);
+  if (sunTransform) sunTransform->GetTransform().SetEulerAngles({pitch, kSunYaw, 0.f});
+  // A sun under the horizon lights nothing, so it casts no shadow map either (a whole pass saved
+  // every night frame); it gets back the shadows it had at dawn.
+  if (sunLight) {
+    const bool up = pitch > -2.f && pitch < 182.f;
+    if (!up && sunLight->shadows != engine::LightShadows::None) {
+      m_sunShadows = sunLight->shadows;
+      sunLight->shadows = engine::LightShadows::None;
+    } else if (up && sunLight->shadows == engine::LightShadows::None && m_sunShadows != engine::LightShadows::None) {
+      sunLight->shadows = m_sunShadows;
+    }
+  }
   const float d = DistanceFromNoon(m_currTime);
   // A light never shines negatively, so both strengths stop at 0.
   m_sunIntensity = std::max(0.f, sunIntens - d);
@@ -254,10 +292,9 @@ engine::Routine DayNightCycles::IChangeWeatherToRain() {
   if (shown >= 0) ApplyPhaseColors(shown, shown, 1.f);
   const bool sky = HasSkyColors();
   const render::Color dry = Tint();
-  const bool ambient = ambientColors.size() > kRainColorIndex;
-  const render::Color dryAmbient = engine::RenderSettings::Current().ambientLight;
+  const Look dryLook = CurrentLook();
+  const Look rainLook = LookOf(kRainColorIndex);
   const render::Color rain = sky ? skyboxColors[kRainColorIndex] : dry;
-  const render::Color rainAmbient = ambient ? ambientColors[kRainColorIndex] : dryAmbient;
   const float T = skyTransitionTime;
 
   float elapsed = 0.f;
@@ -265,7 +302,7 @@ engine::Routine DayNightCycles::IChangeWeatherToRain() {
     elapsed += engine::Time::DeltaTime();
     const float f = Clamp01(elapsed / T);
     if (sky) SetTint(glm::mix(dry, rain, f));
-    if (ambient) SetAmbient(glm::mix(dryAmbient, rainAmbient, f));
+    SetLook(dryLook, rainLook, f);
     SetWetness(f);
     co_await engine::NextFrame{};
   }
@@ -300,7 +337,7 @@ engine::Routine DayNightCycles::IChangeWeatherToRain() {
     elapsed += engine::Time::DeltaTime();
     const float f = Clamp01(elapsed / T);
     if (sky) SetTint(glm::mix(rain, dry, f));
-    if (ambient) SetAmbient(glm::mix(rainAmbient, dryAmbient, f));
+    SetLook(rainLook, dryLook, f);
     SetWetness(1.f - f);
     co_await engine::NextFrame{};
   }

@@ -58,11 +58,15 @@ class DayNightCycles : public engine::Behaviour {
   std::array<render::Color, 4> treeColors{};
   std::array<render::Color, 4> treeEmiColors{};
   engine::Ref<engine::GameObject> rainObject;
-  // Ambient light per phase plus the rain's (blended with the sky); empty leaves it alone.
+  // Ambient light, fog colour and the sky material's "_Blend" (day sky to starry night sky) per
+  // phase plus the rain's, blended with the sky; a table with fewer than five leaves it alone.
   std::vector<render::Color> ambientColors;
+  std::vector<render::Color> fogColors;
+  std::vector<float> skyBlends;
   // Road materials that turn glossy while it rains, with their wet "_Glossiness".
   std::vector<render::MaterialPtr> wetSurfaces;
   float wetGlossiness = 0.85f;
+  render::Color wetSpecColor{0.45f, 0.45f, 0.48f, 1.f};  // "_SpecColor" of a wet road
   // GameManager.SetCarRainDrop; the drive scene wires it.
   std::function<void(bool isShow)> setCarRainDrop;
 
@@ -115,7 +119,13 @@ class DayNightCycles : public engine::Behaviour {
   render::Color Tint() const;
   void SetExposure(float e);
   void SetWetness(float w);
-  void SetAmbient(render::Color c);
+  struct Look {
+    render::Color ambient{0.f}, fog{0.f};
+    float blend = 0.f;
+  };
+  Look CurrentLook() const;
+  Look LookOf(int index) const;
+  void SetLook(const Look& a, const Look& b, float f);
   void LightUpCities(bool isOn);
   int ShownPhase() const;
   float Uniform(float lo, float hi);
@@ -140,7 +150,9 @@ class DayNightCycles : public engine::Behaviour {
   int m_flashCount = 0;
   engine::RoutineHandle m_blend;
   std::vector<float> m_dryGloss;
+  std::vector<render::Color> m_drySpec;
   std::mt19937 m_rng{20260101u};
+  engine::LightShadows m_sunShadows = engine::LightShadows::None;
   bool m_warnedColors = false;
   bool m_warnedCities = false;
 };

@@ -494,3 +494,45 @@ TEST(DayNightController, ADayOfNoLengthStopsTheClockWithALogLine) {
 
 }  // namespace
 }  // namespace world
+
+namespace world {
+namespace {
+
+TEST(DayNightCycles, ASunUnderTheHorizonCastsNoShadow) {
+  Sky s;
+  s.sun->shadows = engine::LightShadows::Hard;
+  struct Case {
+    float t;
+    bool shadows;
+  } cases[] = {{43200.f, true}, {0.f, false}, {75000.f, false}, {21600.f, true}, {64000.f, true}};
+  for (const Case& c : cases) {
+    s.S().SetTimeImmediate(c.t);
+    s.Frames(1);
+    EXPECT_EQ(s.sun->shadows != engine::LightShadows::None, c.shadows) << c.t;
+  }
+}
+
+TEST(DayNightCycles, AmbientFogAndNightSkyFollowThePhase) {
+  Sky s;
+  s.S().ambientColors = kSky;
+  s.S().fogColors = {kSky[4], kSky[3], kSky[2], kSky[1], kSky[0]};
+  s.S().skyBlends = {1.f, 0.f, 0.f, 0.2f, 0.f};
+  s.S().SetTimeImmediate(0.f);
+  const engine::RenderSettings& rs = engine::RenderSettings::Current();
+  ExpectColor(rs.ambientLight, kSky[0]);
+  ExpectColor(rs.fogColor, kSky[4]);
+  EXPECT_FLOAT_EQ(s.skyA->GetFloat("_Blend"), 1.f);
+  s.S().ChangeTimeAndSkyboxColors(61200.f);  // 17:00: the evening blend
+  s.Frames(310);
+  ExpectColor(rs.ambientLight, kSky[3]);
+  ExpectColor(rs.fogColor, kSky[1]);
+  EXPECT_FLOAT_EQ(s.skyA->GetFloat("_Blend"), 0.2f);
+  s.S().StartRainNow();
+  s.Frames(320);
+  ASSERT_TRUE(s.S().IsRaining());
+  ExpectColor(rs.ambientLight, kSky[4]);
+  EXPECT_FLOAT_EQ(s.skyA->GetFloat("_Blend"), 0.f);
+}
+
+}  // namespace
+}  // namespace world

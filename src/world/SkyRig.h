@@ -1,0 +1,51 @@
+#pragma once
+// The drive's sky, built in code: the sun and moon lights, the two sky materials (a tropical day
+// gradient blended into a starry night panorama with the moon), the phase colour tables of the
+// sky, the trees, the ambient light and the fog, the rain particles that follow the camera, and
+// the DayNightCycles that runs them. The drive scene and the sky tools call BuildDriveSky.
+#include <vector>
+
+#include "engine/GameObject.h"
+#include "engine/Ref.h"
+#include "engine/render/Light.h"
+#include "engine/render/ParticleSystem.h"
+#include "render/Material.h"
+#include "render/Texture.h"
+#include "world/DayNightCycles.h"
+
+namespace engine {
+class World;
+}
+
+namespace world {
+
+struct SkyRigOptions {
+  int daySpeed = 60;                  // game seconds per real second
+  float skyTransitionTime = 5.f;      // s
+  engine::Transform* parent = nullptr;
+  // Road materials that shine wet in the rain, and the trees' shared renderer, when known.
+  std::vector<render::MaterialPtr> wetSurfaces;
+  engine::Ref<engine::MeshRenderer> treeRenderer;
+};
+
+struct SkyRig {
+  engine::Ref<engine::GameObject> root;
+  engine::Ref<DayNightCycles> sky;
+  engine::Ref<engine::Light> sun;
+  engine::Ref<engine::Light> moon;
+  engine::Ref<engine::ParticleSystem> rain;
+};
+
+SkyRig BuildDriveSky(engine::World& world, const SkyRigOptions& options = {});
+
+// The night panorama (equirectangular, v = 0 at the nadir): a deep blue sky, brighter towards the
+// city-lit horizon, with stars and the moon.
+render::TexturePtr NightSkyTexture(int width, int height, unsigned seed);
+
+// The phase tables: night, morning, day, evening, rain.
+const std::vector<render::Color>& SkyTints();
+const std::vector<render::Color>& SkyAmbients();
+const std::vector<render::Color>& SkyFogs();
+const std::vector<float>& SkyNightBlends();
+
+}  // namespace world
