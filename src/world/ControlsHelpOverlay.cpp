@@ -24,7 +24,7 @@ struct ControlEntry {
   bool axis;
 };
 
-constexpr std::array<ControlEntry, 23> kControls{{
+constexpr std::array<ControlEntry, 24> kControls{{
     {c::kGas, "Gas pedal", true},
     {c::kBrake, "Brake pedal (reverses from a stand)", true},
     {c::kHorizontal, "Steer", true},
@@ -48,6 +48,7 @@ constexpr std::array<ControlEntry, 23> kControls{{
     {c::kTouchX, "Look around", true},
     {c::kTiltX, "Tilt steering (third steering mode)", true},
     {c::kVertical, "Gas and brake on one axis", true},
+    {"Help", "This list of controls", false},
 }};
 
 std::string Join(const std::vector<std::string>& names) {
@@ -86,7 +87,7 @@ std::string AxisPad(const input::AxisBinding& a) {
 }
 
 std::string Line(const HelpLine& l) {
-  std::string out = l.description + ": " + (l.keys.empty() ? "-" : l.keys);
+  std::string out = l.description + ":  " + (l.keys.empty() ? "-" : l.keys);
   out += "  |  " + (l.gamepad.empty() ? std::string("-") : l.gamepad);
   return out;
 }
@@ -112,7 +113,7 @@ std::vector<HelpLine> HelpLines(const input::Bindings& bindings) {
 }
 
 void ControlsHelpOverlay::Update() {
-  if (input::Input::GetKeyDown(toggleKey)) Toggle();
+  if (input::Input::GetButtonDown(toggleButton)) Toggle();
 }
 
 void ControlsHelpOverlay::OnDestroy() {
@@ -160,8 +161,9 @@ void ControlsHelpOverlay::Build() {
     t.SetText(value);
     return t;
   };
+  // Anchors and pivots are top-left based (y down): the title across the top, two columns below.
   text("Title", "Controls: keyboard  |  gamepad   (F1 closes; hold LB for the second gamepad layer)", 34.f,
-       {0.5f, 1.f}, {0.f, -50.f}, {1600.f, 60.f})
+       {0.5f, 0.f}, {0.f, 30.f}, {1600.f, 60.f})
       .horizontal = gui::HorizontalAlign::Center;
 
   const std::vector<HelpLine> lines = HelpLines(input::Input::State().GetBindings());
@@ -171,8 +173,8 @@ void ControlsHelpOverlay::Build() {
     if (!column.empty()) column += "\n";
     column += Line(lines[i]);
   }
-  m_left = &text("Left Column", left, 24.f, {0.25f, 0.5f}, {0.f, -30.f}, {800.f, 760.f});
-  m_right = &text("Right Column", right, 24.f, {0.75f, 0.5f}, {0.f, -30.f}, {800.f, 760.f});
+  m_left = &text("Left Column", left, 26.f, {0.f, 0.f}, {60.f, 120.f}, {770.f, 780.f});
+  m_right = &text("Right Column", right, 26.f, {0.f, 0.f}, {860.f, 120.f}, {770.f, 780.f});
 }
 
 }  // namespace world

@@ -1,7 +1,8 @@
 #pragma once
 // ControlsHelpOverlay: a panel over the whole screen listing every on-screen control of a drive
 // with its keyboard keys and gamepad buttons, taken from the bindings table in force, so the
-// game can be played without touch. F1 (toggleKey) opens and closes it. Put it on any object of
+// game can be played without touch. The control "Help" (F1, or LB + Y on a gamepad) opens and
+// closes it. Put it on any object of
 // a scene that wants the help (the drive scene); the panel is built on first opening.
 #include <string>
 #include <vector>
@@ -31,7 +32,7 @@ std::vector<HelpLine> HelpLines(const input::Bindings& bindings);
 class ControlsHelpOverlay final : public engine::Behaviour {
  public:
   static constexpr const char* kPanelName = "Controls Help";
-  std::string toggleKey = "F1";
+  std::string toggleButton = "Help";
 
   void Update() override;
   void OnDestroy() override;

@@ -19,7 +19,8 @@ TEST(ControlsHelp, EveryOnScreenControlHasAKeyAndAGamepadBinding) {
   const std::string_view controls[] = {
       c::kGas,      c::kBrake,  c::kHorizontal, c::kHandBrake, c::kForwardReverse, c::kStarter, c::kSirine,
       c::kClaxon,   c::kClaxon1, c::kClaxon2,   c::kClaxon3,   c::kLight,          c::kSeinLeft, c::kSeinRight,
-      c::kHazard,   c::kWiper,  c::kSpion,      c::kCamera,    c::kReset,          c::kShowHideUI, c::kTouchX};
+      c::kHazard,   c::kWiper,  c::kSpion,      c::kCamera,    c::kReset,          c::kShowHideUI, c::kTouchX,
+      "Help"};
   for (std::string_view name : controls) {
     bool listed = false;
     for (const auto& line : lines) {
@@ -57,7 +58,7 @@ TEST(ControlsHelp, LinesShowChordsAndAxisSides) {
   }
 }
 
-TEST(ControlsHelp, F1OpensAndClosesThePanel) {
+TEST(ControlsHelp, F1AndTheHelpControlOpenAndCloseThePanel) {
   input::Input::Reset();
   input::Input::SetBindings(input::Bindings::Defaults());
   engine::World world;
@@ -76,12 +77,17 @@ TEST(ControlsHelp, F1OpensAndClosesThePanel) {
   EXPECT_FALSE(help.IsShown());
   tapF1();
   EXPECT_TRUE(help.IsShown());
-  EXPECT_NE(help.Listing().find("Strobe light bar: Q  |  X"), std::string::npos) << help.Listing();
-  EXPECT_NE(help.Listing().find("Wipers: I  |  LB + DpadUp"), std::string::npos);
+  EXPECT_NE(help.Listing().find("Strobe light bar:  Q  |  X"), std::string::npos) << help.Listing();
+  EXPECT_NE(help.Listing().find("Wipers:  I  |  LB + DpadUp"), std::string::npos);
   tapF1();
   EXPECT_FALSE(help.IsShown());
   tapF1();
   EXPECT_TRUE(help.IsShown());
+  input::Input::SetButtonFromScript("Help", true);  // the same control from a script or a gamepad
+  frame();
+  input::Input::SetButtonFromScript("Help", false);
+  frame();
+  EXPECT_FALSE(help.IsShown());
   input::Input::Reset();
 }
 
