@@ -26,6 +26,7 @@
 #include "ui/DriveHud.h"
 #include "ui/UIManager.h"
 #include "vehicle/VehicleCamera.h"
+#include "world/ControlsHelpOverlay.h"
 #include "world/DayNightCycles.h"
 #include "world/EnvirontmentManager.h"
 #include "world/PoliceCarEquipment.h"
@@ -228,8 +229,9 @@ engine::SceneBuild BuildDriveScene(engine::World& world, DriveSceneOptions optio
     co_yield 0.15f + 0.2f * static_cast<float>(i + 1);
   }
 
-  // The driving HUD.
+  // The driving HUD, and the list of its controls' keys and gamepad buttons behind F1.
   ui::UIManager& hud = ui::BuildDriveHud(gui::CreateCanvas(std::string(kHudCanvas)));
+  world.CreateObject("Controls Help").AddComponent<world::ControlsHelpOverlay>();
   co_yield 0.85f;
 
   // The drive's manager, wired to everything above; the car is placed right after it chooses.
