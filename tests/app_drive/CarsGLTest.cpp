@@ -123,6 +123,28 @@ TEST(PoliceCarsGL, EveryCarLooksLikeAPatrolCar) {
         }
         EXPECT_GT(c.blue, 0.008) << name << ": dark blue stripe or light bar missing";
       }
+      if (skin == 0) {
+        // The driver's seat: the dashboard and the steering wheel fill the lower part of the view.
+        engine::Transform* eye = model.GetTransform().Find("DriverView");
+        ASSERT_NE(eye, nullptr);
+        cam.GetTransform().SetPosition(eye->Position());
+        cam.GetTransform().LookAt(eye->Position() + glm::vec3(0.f, -0.12f, 1.f));
+        for (int i = 0; i < 3; ++i) {
+          world.Frame(1.f / 60.f);
+          if (i < 2) win.Value()->SwapBuffers();
+        }
+        platform::Image img = win.Value()->ReadPixels();
+        win.Value()->SwapBuffers();
+        const std::string name = std::string(content::cars::kPoliceCars[static_cast<size_t>(car)].name) + "_driver";
+        if (shots) (void)platform::WritePng(std::string(shots) + "/" + name + ".png", img);
+        int dark = 0, n = 0;
+        for (int y = img.height * 2 / 3; y < img.height; ++y)  // rows top first: the bottom third
+          for (int x = 0; x < img.width; ++x, ++n) {
+            const std::uint8_t* p = &img.rgba[(static_cast<size_t>(y) * img.width + x) * 4];
+            dark += (p[0] + p[1] + p[2]) / 3 < 60;
+          }
+        EXPECT_GT(dark, n / 4) << name << ": the dashboard should fill the bottom of the driver's view";
+      }
         world.RemoveSystem(&system);
       engine::RenderSettings::Current() = {};
     }

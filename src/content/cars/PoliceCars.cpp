@@ -249,7 +249,13 @@ void Draw(GameObject& go, const MeshBuilder& mesh, std::vector<render::MaterialP
 // ---- the body shell: lower body from the stations, cabin on top
 
 void BuildShell(MeshBuilder& m, const Shape& s) {
-  const auto& st = s.lower;
+  // The stations with the cabin's ends added, so no panel runs half under the cabin.
+  std::vector<Station> st = s.lower;
+  st.push_back(LowerAt(s, s.zA));
+  st.push_back(LowerAt(s, s.zD));
+  std::sort(st.begin(), st.end(), [](const Station& a, const Station& b) { return a.z > b.z; });
+  st.erase(std::unique(st.begin(), st.end(), [](const Station& a, const Station& b) { return std::fabs(a.z - b.z) < 1e-4f; }),
+           st.end());
   auto ring = [](const Station& k) {
     const float yMid = k.yBot + 0.55f * (k.yBelt - k.yBot);
     const float wMid = k.wBelt + 0.012f;
@@ -264,7 +270,10 @@ void BuildShell(MeshBuilder& m, const Shape& s) {
   for (size_t i = 0; i + 1 < st.size(); ++i) {
     auto a = ring(st[i]), b = ring(st[i + 1]);
     const vec3 inside(0.f, (st[i].yBot + st[i].yBelt) * 0.5f, (st[i].z + st[i + 1].z) * 0.5f);
+    // Under the cabin the waist's top panel would be a floor across the inside at window height.
+    const bool underCabin = st[i].z <= s.zA + 1e-4f && st[i + 1].z >= s.zD - 1e-4f;
     for (int e = 0; e < 8; ++e) {
+      if (e == 3 && underCabin) continue;
       int f = (e + 1) % 8;
       Color c = e == 7 ? kTrimBlack : kPaint;
       int sub = e == 7 ? 1 : 0;
@@ -617,7 +626,7 @@ void BuildInterior(CarContext& c, GameObject& go) {
   Draw(go, m, {c.mats.plain}, false);
 
   // Steering column tilted towards the driver; "Steer" turns about its own z.
-  GameObject& column = Part(c.world, "SteerColumn", go, vec3(eye.x, belt - 0.02f, dashZ - 0.22f));
+  GameObject& column = Part(c.world, "SteerColumn", go, vec3(eye.x, std::min(belt - 0.02f, eye.y - 0.33f), dashZ - 0.2f));
   column.GetTransform().SetLocalEulerAngles({-22.f, 0.f, 0.f});
   GameObject& steer = Part(c.world, kSteer, column);
   {

@@ -6,11 +6,12 @@
 // driver's-seat view, and every named part the car's equipment binds to.
 //
 // Hierarchy of a car (child indices matter to the drive set-up):
-//   <name>                     VehicleController (+ Rigidbody)
+//   <name>                     VehicleController (+ Rigidbody), VehicleSound
 //     0 WheelColliders         the physics wheels
 //     1 Chassis
 //         0 Body               renderer: [0] paint (skin texture), [1] glass and trim
-//         1 Interior           seats, dashboard, SteerColumn/Steer, DashboardCanvas, cabin lining
+//         1 Interior           seats, dashboard, SteerColumn/Steer, DashboardAnchor/DashboardCanvas
+//                              (the HUD's in-car gauges), cabin lining
 //         2 PushBar
 //         3 Lamps              LightOff, LightOn (4 lens flares, 2 beam projectors), BrakeOff,
 //                              BrakeOn, SeinLOff, SeinLOn, SeinROff, SeinROn
@@ -22,7 +23,8 @@
 //         9 Details            antenna, door handles
 //     2 Wheels                 WheelFL, WheelFR, WheelRL, WheelRR (follow the physics wheels)
 //     3 Colliders              "Body Collider" (tag "Player"), "SirineTrigger" (trigger, tag "SirineTrigger")
-//     4 Sounds                 Sirine1, Sirine2, Sirine3, Claxon, Sein, Reverse
+//     4 Sounds                 Sirine1, Sirine2, Sirine3, Claxon, Sein, Reverse, and the sound
+//                              model's EngineSound, SkidSound, WindSound, CrashSound
 //     5 DriverView, 6 HoodView view points
 //     7 RainDrops              drops on the glass, hidden until it rains (always the last child)
 #include <array>
