@@ -8,13 +8,15 @@
 
 #include "content/cars/PoliceCars.h"
 #include "content/maps/MapLoader.h"
+#include "content/maps/scene/MapMaterials.h"
 #include "engine/GameObject.h"
 #include "engine/World.h"
 #include "engine/audio/AudioListener.h"
+#include "engine/physics/WheelCollider.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
-#include "engine/render/ParticleSystem.h"
 #include "engine/render/RenderSettings.h"
+#include "gui/Image.h"
 #include "gui/Text.h"
 #include "gui/Widgets.h"
 #include "platform/Log.h"
@@ -24,12 +26,17 @@
 #include "profile/SkinManager.h"
 #include "traffic/components/TrafficSpawner.h"
 #include "ui/DriveHud.h"
+#include "ui/MinimapManager.h"
+#include "ui/PinchZoom.h"
 #include "ui/UIManager.h"
 #include "vehicle/VehicleCamera.h"
+#include "vehicle/VehicleController.h"
 #include "world/ControlsHelpOverlay.h"
 #include "world/DayNightCycles.h"
 #include "world/EnvirontmentManager.h"
 #include "world/PoliceCarEquipment.h"
+#include "world/Skidmarks.h"
+#include "world/SkyRig.h"
 
 namespace content::drive {
 namespace {
@@ -62,71 +69,55 @@ void RegisterSpawnerTemplate(engine::World& world) {
   });
 }
 
-render::MaterialPtr SkyMaterial() {
-  auto sky = std::make_shared<render::Material>("Skybox/Blend", "Drive Sky");
-  sky->SetColor("_TopColor", {0.36f, 0.58f, 0.9f, 1.f});
-  sky->SetColor("_HorizonColor", {0.92f, 0.94f, 0.96f, 1.f});
-  sky->SetColor("_TopColor2", {0.03f, 0.05f, 0.16f, 1.f});
-  sky->SetColor("_HorizonColor2", {0.2f, 0.22f, 0.35f, 1.f});
-  sky->SetFloat("_Blend", 0.f);
-  sky->SetColor("_Tint", {1.f, 1.f, 1.f, 1.f});
-  sky->SetFloat("_Exposure", 1.f);
-  return sky;
-}
-
-// The sky clock with its sun, moon, rain round the camera and the colours of the four phases.
-world::DayNightCycles& BuildSky(engine::World& world, GameObject& cameraRig) {
-  GameObject& root = world.CreateObject(std::string(kSkyObject));
-  GameObject& sun = world.CreateObject("Sun", &root.GetTransform());
-  auto& sunLight = sun.AddComponent<engine::Light>();
-  sunLight.type = render::LightType::Directional;
-  sunLight.color = {1.f, 0.94f, 0.84f, 1.f};
-  sunLight.intensity = 1.1f;
-  GameObject& moon = world.CreateObject("Moon", &root.GetTransform());
-  moon.GetTransform().LookAt(glm::vec3(0.3f, -1.f, -0.4f));
-  auto& moonLight = moon.AddComponent<engine::Light>();
-  moonLight.type = render::LightType::Directional;
-  moonLight.color = {0.45f, 0.55f, 0.85f, 1.f};
-  moonLight.intensity = 0.f;
-
-  GameObject& rain = world.CreateObject("Rain", &cameraRig.GetTransform());
-  rain.GetTransform().LookAt(rain.GetTransform().Position() + glm::vec3(0.05f, -1.f, 0.f));
-  auto& drops = rain.AddComponent<engine::ParticleSystem>();
-  drops.shape = engine::ParticleShape::Box;
-  drops.boxSize = {30.f, 2.f, 30.f};
-  drops.followCamera = true;
-  drops.cameraOffset = {0.f, 10.f, 10.f};
-  drops.rate = 600.f;
-  drops.lifetime = 1.2f;
-  drops.startSpeed = 12.f;
-  drops.startSize = 0.025f;
-  drops.gravityModifier = 0.5f;
-  drops.startColor = {0.75f, 0.8f, 0.9f, 0.5f};
-  drops.endColor = {0.75f, 0.8f, 0.9f, 0.4f};
-  drops.renderMode = render::ParticleRenderMode::Stretched;
-  drops.velocityScale = 0.04f;
-  drops.maxParticles = 1500;
-  rain.SetActive(false);
-
-  auto& sky = root.AddComponent<world::DayNightCycles>();
-  sky.sunTransform = sun;
-  sky.sunLight = sunLight;
-  sky.moonLight = moonLight;
-  sky.skyboxMat = SkyMaterial();
-  sky.skyboxList = {sky.skyboxMat, sky.skyboxMat};
-  // Tints of the sky by phase: night, morning, day, evening, and the rain's grey.
-  sky.skyboxColors = {{0.16f, 0.2f, 0.42f, 1.f}, {1.f, 0.82f, 0.72f, 1.f}, {1.f, 1.f, 1.f, 1.f},
-                      {1.f, 0.62f, 0.5f, 1.f},   {0.55f, 0.58f, 0.62f, 1.f}};
-  sky.ambientColors = {{0.12f, 0.14f, 0.24f, 1.f}, {0.42f, 0.38f, 0.4f, 1.f}, {0.48f, 0.5f, 0.55f, 1.f},
-                       {0.42f, 0.32f, 0.34f, 1.f}, {0.3f, 0.32f, 0.36f, 1.f}};
-  sky.rainObject = rain;
-  engine::RenderSettings::Current().skybox = sky.skyboxMat;
+// The sky clock with its sun, moon, rain round the camera and the colours of the four phases
+// (world::BuildDriveSky); the roads shine wet while it rains.
+world::DayNightCycles& BuildSky(engine::World& world) {
+  world::SkyRigOptions options;
+  options.wetSurfaces = {maps::MapMaterial("Asphalt"), maps::MapMaterial("Marking")};
+  world::SkyRig rig = world::BuildDriveSky(world, options);
   engine::RenderSettings::Current().fog = true;
   engine::RenderSettings::Current().fogMode = render::FogMode::Linear;
   engine::RenderSettings::Current().fogColor = {0.8f, 0.86f, 0.92f, 1.f};
   engine::RenderSettings::Current().fogStartDistance = 80.f;
   engine::RenderSettings::Current().fogEndDistance = 650.f;
-  return sky;
+  return *rig.sky;
+}
+
+// The minimap: a camera straight above the car drawing into a texture that the HUD's minimap slot
+// shows, heading-up, with the car's marker on a layer the main camera leaves out.
+ui::MinimapManager& BuildMinimap(engine::World& world, engine::Camera& mainCamera, ui::UIManager& hud) {
+  GameObject& cameraObject = world.CreateObject("Minimap Camera");
+  auto& camera = cameraObject.AddComponent<engine::Camera>();
+  camera.orthographic = true;
+  camera.orthographicSize = 70.f;
+  camera.nearClipPlane = 1.f;
+  camera.farClipPlane = 400.f;
+  camera.targetTexture = render::Texture::CreateRenderTarget(256, 256, "Minimap");
+  camera.clearFlags = render::CameraClear::SolidColor;
+  camera.backgroundColor = {0.16f, 0.2f, 0.16f, 1.f};
+  camera.renderShadows = false;
+  camera.renderFlares = false;
+  camera.depth = -1;
+  mainCamera.cullingMask &= ~(1u << ui::MinimapManager::kMarkerLayer);
+  auto& minimap = world.CreateObject("MinimapManager").AddComponent<ui::MinimapManager>();
+  minimap.minimapCamera = cameraObject;
+  minimap.yMinimapCamera = 150.f;
+  if (hud.UIObjects.size() > 9)
+    if (GameObject* slot = hud.UIObjects[9].Get())
+      gui::CreateImage("Minimap", *slot, "", {0.5f, 0.5f}, {0.f, 0.f}, {300.f, 300.f}).SetTexture(camera.targetTexture);
+  return minimap;
+}
+
+// Tire tracks on a car: its four physics wheels, front left, front right, rear left, rear right.
+void AddTireTracks(GameObject& car) {
+  auto* controller = car.GetComponent<vehicle::VehicleController>();
+  if (!controller || controller->WheelCount() < 4) return;
+  auto& tracks = car.AddComponent<world::VehicleTireEffect>();
+  tracks.vehicleTrack.skidShader = world::kSkidTrackShader;
+  tracks.vechicleWheel.wheelFL.wheelCollider = controller->Wheel(0);
+  tracks.vechicleWheel.wheelFR.wheelCollider = controller->Wheel(1);
+  tracks.vechicleWheel.wheelRL.wheelCollider = controller->Wheel(2);
+  tracks.vechicleWheel.wheelRR.wheelCollider = controller->Wheel(3);
 }
 
 }  // namespace
@@ -215,7 +206,8 @@ engine::SceneBuild BuildDriveScene(engine::World& world, DriveSceneOptions optio
   camera.fieldOfView = 60.f;
   rig.AddComponent<engine::AudioListener>();
   auto& vehicleCamera = rig.AddComponent<vehicle::VehicleCamera>();
-  world::DayNightCycles& sky = BuildSky(world, rig);
+  rig.AddComponent<ui::PinchZoom>();
+  world::DayNightCycles& sky = BuildSky(world);
   co_yield 0.15f;
 
   // The car container: child i is car model i, each with its equipment and controls.
@@ -226,12 +218,18 @@ engine::SceneBuild BuildDriveScene(engine::World& world, DriveSceneOptions optio
     GameObject& car = cars::BuildPoliceCar(world, i, &container.GetTransform(), carOptions);
     car.GetTransform().SetLocalPosition({6.f * static_cast<float>(i), 0.f, 0.f});
     world::EquipPoliceCar(car);
+    AddTireTracks(car);
     co_yield 0.15f + 0.2f * static_cast<float>(i + 1);
   }
 
   // The driving HUD, and the list of its controls' keys and gamepad buttons behind F1.
   ui::UIManager& hud = ui::BuildDriveHud(gui::CreateCanvas(std::string(kHudCanvas)));
   world.CreateObject("Controls Help").AddComponent<world::ControlsHelpOverlay>();
+  ui::MinimapManager& minimap = BuildMinimap(world, camera, hud);
+  // The HUD's clock panel jumps the sky clock.
+  ui::UIManager::Links().changeTimeAndSkyboxColors = [](float seconds) {
+    if (world::DayNightCycles* s = world::DayNightCycles::Instance()) s->ChangeTimeAndSkyboxColors(seconds);
+  };
   co_yield 0.85f;
 
   // The drive's manager, wired to everything above; the car is placed right after it chooses.
@@ -249,6 +247,14 @@ engine::SceneBuild BuildDriveScene(engine::World& world, DriveSceneOptions optio
   engine::Ref<vehicle::VehicleCamera> cameraRef = vehicleCamera;
   gm.setCameraTarget = [cameraRef](GameObject& car) {
     if (vehicle::VehicleCamera* c = cameraRef.Get()) c->Follow(&car);
+  };
+  engine::Ref<ui::MinimapManager> minimapRef = minimap;
+  gm.setMinimapTarget = [minimapRef](GameObject& car) {
+    if (ui::MinimapManager* m = minimapRef.Get()) {
+      if (m->target) m->RemoveMarker(*m->target);
+      m->target = car;
+      m->AddMarker(car, {0.25f, 0.6f, 1.f, 1.f}, 9.f, ui::MinimapManager::MarkerShape::Arrow);
+    }
   };
   sky.setCarRainDrop = [](bool isShow) {
     if (profile::GameManager* manager = profile::GameManager::Instance()) manager->SetCarRainDrop(isShow);
