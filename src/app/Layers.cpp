@@ -10,6 +10,9 @@
 #if PATROLI_HAVE_GUI
 #include "gui/GuiSystem.h"
 #endif
+#if PATROLI_HAVE_TRAFFIC
+#include "traffic/components/TrafficSpawner.h"
+#endif
 #if PATROLI_HAVE_PROFILE
 #include "profile/ProfileManagers.h"
 #endif
@@ -80,12 +83,17 @@ Layers::Layers(engine::World& world, ScriptHooks& hooks, int screenWidth, int sc
 #if PATROLI_HAVE_PROFILE
   engine::StateDump::Register(kProfileSection, [] { return profile::ProfileStateSection(); });
 #endif
+#if PATROLI_HAVE_TRAFFIC
+  // Present from the first frame, so scripts can wait for traffic to appear.
+  traffic::RegisterTrafficStateDump();
+#endif
 }
 
 Layers::~Layers() {
   m->hooks = ScriptHooks{};
   engine::StateDump::Unregister(kProfileSection);
   engine::StateDump::Unregister(kHudSection);
+  engine::StateDump::Unregister("traffic");
 #if PATROLI_HAVE_INPUT
   m->world.RemoveSystem(&m->input);
 #endif
