@@ -120,6 +120,7 @@ TEST_P(PoliceCarTest, CarriesEveryPartTheEquipmentBindsTo) {
 TEST_P(PoliceCarTest, StaysInsideTheTriangleBudget) {
   GameObject& car = BuildPoliceCar(world, GetParam(), nullptr, NoSound());
   const std::size_t triangles = content::cars::CarTriangleCount(car);
+  RecordProperty("triangles", static_cast<int>(triangles));
   EXPECT_GE(triangles, 2000u);
   EXPECT_LE(triangles, 6000u);
 }
