@@ -165,19 +165,19 @@ SkyRig BuildDriveSky(engine::World& world, const SkyRigOptions& o) {
   rainObj.GetTransform().LookAt(glm::vec3(0.06f, -1.f, 0.f));
   auto& drops = rainObj.AddComponent<engine::ParticleSystem>();
   drops.shape = engine::ParticleShape::Box;
-  drops.boxSize = {36.f, 2.f, 36.f};
+  drops.boxSize = {28.f, 2.f, 28.f};
   drops.followCamera = true;
   drops.cameraOffset = {0.f, 12.f, 10.f};
-  drops.rate = 1400.f;
-  drops.lifetime = 1.1f;
+  drops.rate = 800.f;
+  drops.lifetime = 1.f;
   drops.startSpeed = 14.f;
   drops.startSize = 0.03f;
   drops.gravityModifier = 0.6f;
   drops.startColor = {0.72f, 0.78f, 0.9f, 0.45f};
   drops.endColor = {0.72f, 0.78f, 0.9f, 0.35f};
   drops.renderMode = render::ParticleRenderMode::Stretched;
-  drops.velocityScale = 0.05f;
-  drops.maxParticles = 2000;
+  drops.velocityScale = 0.04f;
+  drops.maxParticles = 1000;
   drops.material = std::make_shared<render::Material>("Particles/Alpha Blended", "Rain");
   rig.rain = &drops;
 

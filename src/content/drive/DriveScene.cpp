@@ -85,7 +85,8 @@ world::DayNightCycles& BuildSky(engine::World& world) {
 
 // The minimap: a camera straight above the car drawing into a texture that the HUD's minimap slot
 // shows, heading-up, with the car's marker on a layer the main camera leaves out.
-ui::MinimapManager& BuildMinimap(engine::World& world, engine::Camera& mainCamera, ui::UIManager& hud) {
+ui::MinimapManager& BuildMinimap(engine::World& world, engine::Camera& mainCamera, ui::UIManager& hud,
+                                 world::DayNightCycles& sky) {
   GameObject& cameraObject = world.CreateObject("Minimap Camera");
   auto& camera = cameraObject.AddComponent<engine::Camera>();
   camera.orthographic = true;
@@ -103,8 +104,15 @@ ui::MinimapManager& BuildMinimap(engine::World& world, engine::Camera& mainCamer
   minimap.minimapCamera = cameraObject;
   minimap.yMinimapCamera = 150.f;
   if (hud.UIObjects.size() > 9)
-    if (GameObject* slot = hud.UIObjects[9].Get())
+    if (GameObject* slot = hud.UIObjects[9].Get()) {
       gui::CreateImage("Minimap", *slot, "", {0.5f, 0.5f}, {0.f, 0.f}, {300.f, 300.f}).SetTexture(camera.targetTexture);
+      // The time of day under the map.
+      gui::Text& time = gui::CreateText("DayTimeText", *slot, "07:00", 34.f, {0.5f, 1.f}, {0.f, 26.f}, {300.f, 44.f});
+      engine::Ref<gui::Text> ref = time;
+      sky.dayTimeText = [ref](std::string_view text) {
+        if (gui::Text* t = ref.Get()) t->SetText(std::string(text));
+      };
+    }
   return minimap;
 }
 
@@ -225,7 +233,7 @@ engine::SceneBuild BuildDriveScene(engine::World& world, DriveSceneOptions optio
   // The driving HUD, and the list of its controls' keys and gamepad buttons behind F1.
   ui::UIManager& hud = ui::BuildDriveHud(gui::CreateCanvas(std::string(kHudCanvas)));
   world.CreateObject("Controls Help").AddComponent<world::ControlsHelpOverlay>();
-  ui::MinimapManager& minimap = BuildMinimap(world, camera, hud);
+  ui::MinimapManager& minimap = BuildMinimap(world, camera, hud, sky);
   // The HUD's clock panel jumps the sky clock.
   ui::UIManager::Links().changeTimeAndSkyboxColors = [](float seconds) {
     if (world::DayNightCycles* s = world::DayNightCycles::Instance()) s->ChangeTimeAndSkyboxColors(seconds);
