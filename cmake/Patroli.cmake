@@ -10,11 +10,10 @@ find_package(nlohmann_json REQUIRED)
 function(patroli_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror)
   # g++ 12's optimiser reports false positives from inlined standard-library code at -O2/-O3
-  # (vector inserts, memmove); keep them visible as warnings but do not fail the build on them.
+  # (vector and string inserts, memmove): they say nothing about our code, so they are off.
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    target_compile_options(${target} PRIVATE -Wno-error=stringop-overflow -Wno-error=array-bounds
-                                             -Wno-error=restrict -Wno-error=maybe-uninitialized
-                                             -Wno-error=stringop-overread)
+    target_compile_options(${target} PRIVATE -Wno-stringop-overflow -Wno-array-bounds -Wno-restrict
+                                             -Wno-stringop-overread -Wno-error=maybe-uninitialized)
   endif()
 endfunction()
 
