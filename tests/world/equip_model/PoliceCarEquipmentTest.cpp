@@ -21,7 +21,12 @@
 #include "world/PoliceCarEquipment.h"
 #include "world/VehicleStandardInput.h"
 #include "world/VehicleVisualEffects.h"
+#include "world/MirrorView.h"
 #include "world/WiperSweep.h"
+#include "engine/render/Camera.h"
+#include "engine/render/MeshFilter.h"
+#include "engine/render/MeshRenderer.h"
+#include "render/Mesh.h"
 
 namespace {
 
@@ -117,6 +122,50 @@ TEST_P(PoliceCarEquipment, EquipmentWorksTheModel) {
   for (int i = 0; i < 120; ++i) Frame();
   EXPECT_FALSE(wipers[0]->IsRunning());
   EXPECT_FLOAT_EQ(wipers[0]->Angle(), 0.f);
+}
+
+TEST_P(PoliceCarEquipment, MirrorsShowTheViewBehindOnlyInTheDriverSeat) {
+  content::cars::CarBuildOptions options;
+  options.withSounds = false;
+  engine::GameObject& car = content::cars::BuildPoliceCar(world, GetParam(), nullptr, options);
+  world::VehicleVisualEffects& fx = *world::EquipPoliceCar(car).effects;
+  const auto views = engine::Extension::FindComponentsInChildren<world::MirrorView>(car);
+  ASSERT_EQ(views.size(), 3u);
+  fx.ShowHideMirror(1);  // the driver's seat
+  Frame();
+  const glm::vec3 forward = car.GetTransform().Forward();
+  for (world::MirrorView* view : views) {
+    SCOPED_TRACE(view->GetGameObject().Name());
+    engine::Camera* eye = view->ViewCamera();
+    ASSERT_NE(eye, nullptr);
+    EXPECT_TRUE(eye->IsActiveAndEnabled());
+    ASSERT_NE(view->ViewTexture(), nullptr);
+    EXPECT_EQ(eye->targetTexture, view->ViewTexture());
+    EXPECT_LT(glm::dot(eye->GetTransform().Forward(), forward), -0.99f);  // looks back
+    const auto* glass = view->GetGameObject().GetComponent<engine::MeshRenderer>();
+    ASSERT_NE(glass, nullptr);
+    EXPECT_EQ(glass->SharedMaterial()->mainTexture(), view->ViewTexture());
+    // Left and right swapped, as in a mirror: the glass's right edge shows the picture's left.
+    const auto* mesh = view->GetGameObject().GetComponent<engine::MeshFilter>()->SharedMesh().get();
+    ASSERT_EQ(mesh->UVs().size(), mesh->Vertices().size());
+    for (size_t i = 0; i < mesh->Vertices().size(); ++i) {
+      for (size_t j = 0; j < mesh->Vertices().size(); ++j) {
+        if (mesh->Vertices()[i].x > mesh->Vertices()[j].x + 1e-3f) {
+          EXPECT_LT(mesh->UVs()[i].x, mesh->UVs()[j].x);
+        }
+      }
+    }
+  }
+  // The centre mirror's view is taken from behind the car.
+  engine::GameObject* centre = engine::Extension::FindGameObjectInChildren<engine::GameObject>(car, "SpionMOn");
+  const glm::vec3 eyeInCar = glm::inverse(car.GetTransform().Rotation()) *
+                             (centre->GetComponent<world::MirrorView>()->ViewCamera()->GetTransform().Position() -
+                              car.GetTransform().Position());
+  EXPECT_LT(eyeInCar.z, -1.5f);
+
+  fx.ShowHideMirror(0);  // any other view: no mirror cameras drawing
+  Frame();
+  for (world::MirrorView* view : views) EXPECT_FALSE(view->ViewCamera()->IsActiveAndEnabled());
 }
 
 TEST_P(PoliceCarEquipment, GarageCarGetsNoControls) {
