@@ -160,7 +160,9 @@ void VehicleVisualEffects::Awake() {
                                                                              : ControlsOf(car);
   }
   if (vehicleControls) {
-    if (engine::Transform* view = vehicleControls->DriverView()) m_defaultViewRot = view->EulerAngles();
+    // The view point's own orientation in the car: the look-around turns it relative to the car,
+    // so a car created on a slope or facing any way keeps the driver's head level with the car.
+    if (engine::Transform* view = vehicleControls->DriverView()) m_defaultViewRot = view->LocalEulerAngles();
   }
   const int sensitivity = profile::Prefs::Get(profile::prefkeys::kSensitivity);
   m_steerDegree = 2880.f - 2160.f * static_cast<float>(sensitivity) / 100.f;

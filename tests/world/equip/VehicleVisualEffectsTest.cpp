@@ -441,6 +441,19 @@ TEST(VehicleVisualEffects, DriverSeatLookAroundFollowsTheFingerAndReturns) {
   EXPECT_FLOAT_EQ(rig.effects->OrbitViewX(), 0.f);
 }
 
+TEST(VehicleVisualEffects, LookAroundIsRelativeToTheCarWhateverWayItWasCreated) {
+  CarRig rig;
+  rig.car->GetTransform().SetLocalEulerAngles({0.f, 90.f, 8.f});  // created turned and on a slope
+  rig.Child("DriverView").GetTransform().SetLocalEulerAngles({5.f, 0.f, 0.f});
+  Woken(rig);
+  rig.hud.driverSeat = true;
+  for (int i = 0; i < 400; ++i) rig.Frame(kDt);  // no finger: the head rests at its own pose
+  const glm::vec3 e = rig.Child("DriverView").GetTransform().LocalEulerAngles();
+  EXPECT_NEAR(WrapDegrees(e.x), 5.f, 0.1);
+  EXPECT_NEAR(WrapDegrees(e.y), 0.f, 0.1);
+  EXPECT_NEAR(WrapDegrees(e.z), 0.f, 0.1);
+}
+
 TEST(VehicleVisualEffects, GarageCarSkipsTheFrameButTakesSkins) {
   CarRig rig;
   rig.effects->isForMainMenu = true;
