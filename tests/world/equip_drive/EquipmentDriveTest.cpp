@@ -1,10 +1,6 @@
 // The real game binary, headless: into a free drive, the pedals before and after the engine is
 // started, driving, signals, siren and light bar, braking, hazard lights, and what the state
 // dump's player section says at each point.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -15,53 +11,17 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/FileSystem.h"
+#include "platform/GameProcess.h"
 #include "platform/TempFolder.h"
-
-extern char** environ;
 
 namespace {
 
 using nlohmann::json;
 using testing_support::TempFolder;
 
-struct GameRun {
-  int exitCode = -1;
-  std::string err;
-};
-
-GameRun RunGame(const TempFolder& folder, std::vector<std::string> args) {
-  args.insert(args.begin(), PATROLI_BINARY);
-  std::vector<char*> argv;
-  for (auto& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  const std::string errPath = folder / ".stderr";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addchdir_np(&actions, folder.Path().c_str());
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  pid_t pid = 0;
-  GameRun run;
-  const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) {
-    ADD_FAILURE() << "cannot start " << args[0] << ": " << std::strerror(rc);
-    return run;
-  }
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  run.err = platform::ReadFile(errPath).Value();
-  return run;
-}
-
-json ReadJson(const std::string& path) {
-  auto text = platform::ReadFile(path);
-  EXPECT_TRUE(text.IsOk()) << path << ": " << text.Message();
-  return text ? json::parse(text.Value(), nullptr, false) : json();
-}
+using testing_support::GameRun;
+using testing_support::ReadJson;
+using testing_support::RunGame;
 
 float Distance(const json& a, const json& b) {
   const json &p = a["drive"]["position"], &q = b["drive"]["position"];
