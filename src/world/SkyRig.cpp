@@ -173,12 +173,14 @@ SkyRig BuildDriveSky(engine::World& world, const SkyRigOptions& o) {
   drops.startSpeed = 14.f;
   drops.startSize = 0.03f;
   drops.gravityModifier = 0.6f;
-  drops.startColor = {0.72f, 0.78f, 0.9f, 0.45f};
-  drops.endColor = {0.72f, 0.78f, 0.9f, 0.35f};
+  drops.startColor = {0.75f, 0.8f, 0.92f, 0.65f};
+  drops.endColor = {0.75f, 0.8f, 0.92f, 0.5f};
   drops.renderMode = render::ParticleRenderMode::Stretched;
   drops.velocityScale = 0.04f;
   drops.maxParticles = 1000;
   drops.material = std::make_shared<render::Material>("Particles/Alpha Blended", "Rain");
+  // Soft-edged streaks: a drop passing right by the lens blurs instead of drawing a hard bar.
+  drops.material->SetTexture("_MainTex", engine::ParticleSystem::SoftDotTexture(16));
   rig.rain = &drops;
 
   const render::TexturePtr night = NightSkyTexture(1024, 512, 7u);
