@@ -47,7 +47,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
       ->check(CLI::IsMember({"debug", "info", "warn", "error"}))
       ->type_name("LEVEL");
   cli.add_flag("--fps", options.showFps, "Log the measured frame rate once a second");
-  cli.add_flag("--gallery", options.gallery, "Gallery picker start option (accepted; not used by this build yet)");
+  cli.add_flag("--gallery", options.gallery, "Start on the feature gallery (every renderer effect and GUI widget in one scene)");
   cli.add_flag("--track", options.track, "Start on the vehicle test track (flat ground, ramp, slalom, skid pad)");
 
   CLI::App* save = cli.add_subcommand("save", "Read or write profile files: save dump|new|write FILE");

@@ -1,5 +1,6 @@
 #include "app/Game.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -51,22 +52,41 @@ constexpr int kFixedStepLoadSteps = 8;
 constexpr double kFpsReportInterval = 1.0;  // s
 constexpr double kPausedFrameSleep = 0.05;  // s between frames while the window is in the background
 
-// Counts frames and logs the rate once a second (--fps).
+// What one frame drew, for the frame-rate log line.
+struct FrameDrawn {
+  std::uint64_t triangles = 0;  // 3D triangles, shadow pass included
+  std::uint64_t drawCalls = 0;  // 3D draws, shadow pass included
+};
+
+// Counts frames and logs the rate once a second (--fps), with the triangles and draw calls of an
+// average frame of that second.
 class FpsMeter {
  public:
-  void Frame(double now) {
+  void Frame(double now, std::optional<FrameDrawn> drawn) {
     if (m_start < 0) m_start = now;
     ++m_frames;
+    if (drawn) {
+      m_drawn.triangles += drawn->triangles;
+      m_drawn.drawCalls += drawn->drawCalls;
+    }
     if (now - m_start >= kFpsReportInterval) {
-      platform::LogInfo("fps: {:.1f}", m_frames / (now - m_start));
+      if (drawn) {
+        platform::LogInfo("fps: {:.1f}, {} triangles, {} draw calls per frame", m_frames / (now - m_start),
+                          m_drawn.triangles / static_cast<std::uint64_t>(m_frames),
+                          m_drawn.drawCalls / static_cast<std::uint64_t>(m_frames));
+      } else {
+        platform::LogInfo("fps: {:.1f}", m_frames / (now - m_start));
+      }
       m_start = now;
       m_frames = 0;
+      m_drawn = {};
     }
   }
 
  private:
   double m_start = -1;
   int m_frames = 0;
+  FrameDrawn m_drawn;
 };
 
 // Preference writes that fail are retried every frame; the log hears of it once per streak.
@@ -156,6 +176,7 @@ int RunGame(const Options& options) {
   sceneSetup.showFps = options.showFps;
   sceneSetup.headless = !screen;
   sceneSetup.track = options.track;
+  sceneSetup.gallery = options.gallery;
   sceneSetup.displayWidth = screen ? screen->DisplayWidth() : options.width;
   sceneSetup.displayHeight = screen ? screen->DisplayHeight() : options.height;
   RegisterScenes(world, sceneSetup);
@@ -290,7 +311,14 @@ int RunGame(const Options& options) {
       screen->Present();
     }
     flusher.Flush(prefs);
-    if (options.showFps) fps.Frame(platform::MonotonicSeconds());
+    if (options.showFps) {
+      std::optional<FrameDrawn> drawn;
+#if PATROLI_HAVE_ENGINE_RENDER
+      const render::RenderStats& stats = renderSystem.Stats();
+      drawn = FrameDrawn{stats.triangles, stats.drawCalls};
+#endif
+      fps.Frame(platform::MonotonicSeconds(), drawn);
+    }
 
     ++framesRun;
     if (options.frames && framesRun >= *options.frames) break;

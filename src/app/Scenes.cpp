@@ -12,6 +12,9 @@
 #if PATROLI_HAVE_DRIVE_SCENE
 #include "content/drive/DriveScene.h"
 #endif
+#if PATROLI_HAVE_GALLERY
+#include "content/gallery/GalleryScene.h"
+#endif
 #if PATROLI_HAVE_TEST_TRACK
 #include <memory>
 
@@ -22,6 +25,9 @@
 namespace app {
 
 void RegisterScenes(engine::World& world, const SceneSetup& setup) {
+#if PATROLI_HAVE_GALLERY
+  if (setup.gallery) content::gallery::RegisterGalleryScene(world);
+#endif
 #if PATROLI_HAVE_TEST_TRACK
   if (setup.track) {
     vehicle::TestTrackOptions track;
@@ -56,6 +62,9 @@ void RegisterScenes(engine::World& world, const SceneSetup& setup) {
 }
 
 std::string_view StartupScene(const SceneSetup& setup) {
+#if PATROLI_HAVE_GALLERY
+  if (setup.gallery) return content::gallery::kGalleryScene;
+#endif
 #if PATROLI_HAVE_TEST_TRACK
   if (setup.track) return vehicle::kTestTrackScene;
 #else

@@ -15,6 +15,7 @@ struct SceneSetup {
   bool showFps = false;   // --fps: the frame-rate readout
   bool headless = false;  // no sound is heard, so none is made
   bool track = false;     // --track: start on the vehicle test track instead of the menus
+  bool gallery = false;   // --gallery: start on the feature gallery
   int displayWidth = 1280;  // pixels of the display the game runs on
   int displayHeight = 720;
 };
@@ -23,7 +24,7 @@ struct SceneSetup {
 void RegisterScenes(engine::World& world, const SceneSetup& setup = {});
 
 // The scene the game loads first: "Initialize Menu" when the game's scenes are in the build,
-// the test track with --track.
+// the test track with --track, the feature gallery with --gallery.
 std::string_view StartupScene(const SceneSetup& setup = {});
 
 }  // namespace app
