@@ -1,5 +1,6 @@
 #include "app/Game.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
@@ -41,6 +42,9 @@
 #endif
 #if PATROLI_HAVE_ENGINE_RENDER
 #include "engine/render/RenderSystem.h"
+#endif
+#if PATROLI_HAVE_GUI
+#include "gui/GuiSystem.h"
 #endif
 
 namespace app {
@@ -88,6 +92,23 @@ class FpsMeter {
   int m_frames = 0;
   FrameDrawn m_drawn;
 };
+
+#if PATROLI_HAVE_GUI
+// With --fps, a small line just above the frame-rate readout (which sits on the bottom edge):
+// the triangles and draw calls of the last frame drawn.
+void DrawFrameDrawnLabel(const FrameDrawn& drawn) {
+  gui::GuiSystem* gui = gui::GuiSystem::Instance();
+  if (!gui) return;
+  const float width = gui->ScreenSize().x;
+  const float height = gui->ScreenSize().y;
+  gui::LabelStyle style;
+  style.fontSize = std::max(12.f, static_cast<float>(static_cast<int>(height) * 2 / 100));
+  style.color = render::Color32{0, 255, 0, 255};
+  const float readoutTop = height - 30.f;  // where the "FPS (n)" readout starts
+  gui::Label({0.f, readoutTop - style.fontSize * 1.3f, width, style.fontSize * 1.3f},
+             fmt::format("{} tris  {} draws", drawn.triangles, drawn.drawCalls), style);
+}
+#endif
 
 // Preference writes that fail are retried every frame; the log hears of it once per streak.
 class PrefsFlusher {
@@ -293,6 +314,12 @@ int RunGame(const Options& options) {
     }
 
     layers.SetFrameTime(static_cast<float>(dt));
+#if PATROLI_HAVE_ENGINE_RENDER && PATROLI_HAVE_GUI
+    if (options.showFps && screen) {
+      const render::RenderStats& stats = renderSystem.Stats();
+      DrawFrameDrawnLabel({stats.triangles, stats.drawCalls});
+    }
+#endif
 #if PATROLI_HAVE_ENGINE_RENDER
     if (screen) renderSystem.SetScreenSize(screen->DrawableWidth(), screen->DrawableHeight());
 #endif

@@ -26,7 +26,7 @@ namespace app {
 
 void RegisterScenes(engine::World& world, const SceneSetup& setup) {
 #if PATROLI_HAVE_GALLERY
-  if (setup.gallery) content::gallery::RegisterGalleryScene(world);
+  if (setup.gallery) content::gallery::RegisterGalleryScene(world, {setup.showFps});
 #endif
 #if PATROLI_HAVE_TEST_TRACK
   if (setup.track) {

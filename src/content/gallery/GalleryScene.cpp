@@ -8,6 +8,9 @@
 #include "engine/render/RenderGallery.h"
 #include "gui/GuiSystem.h"
 #include "gui/Widgets.h"
+#if PATROLI_HAVE_PROFILE
+#include "profile/Debugging.h"
+#endif
 
 namespace content::gallery {
 namespace {
@@ -184,8 +187,13 @@ void BuildPictures(engine::GameObject& canvas, const engine::RenderGallery& yard
 
 }  // namespace
 
-void BuildGallery(engine::World& world) {
+void BuildGallery(engine::World& world, const GalleryOptions& options) {
   engine::RenderGallery yard = engine::BuildRenderGallery(world);
+#if PATROLI_HAVE_PROFILE
+  if (options.showFps) world.CreateObject("Debugging").AddComponent<profile::Debugging>().useFrameRate = true;
+#else
+  (void)options;
+#endif
 
   engine::GameObject& canvasObj = gui::CreateCanvas(std::string(kGalleryCanvas));
   gui::Canvas* canvas = canvasObj.GetComponent<gui::Canvas>();
@@ -220,8 +228,8 @@ void BuildGallery(engine::World& world) {
   BuildPictures(canvasObj, yard);
 }
 
-void RegisterGalleryScene(engine::World& world) {
-  world.RegisterSceneBuilder(std::string(kGalleryScene), [&world] { BuildGallery(world); });
+void RegisterGalleryScene(engine::World& world, const GalleryOptions& options) {
+  world.RegisterSceneBuilder(std::string(kGalleryScene), [&world, options] { BuildGallery(world, options); });
 }
 
 }  // namespace content::gallery

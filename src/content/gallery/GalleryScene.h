@@ -20,8 +20,12 @@ inline constexpr std::string_view kAtlasImage = "Icons Atlas";
 inline constexpr std::string_view kPlayerName = "Player Name";
 inline constexpr std::string_view kPlayerNameText = "\xE8\xAD\xA6\xE5\xAF\x9F Budi \xEA\xB9\x80";  // 警察 Budi 김
 
-void RegisterGalleryScene(engine::World& world);
+struct GalleryOptions {
+  bool showFps = false;  // the frame-rate readout along the bottom edge
+};
+
+void RegisterGalleryScene(engine::World& world, const GalleryOptions& options = {});
 // Builds the gallery into the current scene (the registered builder calls this).
-void BuildGallery(engine::World& world);
+void BuildGallery(engine::World& world, const GalleryOptions& options = {});
 
 }  // namespace content::gallery
