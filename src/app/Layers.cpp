@@ -1,5 +1,9 @@
 #include "app/Layers.h"
 
+#include <optional>
+
+#include <fmt/core.h>
+
 #include "engine/StateDump.h"
 #include "engine/System.h"
 #include "engine/World.h"
@@ -16,6 +20,12 @@
 #if PATROLI_HAVE_PROFILE
 #include "profile/ProfileManagers.h"
 #endif
+#if PATROLI_HAVE_ENGINE_PHYSICS
+#include <glm/gtc/quaternion.hpp>
+
+#include "engine/GameObject.h"
+#include "engine/physics/Rigidbody.h"
+#endif
 
 namespace app {
 namespace {
@@ -31,6 +41,44 @@ class InputSnapshotSystem final : public engine::ISystem {
   void BeginFrame() override { input::Input::BeginFrame(frameTime); }
   float frameTime = 1.f / 60.f;  // s
 };
+#endif
+
+#if PATROLI_HAVE_ENGINE_PHYSICS
+constexpr const char* kPlayerTag = "Player";
+
+// The object a teleport moves: the simulated body the "Player" tag belongs to. A car carries the
+// tag on its body collider below the root, and the drive keeps parked cars that are tagged too,
+// so a tagged object under a moving (not kinematic) body wins over one under a kinematic body.
+engine::GameObject* PlayerToMove(engine::World& world) {
+  engine::GameObject* fallback = nullptr;
+  for (engine::GameObject* tagged : world.FindObjectsWithTag(kPlayerTag)) {
+    engine::GameObject* owner = tagged;
+    for (engine::Transform* t = &tagged->GetTransform(); t; t = t->Parent()) {
+      if (t->GetGameObject().GetComponent<engine::Rigidbody>()) {
+        owner = &t->GetGameObject();
+        break;
+      }
+    }
+    const engine::Rigidbody* body = owner->GetComponent<engine::Rigidbody>();
+    if (body && body->IsActiveAndEnabled() && !body->IsKinematic()) return owner;
+    if (!fallback) fallback = owner;
+  }
+  return fallback;
+}
+
+platform::Status Teleport(engine::World& world, glm::vec3 position, std::optional<float> headingDegrees) {
+  engine::GameObject* player = PlayerToMove(world);
+  if (!player) return platform::Error{fmt::format("no active object tagged \"{}\"", kPlayerTag)};
+  engine::Transform& t = player->GetTransform();
+  const glm::quat rotation = headingDegrees ? glm::angleAxis(glm::radians(*headingDegrees), glm::vec3(0.f, 1.f, 0.f))
+                                            : t.Rotation();
+  t.SetPositionAndRotation(position, rotation);
+  if (auto* body = player->GetComponent<engine::Rigidbody>(); body && !body->IsKinematic()) {
+    body->SetVelocity(glm::vec3(0.f));
+    body->SetAngularVelocity(glm::vec3(0.f));
+  }
+  return platform::Status::Ok();
+}
 #endif
 
 }  // namespace
@@ -78,6 +126,11 @@ Layers::Layers(engine::World& world, ScriptHooks& hooks, int screenWidth, int sc
   hooks.axis = [](const std::string& axis, float value) {
     input::Input::SetAxisFromScript(axis, value);
     return platform::Status::Ok();
+  };
+#endif
+#if PATROLI_HAVE_ENGINE_PHYSICS
+  hooks.teleport = [&world](float x, float y, float z, std::optional<float> headingDegrees) {
+    return Teleport(world, {x, y, z}, headingDegrees);
   };
 #endif
 #if PATROLI_HAVE_PROFILE

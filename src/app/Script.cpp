@@ -39,6 +39,7 @@ constexpr KeywordInfo kKeywords[] = {
     {"dump", Kind::Dump, "dump FILE"},
     {"until", Kind::Until, "until JSONPOINTER OP VALUE TIMEOUT_SECONDS"},
     {"expect", Kind::Expect, "expect JSONPOINTER OP VALUE"},
+    {"teleport", Kind::Teleport, "teleport X Y Z [HEADING_DEGREES]"},
     {"quit", Kind::Quit, "quit"},
 };
 
@@ -174,6 +175,19 @@ platform::Status ParseStep(const KeywordInfo& info, const std::vector<Token>& ar
       if (!value || *value < std::numeric_limits<int>::min() || *value > std::numeric_limits<int>::max())
         return platform::Error{fmt::format("'{}' is not a 32-bit whole number", args[1].text)};
       step.prefValue = static_cast<int>(*value);
+      return platform::Status::Ok();
+    }
+    case Kind::Teleport: {
+      if (args.size() != 3 && args.size() != 4) return usage();
+      float numbers[4] = {0.f, 0.f, 0.f, 0.f};
+      for (std::size_t i = 0; i < args.size(); ++i) {
+        auto value = ParseNumber(args[i]);
+        if (!value) return platform::Error{fmt::format("'{}' is not a number", args[i].text)};
+        numbers[i] = static_cast<float>(*value);
+      }
+      for (int i = 0; i < 3; ++i) step.position[i] = numbers[i];
+      step.hasHeading = args.size() == 4;
+      step.heading = numbers[3];
       return platform::Status::Ok();
     }
     case Kind::Expect:

@@ -1,8 +1,9 @@
 #pragma once
 // Script steps that layers above the engine carry out: named controls (the input kit), taps on
-// UI buttons (the GUI) and screenshots (the window). The app's start-up wiring fills the slots
+// UI buttons (the GUI), screenshots (the window) and moving the player's car (physics). The app's start-up wiring fills the slots
 // when those layers exist; a step whose slot is empty fails the script instead of passing.
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/Result.h"
@@ -16,6 +17,9 @@ struct ScriptHooks {
   // Asks for a screenshot of the next presented frame; the result is collected a frame later.
   std::function<platform::Status(const std::string& file)> screenshot;
   std::function<platform::Status()> screenshotResult;
+  // Puts the object tagged "Player" at a world position (m), at rest, facing the heading
+  // (degrees clockwise from +Z) or, without one, the way it faced.
+  std::function<platform::Status(float x, float y, float z, std::optional<float> headingDegrees)> teleport;
 };
 
 // The table the running game uses.

@@ -62,7 +62,10 @@ bool ScriptRunner::Fail(const ScriptStep& step, const std::string& why) {
 
 bool ScriptRunner::CallHook(const ScriptStep& step, const std::function<platform::Status()>& call, bool available) {
   if (!available) return Fail(step, fmt::format("{} not available in this build", StepKeyword(step.kind)));
-  if (auto status = call(); !status) return Fail(step, fmt::format("{} {}: {}", StepKeyword(step.kind), step.name, status.Message()));
+  if (auto status = call(); !status) {
+    if (step.name.empty()) return Fail(step, fmt::format("{}: {}", StepKeyword(step.kind), status.Message()));
+    return Fail(step, fmt::format("{} {}: {}", StepKeyword(step.kind), step.name, status.Message()));
+  }
   return true;
 }
 
@@ -117,6 +120,12 @@ bool ScriptRunner::RunStep(const ScriptStep& step, double unscaledTime, std::int
       }
       if (!hooks.screenshotResult) return true;
       return CallHook(step, [&] { return hooks.screenshotResult(); }, true);
+    case Kind::Teleport: {
+      std::optional<float> heading;
+      if (step.hasHeading) heading = step.heading;
+      return CallHook(step, [&] { return hooks.teleport(step.position[0], step.position[1], step.position[2], heading); },
+                      static_cast<bool>(hooks.teleport));
+    }
     case Kind::Pref:
       m_context.setPref(step.name, step.prefValue);
       return true;

@@ -119,7 +119,7 @@ TEST_F(ScriptRunnerTest, PressAndHoldReleaseOnTime) {
 
 TEST_F(ScriptRunnerTest, StepsWithoutTheirLayerFailInsteadOfPassing) {
   const char* steps[] = {"down Gas", "up Gas", "press Gas", "hold Gas 1", "axis Horizontal 1", "tap Play",
-                         "screenshot s.png"};
+                         "screenshot s.png", "teleport 1 2 3"};
   for (const char* step : steps) {
     auto runner = Make(step);
     Run(*runner);
@@ -160,6 +160,24 @@ TEST_F(ScriptRunnerTest, TapAxisAndScreenshotReachTheirHooks) {
   Run(*runner);
   EXPECT_EQ(runner->GetState(), State::Finished);
   EXPECT_EQ(calls, (std::vector<std::string>{"axis Horizontal -0.5", "tap Play Button", "shot out.png"}));
+}
+
+TEST_F(ScriptRunnerTest, TeleportPassesPositionAndHeadingAndReportsItsFailure) {
+  std::vector<std::string> calls;
+  m_hooks.teleport = [&](float x, float y, float z, std::optional<float> heading) -> platform::Status {
+    if (x < 0.f) return platform::Error{"no active object tagged \"Player\""};
+    calls.push_back(fmt::format("{} {} {} {} @{}", x, y, z, heading ? fmt::format("{}", *heading) : "keep", m_frame));
+    return platform::Status::Ok();
+  };
+  auto runner = Make("teleport 1450 0.5 -553.5 90\nframes 1\nteleport 7 8 9\n");
+  Run(*runner);
+  EXPECT_EQ(runner->GetState(), State::Finished);
+  EXPECT_EQ(calls, (std::vector<std::string>{"1450 0.5 -553.5 90 @0", "7 8 9 keep @1"}));
+
+  auto failing = Make("teleport -1 0 0\nquit\n");
+  Run(*failing);
+  ASSERT_EQ(failing->GetState(), State::Failed);
+  EXPECT_EQ(failing->Failure(), "script t.txt:1: teleport: no active object tagged \"Player\"");
 }
 
 TEST_F(ScriptRunnerTest, ScreenshotWaitsForThePresentedFrameAndReportsItsFailure) {

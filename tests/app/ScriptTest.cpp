@@ -110,6 +110,10 @@ TEST(Script, BadLinesFailWithFileLineAndReason) {
       {"tap \"unterminated", "script t.txt:1: unterminated quoted text"},
       {"tap \"a\"b", "text after a closing quote"},
       {"quit now", "quit: expected 'quit'"},
+      {"teleport 1 2", "teleport: expected 'teleport X Y Z [HEADING_DEGREES]'"},
+      {"teleport 1 2 3 90 5", "teleport: expected 'teleport X Y Z [HEADING_DEGREES]'"},
+      {"teleport 1 up 3", "teleport: 'up' is not a number"},
+      {"teleport 1 2 3 \"90\"", "teleport: '90' is not a number"},
       {"\"wait\" 1", "unknown step 'wait'"},
       {"wait 1\r\nfly\r\n", "script t.txt:2: unknown step 'fly'"},
   };
@@ -119,6 +123,23 @@ TEST(Script, BadLinesFailWithFileLineAndReason) {
     EXPECT_NE(script.Message().find(c.expected), std::string::npos) << c.text << " -> " << script.Message();
     EXPECT_EQ(script.Message().find('\n'), std::string::npos) << script.Message();
   }
+}
+
+TEST(Script, TeleportTakesAPositionAndAnOptionalHeading) {
+  auto script = app::ParseScript("teleport 1450 0.5 -553.6 90\nteleport -2 1e1 3\n", "t.txt");
+  ASSERT_TRUE(script.IsOk()) << script.Message();
+  const auto& s = script.Value().steps;
+  ASSERT_EQ(s.size(), 2u);
+  EXPECT_EQ(s[0].kind, Kind::Teleport);
+  EXPECT_FLOAT_EQ(s[0].position[0], 1450.f);
+  EXPECT_FLOAT_EQ(s[0].position[1], 0.5f);
+  EXPECT_FLOAT_EQ(s[0].position[2], -553.6f);
+  EXPECT_TRUE(s[0].hasHeading);
+  EXPECT_FLOAT_EQ(s[0].heading, 90.f);
+  EXPECT_FLOAT_EQ(s[1].position[0], -2.f);
+  EXPECT_FLOAT_EQ(s[1].position[1], 10.f);
+  EXPECT_FALSE(s[1].hasHeading);
+  EXPECT_EQ(app::StepKeyword(Kind::Teleport), "teleport");
 }
 
 TEST(Script, WholeFileIsCheckedBeforeAnythingRuns) {
