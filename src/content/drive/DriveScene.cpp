@@ -31,6 +31,7 @@
 #include "ui/UIManager.h"
 #include "vehicle/VehicleCamera.h"
 #include "vehicle/VehicleController.h"
+#include "vehicle/VehicleStateSection.h"
 #include "world/ControlsHelpOverlay.h"
 #include "world/DayNightCycles.h"
 #include "world/EnvirontmentManager.h"
@@ -193,6 +194,8 @@ void DriveStart::Awake() {
     if (!car) continue;
     if (static_cast<int>(i) == gm->CarIndex()) {
       car->GetTransform().SetPositionAndRotation(start.position, start.rotation);
+      // The driven car's pose, speed, gear and rpm in the state dump's "player" section.
+      if (!car->GetComponent<vehicle::VehicleStateSection>()) car->AddComponent<vehicle::VehicleStateSection>();
     } else {
       car->GetTransform().SetPositionAndRotation(parking + glm::vec3(6.f * static_cast<float>(i), 0.f, 0.f),
                                                  glm::quat(1.f, 0.f, 0.f, 0.f));
