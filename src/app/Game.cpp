@@ -21,6 +21,7 @@
 #include "platform/App.h"
 #include "platform/Clock.h"
 #include "platform/DataFolder.h"
+#include "platform/FileSystem.h"
 #include "platform/Log.h"
 #include "platform/Preferences.h"
 
@@ -284,6 +285,18 @@ int RunGame(const Options& options) {
           if (window->kind == Kind::Quit) platform::App::Quit();
           if (window->kind == Kind::FocusLost || window->kind == Kind::Minimized) inBackground = true;
           if (window->kind == Kind::FocusGained || window->kind == Kind::Restored) inBackground = false;
+        }
+        if (const auto* key = std::get_if<platform::KeyEvent>(&event); key && key->down && !key->repeat &&
+                                                                       key->key == "F12") {
+          // F12: a picture of the next presented frame in the data folder's "Screenshots".
+          const std::string folder = dataFolder.Value() + "/Screenshots";
+          if (auto made = platform::CreateFolder(folder); !made) {
+            platform::LogWarn("screenshot: {}", made.Message());
+          } else {
+            const std::string file = fmt::format("{}/patroli-{:06}.png", folder, world.GetClock().frameCount);
+            screen->RequestScreenshot(file);
+            platform::LogInfo("screenshot: {}", file);
+          }
         }
         layers.HandleEvent(event);
       }
