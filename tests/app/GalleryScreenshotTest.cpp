@@ -170,6 +170,32 @@ TEST_P(GalleryScreenshot, MatchesTheReferenceAtEveryAspectRatio) {
   }
 }
 
+// Without a display: the scene builds, its texts are what the panel shows, and the disabled button
+// takes no finger while the normal one does.
+TEST(GalleryHeadless, BuildsThePanelWithItsTextsAndButtonStates) {
+  TempFolder dir;
+  ASSERT_TRUE(platform::WriteFileAtomic(dir / "gallery.txt",
+                                        "until /activeScene == \"Gallery\" 60\n"
+                                        "frames 5\n"
+                                        "tap \"Normal Button\"\n"
+                                        "tap \"Pressed Button\"\n"
+                                        "dump gallery.json\n"
+                                        "tap \"Disabled Button\"\n")
+                  .IsOk());
+  GameRun run = testing_support::RunGame(
+      dir, {"--headless", "--fixed-step", "--gallery", "--data-dir", dir / "data", "--script", "gallery.txt"});
+  EXPECT_NE(run.exitCode, 0) << "tapping the disabled button should end the script";
+  EXPECT_NE((run.out + run.err).find("\"Disabled Button\" is not interactable"), std::string::npos) << run.out << run.err;
+  nlohmann::json state = testing_support::ReadJson(dir / "gallery.json");
+  EXPECT_EQ(state["scenes"], nlohmann::json::array({"Gallery"}));
+  const nlohmann::json& hud = state["hud"];
+  EXPECT_EQ(hud["Player Name"], kPlayerName);
+  EXPECT_EQ(hud["Slider Value"], "7");
+  EXPECT_EQ(hud["Toggle Label"], "Sirine on");
+  EXPECT_NE(hud["Rich Text"].get<std::string>().find("<sprite name=coin>"), std::string::npos);
+  EXPECT_EQ(hud["Rank 8"], "8. Brigadir Satu");
+}
+
 INSTANTIATE_TEST_SUITE_P(Ratios, GalleryScreenshot, ::testing::ValuesIn(kRatios),
                          [](const ::testing::TestParamInfo<Ratio>& info) { return std::string(info.param.name); });
 
