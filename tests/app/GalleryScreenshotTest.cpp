@@ -2,10 +2,12 @@
 // the frame is the window's size, is not blank, and matches a checked-in low-resolution picture
 // within a tolerance (software GL drivers differ by a few levels here and there, a broken layout
 // or a missing pass moves far more). Run with PATROLI_UPDATE_GALLERY_REFERENCES=1 to rewrite the
-// references after an intended change, then look at them.
+// references after an intended change, then look at them. Two headless runs need no display: the
+// panel's texts and button states, and the --fps log line.
 #include <unistd.h>
 
 #include <cmath>
+#include <regex>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -194,6 +196,22 @@ TEST(GalleryHeadless, BuildsThePanelWithItsTextsAndButtonStates) {
   EXPECT_EQ(hud["Toggle Label"], "Sirine on");
   EXPECT_NE(hud["Rich Text"].get<std::string>().find("<sprite name=coin>"), std::string::npos);
   EXPECT_EQ(hud["Rank 8"], "8. Brigadir Satu");
+}
+
+// --fps logs the rate once a second with what an average frame of that second drew.
+TEST(GalleryHeadless, FrameRateLogCountsTrianglesAndDrawCalls) {
+  TempFolder dir;
+  ASSERT_TRUE(platform::WriteFileAtomic(dir / "fps.txt", "until /activeScene == \"Gallery\" 60\nwait 1.5\n").IsOk());
+  GameRun run = testing_support::RunGame(
+      dir, {"--headless", "--fps", "--gallery", "--data-dir", dir / "data", "--script", "fps.txt"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const std::string log = run.out + run.err;
+  std::smatch m;
+  const std::regex line(R"(fps: [0-9]+\.[0-9], ([0-9]+) triangles, ([0-9]+) draw calls per frame)");
+  ASSERT_TRUE(std::regex_search(log, m, line)) << log;
+  // The yard is thousands of triangles in dozens of draws (shadow pass and minimap included).
+  EXPECT_GT(std::stoull(m[1].str()), 5000u);
+  EXPECT_GT(std::stoull(m[2].str()), 20u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ratios, GalleryScreenshot, ::testing::ValuesIn(kRatios),
