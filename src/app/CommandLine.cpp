@@ -46,7 +46,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
   cli.add_option("--log-level", logLevel, "debug, info, warn or error")
       ->check(CLI::IsMember({"debug", "info", "warn", "error"}))
       ->type_name("LEVEL");
-  cli.add_flag("--fps", options.showFps, "Log the measured frame rate once a second");
+  cli.add_flag("--fps", options.showFps, "Log the frame rate, triangles and draw calls once a second; show the readout");
   cli.add_flag("--gallery", options.gallery, "Start on the feature gallery (every renderer effect and GUI widget in one scene)");
   cli.add_flag("--track", options.track, "Start on the vehicle test track (flat ground, ramp, slalom, skid pad)");
 
