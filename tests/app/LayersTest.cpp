@@ -1,8 +1,14 @@
 #include "app/Layers.h"
 
+#include <optional>
+
+#include <glm/geometric.hpp>
 #include <gtest/gtest.h>
 
+#include "engine/GameObject.h"
 #include "engine/World.h"
+#include "engine/physics/PhysicsSystem.h"
+#include "engine/physics/Rigidbody.h"
 #include "input/Input.h"
 
 namespace {
@@ -30,6 +36,48 @@ TEST(Layers, ScriptControlsReachTheInputKitOnTheNextSnapshot) {
   EXPECT_FALSE(hooks.button) << "the slots are emptied with the layers";
   EXPECT_FALSE(hooks.axis);
   world.Frame(1.f / 60.f);  // the systems are gone with the layers
+}
+
+// The drive's cars carry the "Player" tag on their body collider, below the car's rigidbody,
+// and the parked cars are tagged too but kinematic: the teleport moves the driven car itself.
+TEST(Layers, TeleportMovesTheDrivenCarToRestFacingTheHeading) {
+  engine::World world;
+  engine::PhysicsSystem physics(world);
+  app::ScriptHooks hooks;
+  app::Layers layers(world, hooks, 1280, 720);
+  ASSERT_TRUE(hooks.teleport);
+  EXPECT_EQ(hooks.teleport(0.f, 0.f, 0.f, 0.f).Message(), "no active object tagged \"Player\"");
+
+  engine::GameObject& garage = world.CreateObject("Car Container");
+  auto car = [&](const char* name, bool kinematic) -> engine::GameObject& {
+    engine::GameObject& root = world.CreateObject(name, &garage.GetTransform());
+    root.AddComponent<engine::Rigidbody>().SetIsKinematic(kinematic);
+    engine::GameObject& colliders = world.CreateObject("Colliders", &root.GetTransform());
+    world.CreateObject("Body", &colliders.GetTransform()).SetTag("Player");
+    return root;
+  };
+  engine::GameObject& parked = car("Parked", true);
+  parked.GetTransform().SetPosition({30.f, 0.f, 0.f});
+  engine::GameObject& driven = car("Driven", false);
+  auto* body = driven.GetComponent<engine::Rigidbody>();
+  world.Frame(1.f / 60.f);
+  body->SetVelocity({0.f, 0.f, 25.f});
+  body->SetAngularVelocity({0.f, 1.f, 0.f});
+  ASSERT_NEAR(body->Velocity().z, 25.f, 1e-3f);
+
+  ASSERT_TRUE(hooks.teleport(1450.f, 1.f, -554.f, 90.f).IsOk());
+  const engine::Transform& t = driven.GetTransform();
+  EXPECT_NEAR(glm::distance(t.Position(), glm::vec3(1450.f, 1.f, -554.f)), 0.f, 1e-3f);
+  EXPECT_NEAR(glm::distance(t.Forward(), glm::vec3(1.f, 0.f, 0.f)), 0.f, 1e-4f) << "heading 90 faces +X";
+  EXPECT_NEAR(glm::length(body->Velocity()), 0.f, 1e-4f);
+  EXPECT_NEAR(glm::length(body->AngularVelocity()), 0.f, 1e-4f);
+  EXPECT_EQ(parked.GetTransform().Position(), glm::vec3(30.f, 0.f, 0.f));
+  EXPECT_EQ(garage.GetTransform().Position(), glm::vec3(0.f));
+
+  // Without a heading the car keeps facing the way it did.
+  ASSERT_TRUE(hooks.teleport(5.f, 2.f, 3.f, std::nullopt).IsOk());
+  EXPECT_NEAR(glm::distance(t.Position(), glm::vec3(5.f, 2.f, 3.f)), 0.f, 1e-3f);
+  EXPECT_NEAR(glm::distance(t.Forward(), glm::vec3(1.f, 0.f, 0.f)), 0.f, 1e-4f);
 }
 
 }  // namespace
