@@ -96,13 +96,14 @@ void MinimapManager::LateUpdate() {
   if (target) {
     const engine::Transform& car = target->GetTransform();
     const glm::vec3 p = car.Position();
-    m_tempPlayerPos = {p.x, yMinimapCamera, p.z};
+    m_tempPlayerPos = {p.x, yMinimapCamera + (heightsAboveTarget ? p.y : 0.f), p.z};
     m_tempPlayerRot = CameraRotation(Heading(car.Rotation()));
     if (minimapCamera) {
       minimapCamera->GetTransform().SetLocalPosition(m_tempPlayerPos);
       minimapCamera->GetTransform().SetLocalRotation(m_tempPlayerRot);
     }
   }
+  const float markerBase = heightsAboveTarget && target ? target->GetTransform().Position().y : 0.f;
   for (auto& m : m_markers) {
     engine::GameObject* icon = m.icon.Get();
     if (!icon) continue;
@@ -111,7 +112,7 @@ void MinimapManager::LateUpdate() {
     if (icon->ActiveSelf() != show) icon->SetActive(show);
     if (!show) continue;
     const glm::vec3 p = f->GetTransform().Position();
-    icon->GetTransform().SetPosition({p.x, markerHeight, p.z});
+    icon->GetTransform().SetPosition({p.x, markerBase + markerHeight, p.z});
     icon->GetTransform().SetRotation(m.turns ? glm::angleAxis(glm::radians(Heading(f->GetTransform().Rotation())),
                                                               glm::vec3(0.f, 1.f, 0.f))
                                              : glm::quat(1.f, 0.f, 0.f, 0.f));

@@ -30,6 +30,9 @@ class MinimapManager : public engine::Behaviour {
   engine::Ref<engine::GameObject> minimapCamera;  // the minimap camera's object
   float yMinimapCamera = 120.f;                   // m, the camera's height
   float markerHeight = 60.f;                      // m, height of the marker icons
+  // Heights measured from the followed car instead of from sea level, so the camera stays above
+  // the ground on roads that climb (the mountain road runs several hundred metres up).
+  bool heightsAboveTarget = false;
 
   glm::vec3 TempPlayerPos() const { return m_tempPlayerPos; }
   glm::quat TempPlayerRot() const { return m_tempPlayerRot; }

@@ -104,6 +104,7 @@ ui::MinimapManager& BuildMinimap(engine::World& world, engine::Camera& mainCamer
   auto& minimap = world.CreateObject("MinimapManager").AddComponent<ui::MinimapManager>();
   minimap.minimapCamera = cameraObject;
   minimap.yMinimapCamera = 150.f;
+  minimap.heightsAboveTarget = true;
   if (hud.UIObjects.size() > 9)
     if (GameObject* slot = hud.UIObjects[9].Get()) {
       gui::CreateImage("Minimap", *slot, "", {0.5f, 0.5f}, {0.f, 0.f}, {300.f, 300.f}).SetTexture(camera.targetTexture);

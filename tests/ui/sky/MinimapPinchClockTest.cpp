@@ -46,6 +46,26 @@ TEST(MinimapManager, HeadingUpForEveryHeading) {
   }
 }
 
+TEST(MinimapManager, HeightsAboveTheCarKeepTheCameraOverAClimbingRoad) {
+  engine::World world;
+  engine::GameObject& car = world.CreateObject("Car");
+  car.GetTransform().SetPosition({10.f, 380.f, 20.f});  // a mountain pass, far above the camera's 150 m
+  engine::GameObject& cam = world.CreateObject("MinimapCamera");
+  auto& mm = world.CreateObject("Minimap").AddComponent<MinimapManager>();
+  mm.target = &car;
+  mm.minimapCamera = &cam;
+  mm.yMinimapCamera = 150.f;
+  mm.heightsAboveTarget = true;
+  engine::GameObject& icon = mm.AddMarker(car, {1.f, 1.f, 1.f, 1.f}, 6.f, MinimapManager::MarkerShape::Arrow);
+  world.Frame(kDt);
+  EXPECT_NEAR(cam.GetTransform().Position().y, 530.f, 1e-3f);
+  EXPECT_NEAR(icon.GetTransform().Position().y, 380.f + mm.markerHeight, 1e-3f);
+  EXPECT_LT(icon.GetTransform().Position().y, cam.GetTransform().Position().y);
+  car.GetTransform().SetPosition({10.f, 5.f, 20.f});
+  world.Frame(kDt);
+  EXPECT_NEAR(cam.GetTransform().Position().y, 155.f, 1e-3f);
+}
+
 TEST(MinimapManager, DrivingEastShowsEastAtTheTop) {
   // East is +x; a car driving east has heading 90.
   EXPECT_NEAR(MinimapManager::Heading(glm::angleAxis(glm::radians(90.f), glm::vec3(0, 1, 0))), 90.f, 1e-3f);
