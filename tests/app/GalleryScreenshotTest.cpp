@@ -135,6 +135,8 @@ TEST_P(GalleryScreenshot, MatchesTheReferenceAtEveryAspectRatio) {
   GameRun run = testing_support::RunProgram(
       dir, {"xvfb-run", "-a", "-s", "-screen 0 1920x1080x24", PATROLI_BINARY, "--gallery", "--fixed-step", "--size",
             fmt::format("{}x{}", ratio.width, ratio.height), "--data-dir", dir / "data", "--script", "gallery.txt"});
+  // A wrapper on PATH (the test script's lock around xvfb-run) may find no real xvfb-run behind it.
+  if (run.exitCode == 127 && run.err.find("not installed") != std::string::npos) GTEST_SKIP() << run.err;
   ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
 
   nlohmann::json state = testing_support::ReadJson(dir / "gallery.json");
