@@ -12,6 +12,7 @@
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/Light.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/RenderSettings.h"
 #include "platform/FileSystem.h"
 #include "profile/DataManager.h"
 #include "profile/SkinManager.h"
@@ -21,6 +22,7 @@
 #include "traffic/components/TrafficSpawner.h"
 #include "ui/UIManager.h"
 #include "vehicle/VehicleCamera.h"
+#include "world/DayNightCycles.h"
 
 namespace drive_test {
 namespace {
@@ -208,6 +210,18 @@ TEST_F(DriveSceneTest, RoadTriggerRemovesTheTrafficBeforeASwap) {
   // Without traffic only the escort objects are switched off.
   gm->DestroyTrafficManager();
   EXPECT_EQ(escortCalls, 2);
+}
+
+TEST_F(DriveSceneTest, RoadTriggerGivesTheSkyOfTheComingEnvironment) {
+  Drive();
+  world::DayNightCycles* sky = world::DayNightCycles::Instance();
+  ASSERT_NE(sky, nullptr);
+  ASSERT_TRUE(profile::TriggerLoadScene::changeSkybox);
+  ASSERT_TRUE(sky->skyboxList[0] && sky->skyboxList[1]);
+  profile::TriggerLoadScene::changeSkybox(2);
+  EXPECT_EQ(engine::RenderSettings::Current().skybox, sky->skyboxList[1]);
+  profile::TriggerLoadScene::changeSkybox(3);
+  EXPECT_EQ(engine::RenderSettings::Current().skybox, sky->skyboxList[0]);
 }
 
 TEST_F(DriveSceneTest, SecondEnvironmentBeforeRemovalMakesASecondSpawner) {

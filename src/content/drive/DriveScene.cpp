@@ -24,6 +24,7 @@
 #include "profile/Prefs.h"
 #include "profile/SceneManagement.h"
 #include "profile/SkinManager.h"
+#include "profile/TriggerLoadScene.h"
 #include "traffic/components/TrafficSpawner.h"
 #include "ui/DriveHud.h"
 #include "ui/MinimapManager.h"
@@ -220,6 +221,10 @@ engine::SceneBuild BuildDriveScene(engine::World& world, DriveSceneOptions optio
   auto& vehicleCamera = rig.AddComponent<vehicle::VehicleCamera>();
   rig.AddComponent<ui::PinchZoom>();
   world::DayNightCycles& sky = BuildSky(world);
+  // Road triggers tell the sky which environment comes, so the intercity stretch gets its sky.
+  profile::TriggerLoadScene::changeSkybox = [](int loadIndex) {
+    if (world::DayNightCycles* s = world::DayNightCycles::Instance()) s->ChangeSkybox(loadIndex);
+  };
   co_yield 0.15f;
 
   // The car container: child i is car model i, each with its equipment and controls.
