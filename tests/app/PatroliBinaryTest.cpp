@@ -1,72 +1,26 @@
 // Runs the real patroli binary headless, as every later feature's tests will, and checks exit
 // codes, messages and the state dump.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <fmt/core.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "platform/FileSystem.h"
+#include "platform/GameProcess.h"
 #include "platform/TempFolder.h"
-
-extern char** environ;
 
 namespace {
 
 using nlohmann::json;
 using testing_support::TempFolder;
 
-struct RunResult {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
+using RunResult = testing_support::GameRun;
+using testing_support::ReadJson;
 
-// Starts a program in `folder` and waits for it; argv[0] is looked up on PATH.
 RunResult RunCommand(const TempFolder& folder, std::vector<std::string> argv) {
-  std::vector<char*> cargv;
-  for (auto& arg : argv) cargv.push_back(arg.data());
-  cargv.push_back(nullptr);
-
-  const std::string outPath = folder / ".stdout";
-  const std::string errPath = folder / ".stderr";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addchdir_np(&actions, folder.Path().c_str());
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  pid_t pid = 0;
-  RunResult result;
-  int rc = posix_spawnp(&pid, cargv[0], &actions, nullptr, cargv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) {
-    ADD_FAILURE() << "cannot start " << argv[0] << ": " << std::strerror(rc);
-    return result;
-  }
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  result.out = platform::ReadFile(outPath).Value();
-  result.err = platform::ReadFile(errPath).Value();
-  platform::RemoveFile(outPath).IsOk();
-  platform::RemoveFile(errPath).IsOk();
-  return result;
+  return testing_support::RunProgram(folder, std::move(argv));
 }
-
 RunResult RunPatroli(const TempFolder& folder, const std::vector<std::string>& args) {
-  std::vector<std::string> argv{PATROLI_BINARY};
-  argv.insert(argv.end(), args.begin(), args.end());
-  return RunCommand(folder, argv);
-}
-
-json ReadJson(const std::string& path) {
-  auto text = platform::ReadFile(path);
-  EXPECT_TRUE(text.IsOk()) << text.Message();
-  return text ? json::parse(text.Value(), nullptr, false) : json();
+  return testing_support::RunGame(folder, args);
 }
 
 void WriteScript(const TempFolder& folder, const std::string& name, const std::string& text) {

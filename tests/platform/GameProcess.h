@@ -54,6 +54,8 @@ inline GameRun RunProgram(const TempFolder& folder, std::vector<std::string> arg
   run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   run.out = platform::ReadFile(outPath).Value();
   run.err = platform::ReadFile(errPath).Value();
+  platform::RemoveFile(outPath).IsOk();
+  platform::RemoveFile(errPath).IsOk();
   return run;
 }
 
