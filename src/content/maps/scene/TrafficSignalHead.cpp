@@ -2,6 +2,7 @@
 
 #include "content/maps/MeshData.h"
 #include "engine/GameObject.h"
+#include "engine/Time.h"
 #include "engine/World.h"
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
@@ -49,10 +50,28 @@ void TrafficSignalHead::BuildLamps() {
   m_green_lamp = lamp("Green", -0.4f, green);
 }
 
+namespace {
+
+// One spawner drives the lights of the loaded environment. A city has hundreds of signal heads,
+// so the spawner is looked up once per frame for all of them, not once per head.
+traffic::TrafficSpawner* CurrentSpawner() {
+  static engine::Ref<traffic::TrafficSpawner> cached;
+  static std::uint64_t searchedFrame = ~std::uint64_t{0};
+  traffic::TrafficSpawner* spawner = cached.Get();
+  const std::uint64_t frame = engine::Time::FrameCount();
+  if (!spawner && searchedFrame != frame) {
+    searchedFrame = frame;
+    spawner = engine::World::Instance().FindObjectOfType<traffic::TrafficSpawner>();
+    cached = spawner;
+  }
+  return spawner;
+}
+
+}  // namespace
+
 void TrafficSignalHead::Update() {
   bool green = false;
-  // One spawner drives the lights of the loaded environment.
-  if (auto* spawner = engine::World::Instance().FindObjectOfType<traffic::TrafficSpawner>()) {
+  if (auto* spawner = CurrentSpawner()) {
     if (const traffic::TrafficSim* sim = spawner->Sim()) {
       const auto& signals = const_cast<traffic::TrafficSim*>(sim)->Signals();
       if (signalJunction >= 0 && signalJunction < static_cast<int>(signals.size()))
