@@ -161,8 +161,10 @@ void FramePlanner::PlanCamera(const RenderFrame& frame, const CameraView& cam, P
 
   Frustum frustum(out.viewProjection);
   const float lodBias = frame.quality.lodBias > 0.f ? frame.quality.lodBias : 1.f;
+  // A flat-lit map view takes no lights or projectors at all.
+  const bool flat = cam.flatLight.a > 0.f;
   const int maxLights =
-      std::clamp(frame.quality.maxLightsPerDraw, 0, static_cast<int>(kMaxLightsPerDraw));
+      flat ? 0 : std::clamp(frame.quality.maxLightsPerDraw, 0, static_cast<int>(kMaxLightsPerDraw));
 
   for (std::size_t i = 0; i < frame.items.size(); ++i) {
     const DrawItem& it = frame.items[i];
@@ -203,7 +205,7 @@ void FramePlanner::PlanCamera(const RenderFrame& frame, const CameraView& cam, P
     }
     std::uint8_t projectorCount = 0;
     std::array<std::uint8_t, kMaxProjectorsPerDraw> projectors{};
-    for (std::size_t p = 0; p < m_plan.projectors.size() && p < 255; ++p) {
+    for (std::size_t p = 0; !flat && p < m_plan.projectors.size() && p < 255; ++p) {
       const PlannedProjector& pp = m_plan.projectors[p];
       if (projectorCount >= kMaxProjectorsPerDraw) break;
       if (it.layer < 32 && (pp.item->ignoreLayers & (1u << it.layer))) continue;

@@ -45,6 +45,10 @@ struct CameraView {
   int depth = 0;               // cameras draw in ascending depth (targets before the screen)
   bool renderShadows = true;   // the main view; the first such camera gets the shadow map
   bool renderFlares = true;
+  // Alpha > 0: a map view. Surfaces are lit by this colour alone (their emission added): no sun,
+  // moon, lamps, projectors, shadows or fog, so the view reads the same by day and by night and
+  // costs the least to draw.
+  Color flatLight{0.f, 0.f, 0.f, 0.f};
 };
 
 // Up to three meshes by distance; the level is the first whose maxDistance (metres, scaled by the

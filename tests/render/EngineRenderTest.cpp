@@ -63,6 +63,31 @@ TEST(RenderSystem, DrawsEnabledRenderersTheCameraLooksAt) {
   EXPECT_EQ(f.device->Stats().triangles, 12u);
 }
 
+// A camera drawing into a texture can skip frames (the minimap); one drawing to the screen
+// draws every frame whatever it asks.
+TEST(RenderSystem, RenderIntervalSkipsFramesOnlyForTextureCameras) {
+  Fixture f;
+  f.Box({0, 0, 10});
+  GameObject& mapObject = f.world.CreateObject("Map Camera");
+  auto& map = mapObject.AddComponent<Camera>();
+  map.targetTexture = render::Texture::CreateRenderTarget(32, 32, "Map");
+  map.renderInterval = 2;
+  map.depth = -1;
+  f.world.Find("Main Camera")->GetComponent<Camera>()->renderInterval = 3;
+  int mapFrames = 0, screenFrames = 0;
+  for (int i = 0; i < 8; ++i) {
+    f.Frame();
+    for (const auto& cam : f.device->LastPlan().cameras) {
+      if (cam.toScreen)
+        ++screenFrames;
+      else
+        ++mapFrames;
+    }
+  }
+  EXPECT_EQ(screenFrames, 8);
+  EXPECT_EQ(mapFrames, 4);
+}
+
 TEST(RenderSystem, CameraKeepsPlusXOnTheRightOfThePicture) {
   Fixture f;
   Camera* cam = Camera::Main();

@@ -252,6 +252,39 @@ TEST(FramePlan, ProjectorsReachOnlyWhatLiesInTheirFrustum) {
     EXPECT_EQ(d.projectorCount, d.item == 0 ? 1 : 0) << d.item;
 }
 
+// A map view drawn in flat light takes none of the lamps or projectors the main view gets.
+TEST(FramePlan, AFlatLitCameraTakesNoLightsOrProjectors) {
+  Scene s;
+  s.Add({0, 0, -10}, s.opaque);
+  LightItem lamp;
+  lamp.type = LightType::Point;
+  lamp.position = {1, 0, -10};
+  lamp.range = 20.f;
+  s.frame.lights.push_back(lamp);
+  Material blob("Projector/Multiply");
+  ProjectorItem p;
+  p.view = glm::lookAt(glm::vec3(0, 5, -10), glm::vec3(0, 0, -10), glm::vec3(0, 0, -1));
+  p.orthographic = true;
+  p.orthographicSize = 2.f;
+  p.farClip = 10.f;
+  p.material = &blob;
+  s.frame.projectors.push_back(p);
+  CameraView map = FrontCamera();
+  map.flatLight = {1.f, 1.f, 1.f, 1.f};
+  map.target = Texture::CreateRenderTarget(64, 64, "Map");
+  s.frame.cameras.push_back(map);
+  NullDevice dev;
+  dev.Render(s.frame);
+  const auto& cams = dev.LastPlan().cameras;
+  ASSERT_EQ(cams.size(), 2u);
+  for (const auto& cam : cams) {
+    ASSERT_EQ(cam.opaque.size(), 1u);
+    const bool flat = cam.camera->flatLight.a > 0.f;
+    EXPECT_EQ(cam.opaque[0].lightCount, flat ? 0 : 1) << (flat ? "map" : "main");
+    EXPECT_EQ(cam.opaque[0].projectorCount, flat ? 0 : 1) << (flat ? "map" : "main");
+  }
+}
+
 TEST(FramePlan, FlaresOutsideTheViewAreDropped) {
   Scene s;
   FlareItem ahead, behind, sun;

@@ -280,3 +280,30 @@ TEST(Window, ReportsItsSizesAndTheDisplays) {
 
 }  // namespace
 }  // namespace render
+
+namespace render {
+namespace {
+
+// The mid-frame flush helps a software rasteriser and would cost a tiling GPU a tile store.
+TEST(GLDevice, FlushesMidFrameOnlyOnSoftwareRasterisers) {
+  struct Case {
+    const char* renderer;
+    bool software;
+  };
+  const Case cases[] = {
+      {"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+      {"softpipe", true},
+      {"Software Rasterizer", true},
+      {"Google SwiftShader", true},
+      {"Mali-G78", false},
+      {"Adreno (TM) 650", false},
+      {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+      {"", false},
+      {nullptr, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(IsSoftwareRenderer(c.renderer), c.software) << (c.renderer ? c.renderer : "(null)");
+}
+
+}  // namespace
+}  // namespace render

@@ -39,6 +39,7 @@ render::CameraView Camera::View() const {
   v.depth = depth;
   v.renderShadows = renderShadows && !targetTexture;
   v.renderFlares = renderFlares;
+  v.flatLight = flatLight;
   return v;
 }
 

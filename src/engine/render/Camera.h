@@ -27,6 +27,10 @@ class Camera final : public Behaviour {
   int depth = 0;
   bool renderShadows = true;
   bool renderFlares = true;
+  // Alpha > 0: lit by this colour alone, without lights, shadows or fog (a map view).
+  render::Color flatLight{0.f, 0.f, 0.f, 0.f};
+  // Draws on every n-th frame only (a render target keeps its last picture in between); 1 = every.
+  int renderInterval = 1;
 
   static Camera* Main();
 

@@ -57,8 +57,15 @@ const render::RenderFrame& RenderSystem::BuildFrame() {
   f.quality = settings.Quality();
   f.ui = m_ui ? m_ui() : nullptr;
 
-  for (Camera* c : Registry<Camera>::List())
-    if (Drawn(c, m_world)) f.cameras.push_back(c->View());
+  const std::uint64_t frameNumber = Time::FrameCount();
+  for (Camera* c : Registry<Camera>::List()) {
+    if (!Drawn(c, m_world)) continue;
+    // A camera drawing into a texture may skip frames; one drawing to the screen never does.
+    if (c->renderInterval > 1 && c->targetTexture &&
+        frameNumber % static_cast<std::uint64_t>(c->renderInterval) != 0)
+      continue;
+    f.cameras.push_back(c->View());
+  }
   // A scene with no camera (menus, loading) still clears the screen under its interface.
   bool anyScreenCamera = false;
   for (const auto& view : f.cameras) anyScreenCamera = anyScreenCamera || !view.target;

@@ -1,5 +1,7 @@
 #include "render/gl/GLDevice.h"
 
+#include <cctype>
+
 #include <epoxy/gl.h>
 
 #include <algorithm>
@@ -156,6 +158,7 @@ struct GLDevice::Impl {
   glm::mat4 shadowMatrix{1.f};
   bool shadowActive = false;
   int litDirectionalCount = 0;  // directional lights the programs of this frame add up
+  bool softwareRasteriser = false;  // llvmpipe and friends: see FlushForSoftware()
 
   explicit Impl(bool g) : gles(g) {}
 
@@ -355,6 +358,7 @@ struct GLDevice::Impl {
   void EnsureBuiltIns() {
     if (internalReady) return;
     internalReady = true;
+    softwareRasteriser = IsSoftwareRenderer(reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
     whiteTexture = MakeTexture(1, 1, {255, 255, 255, 255}, true);
     normalTexture = MakeTexture(1, 1, {128, 128, 255, 255}, true);
     // A soft round glow for lens flares: bright core, long falloff.
@@ -579,6 +583,7 @@ struct GLDevice::Impl {
   // What a draw needs, given the frame's lights and fog.
   Variant VariantFor(const PlannedDraw& d) const {
     Variant v;
+    if (FlatCamera()) return v;  // ambient (the flat light) and emission only
     v.dirLights = litDirectionalCount;
     v.shadows = shadowActive && d.receiveShadows && litDirectionalCount > 0 ? 1 : 0;
     int pixel = std::min<int>(d.lightCount, std::max(0, frame->quality.pixelLightCount));
@@ -588,9 +593,10 @@ struct GLDevice::Impl {
     v.fog = static_cast<int>(frame->environment.fog);
     return v;
   }
+  bool FlatCamera() const { return camera && camera->camera->flatLight.a > 0.f; }
   Variant FogVariant() const {
     Variant v;
-    v.fog = static_cast<int>(frame->environment.fog);
+    v.fog = FlatCamera() ? 0 : static_cast<int>(frame->environment.fog);
     return v;
   }
 
@@ -682,7 +688,8 @@ struct GLDevice::Impl {
     if (u.viewProj >= 0) glUniformMatrix4fv(u.viewProj, 1, GL_FALSE, glm::value_ptr(camera->viewProjection));
     if (u.cameraPos >= 0) glUniform3fv(u.cameraPos, 1, glm::value_ptr(camera->position));
     if (u.ambient >= 0) {
-      glm::vec3 a = glm::vec3(env.ambientLight) * env.ambientIntensity;
+      glm::vec3 a = FlatCamera() ? glm::vec3(camera->camera->flatLight) * camera->camera->flatLight.a
+                                 : glm::vec3(env.ambientLight) * env.ambientIntensity;
       glUniform3fv(u.ambient, 1, glm::value_ptr(a));
     }
     if (u.dirDir >= 0 || u.dirCount >= 0) {
@@ -1162,6 +1169,7 @@ struct GLDevice::Impl {
     }
     BindShadowMap();
     DrawList(cam.opaque);
+    FlushForSoftware();
     if (cam.drawSky) DrawSky();
     FlareProbes();
     DrawList(cam.transparent);
@@ -1207,6 +1215,15 @@ struct GLDevice::Impl {
     glDisable(GL_SCISSOR_TEST);
   }
 
+  // A software rasteriser shades a batch of draws on its worker threads only once it is
+  // flushed, while the calling thread transforms and bins the next draws. Flushing after the
+  // shadow pass and after each camera's opaque draws lets the two overlap instead of the
+  // workers idling until the buffer swap. A tiling GPU would pay for a mid-frame flush, so it
+  // only happens in software.
+  void FlushForSoftware() const {
+    if (softwareRasteriser) glFlush();
+  }
+
   void Render(const RenderFrame& f) {
     ++frameIndex;
     EnsureBuiltIns();
@@ -1220,6 +1237,7 @@ struct GLDevice::Impl {
       if (d >= 0) ++litDirectionalCount;
 
     ShadowPass();
+    if (shadowActive) FlushForSoftware();
     const bool scaled = f.quality.renderScale < 0.999f;
     bool anyScreen = false;
     for (const PlannedCamera& cam : plan->cameras) {
@@ -1300,6 +1318,15 @@ struct GLDevice::Impl {
       if (st.query) glDeleteQueries(1, &st.query);
   }
 };
+
+bool IsSoftwareRenderer(const char* glRenderer) {
+  if (!glRenderer) return false;
+  std::string r(glRenderer);
+  for (char& c : r) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (const char* name : {"llvmpipe", "softpipe", "swrast", "software rasterizer", "swiftshader"})
+    if (r.find(name) != std::string::npos) return true;
+  return false;
+}
 
 GLDevice::GLDevice(bool gles) : m(std::make_unique<Impl>(gles)) {}
 

@@ -12,6 +12,10 @@
 
 namespace render {
 
+// True for a GL_RENDERER string of a software rasteriser (llvmpipe, softpipe, swrast), where
+// the device flushes mid-frame so the rasteriser's threads start early.
+bool IsSoftwareRenderer(const char* glRenderer);
+
 class GLDevice final : public RenderDevice {
  public:
   explicit GLDevice(bool gles);
