@@ -100,6 +100,11 @@ ui::MinimapManager& BuildMinimap(engine::World& world, engine::Camera& mainCamer
   camera.backgroundColor = {0.16f, 0.2f, 0.16f, 1.f};
   camera.renderShadows = false;
   camera.renderFlares = false;
+  // A map reads the same by day and by night: flat light, no lamps or fog. Drawn every second
+  // frame; the picture in between is the one before, which a map turning at driving speed
+  // does not show.
+  camera.flatLight = {1.f, 1.f, 1.f, 1.f};
+  camera.renderInterval = 2;
   camera.depth = -1;
   mainCamera.cullingMask &= ~(1u << ui::MinimapManager::kMarkerLayer);
   auto& minimap = world.CreateObject("MinimapManager").AddComponent<ui::MinimapManager>();
