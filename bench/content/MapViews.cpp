@@ -1,21 +1,28 @@
 // Draws the generated maps through the real GL device and reports what a frame costs: frames
 // per second, triangles and draw calls, with a screenshot of each view. Run under Xvfb:
 //   xvfb-run -a -s "-screen 0 1280x720x24" build/release/bench/map_views OUTDIR
+// MAP_VIEWS_ONLY=<prefix> draws only some views; MAP_VIEWS_BREAKDOWN=1 adds what the main camera
+// sees, in triangles per material.
 #include "content/maps/scene/EnvironmentScenes.h"
 #include "engine/World.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
+#include "engine/render/MeshFilter.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/render/RenderSettings.h"
 #include "engine/render/RenderSystem.h"
 #include "platform/Clock.h"
 #include "platform/window/Window.h"
+#include "render/Frustum.h"
 #include "render/gl/GLDevice.h"
 #include "traffic/components/TrafficSpawner.h"
 #include "world/EnvirontmentManager.h"
 
 #include <fmt/format.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -44,6 +51,38 @@ const View kViews[] = {
     {"bandung_day", 3, {9203.f, 3.5f, -560.f}, {9203.f, 6.f, -300.f}, false},
     {"bandung_roundabout", 3, {9140.f, 12.f, 250.f}, {9200.f, 8.f, 400.f}, false},
 };
+
+// Triangles the main camera sees per material, worked out from the renderers' bounds, cull
+// distances and levels of detail the way the frame planner does (shadow pass not included), so
+// a change to one kind of geometry can be measured on its own.
+std::map<std::string, uint64_t> TrianglesByMaterial(engine::World& world, const engine::Camera& cam, float aspect) {
+  std::map<std::string, uint64_t> out;
+  const glm::vec3 eye = cam.GetGameObject().GetTransform().Position();
+  const glm::mat4 proj = render::ProjectionMatrix(false, cam.fieldOfView, cam.orthographicSize, aspect,
+                                                  cam.nearClipPlane, cam.farClipPlane);
+  const render::Frustum frustum(proj * cam.ViewMatrix());
+  for (engine::MeshRenderer* r : world.FindObjectsOfType<engine::MeshRenderer>()) {
+    const engine::MeshFilter* filter = r->GetGameObject().GetComponent<engine::MeshFilter>();
+    if (!r->Enabled() || !r->GetGameObject().ActiveInHierarchy() || !filter || !filter->SharedMesh() || !r->SharedMaterial()) continue;
+    const render::Bounds b = r->WorldBounds();
+    if (b.IsEmpty() || !frustum.Intersects(b)) continue;
+    const float distance = std::sqrt(b.SqrDistance(eye));
+    if (distance > cam.farClipPlane) continue;
+    const render::Mesh* mesh = filter->SharedMesh().get();
+    if (!r->Lods().empty()) {
+      mesh = nullptr;
+      for (const auto& lod : r->Lods())
+        if (distance <= lod.maxDistance) {
+          mesh = lod.mesh.get();
+          break;
+        }
+    } else if (r->cullDistance > 0.f && distance > r->cullDistance) {
+      mesh = nullptr;
+    }
+    if (mesh) out[r->SharedMaterial()->Name()] += mesh->TriangleCount();
+  }
+  return out;
+}
 
 }  // namespace
 
@@ -100,7 +139,10 @@ int main(int argc, char** argv) {
   run(world.LoadSceneAsync("Escort Mode"));
   int loaded = 0;
   fmt::print("{:<24} {:>7} {:>10} {:>7} {:>8}\n", "view", "fps", "triangles", "draws", "cars");
+  // MAP_VIEWS_ONLY=jakarta draws only the views whose names start with it.
+  const char* only = std::getenv("MAP_VIEWS_ONLY");
   for (const View& v : kViews) {
+    if (only && std::string(v.name).rfind(only, 0) != 0) continue;
     if (loaded != v.environment) {
       if (engine::GameObject* c = world.Find(traffic::kTrafficCarsContainer)) world.Destroy(*c);
       if (engine::GameObject* s = world.FindWithTag(traffic::kTrafficSpawnerTag)) world.Destroy(*s);
@@ -158,6 +200,13 @@ int main(int argc, char** argv) {
     int cars = 0;
     if (auto* s = world.FindObjectOfType<traffic::TrafficSpawner>()) cars = s->ActiveCount();
     fmt::print("{:<24} {:>7.1f} {:>10} {:>7} {:>8}\n", v.name, frames / seconds, stats.triangles, stats.drawCalls, cars);
+    if (std::getenv("MAP_VIEWS_BREAKDOWN")) {
+      std::string line = "    main camera:";
+      const float aspect = static_cast<float>(win->DrawableSize().width) / static_cast<float>(win->DrawableSize().height);
+      for (const auto& [material, triangles] : TrianglesByMaterial(world, *rig->GetComponent<engine::Camera>(), aspect))
+        if (triangles >= 200) line += fmt::format(" {} {}", material, triangles);
+      fmt::print("{}\n", line);
+    }
     win->RequestScreenshot(fmt::format("{}/{}.png", out, v.name));
     world.Frame(1.f / 60.f);
     win->SwapBuffers();
