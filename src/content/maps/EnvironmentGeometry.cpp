@@ -407,6 +407,10 @@ private:
     const float left = -(road.median * 0.5f + static_cast<float>(road.lanesForward) * w);
     const float right = road.median * 0.5f + static_cast<float>(road.lanesBackward) * w;
     auto line = [&](float offset) { return OffsetPolyline(road.centre, offset); };
+    // Kerbs, medians, pavements and continuous lines need no more points than the bends do; the
+    // asphalt keeps its fine steps so lamps and head lamps lit per vertex still show on it.
+    const std::vector<glm::vec3> coarse = SimplifyPolyline(road.centre, 0.02f);
+    auto edge = [&](float offset) { return OffsetPolyline(coarse, offset); };
     const float lift = 0.03f;
     if (road.median >= 1.2f) {
       Strip(asphalt, line(left), line(-road.median * 0.5f), lift, m_pal.asphalt);
@@ -414,21 +418,21 @@ private:
       MeshData& med = Mesh(Layer::Road, "Kerb", mid);
       bool hard = road.kind == "toll" || road.kind == "highway" || road.kind == "ramp";
       Colour mc = hard ? Rgb(0xb0aca2) : m_pal.median;
-      Strip(med, line(-road.median * 0.5f), line(road.median * 0.5f), 0.2f, mc);
-      Wall(med, line(-road.median * 0.5f), lift, 0.2f, m_pal.kerb, true);
-      Wall(med, line(road.median * 0.5f), lift, 0.2f, m_pal.kerb, false);
+      Strip(med, edge(-road.median * 0.5f), edge(road.median * 0.5f), 0.2f, mc);
+      Wall(med, edge(-road.median * 0.5f), lift, 0.2f, m_pal.kerb, true);
+      Wall(med, edge(road.median * 0.5f), lift, 0.2f, m_pal.kerb, false);
       if (hard) {  // concrete barrier on the median
-        Strip(med, line(-0.3f), line(0.3f), 0.95f, Rgb(0xc8c4ba));
-        Wall(med, line(-0.3f), 0.2f, 0.95f, Rgb(0xbdb9ae), true);
-        Wall(med, line(0.3f), 0.2f, 0.95f, Rgb(0xbdb9ae), false);
+        Strip(med, edge(-0.3f), edge(0.3f), 0.95f, Rgb(0xc8c4ba));
+        Wall(med, edge(-0.3f), 0.2f, 0.95f, Rgb(0xbdb9ae), true);
+        Wall(med, edge(0.3f), 0.2f, 0.95f, Rgb(0xbdb9ae), false);
       }
     } else {
       Strip(asphalt, line(left), line(right), lift, m_pal.asphalt);
     }
     const float lm = lift + 0.01f;
     // Edge lines, lane lines, centre line.
-    Strip(marks, line(left + 0.25f), line(left + 0.4f), lm, m_pal.marking);
-    Strip(marks, line(right - 0.4f), line(right - 0.25f), lm, m_pal.marking);
+    Strip(marks, edge(left + 0.25f), edge(left + 0.4f), lm, m_pal.marking);
+    Strip(marks, edge(right - 0.4f), edge(right - 0.25f), lm, m_pal.marking);
     for (int k = 1; k < road.lanesForward; ++k)
       Dashes(marks, line(-(road.median * 0.5f + static_cast<float>(k) * w)), 0.14f, 3.f, 5.f, lm, m_pal.marking);
     for (int k = 1; k < road.lanesBackward; ++k)
@@ -437,22 +441,22 @@ private:
       if (road.kind == "mountain")
         Dashes(marks, line(0.f), 0.14f, 6.f, 4.f, lm, m_pal.markingYellow);
       else
-        Strip(marks, line(-0.08f), line(0.08f), lm, m_pal.markingYellow);
+        Strip(marks, edge(-0.08f), edge(0.08f), lm, m_pal.markingYellow);
     }
     if (road.pavement) {
       MeshData& kerb = Mesh(Layer::Road, "Kerb", mid);
       MeshData& walk = Mesh(Layer::Road, "Pavement", mid);
-      Strip(kerb, line(left - 0.3f), line(left), 0.2f, m_pal.kerb);
-      Wall(kerb, line(left), lift, 0.2f, m_pal.kerb, true);
-      Strip(kerb, line(right), line(right + 0.3f), 0.2f, m_pal.kerb);
-      Wall(kerb, line(right), lift, 0.2f, m_pal.kerb, false);
-      Strip(walk, line(left - 3.8f), line(left - 0.3f), 0.2f, m_pal.pavement);
-      Strip(walk, line(right + 0.3f), line(right + 3.8f), 0.2f, m_pal.pavement);
+      Strip(kerb, edge(left - 0.3f), edge(left), 0.2f, m_pal.kerb);
+      Wall(kerb, edge(left), lift, 0.2f, m_pal.kerb, true);
+      Strip(kerb, edge(right), edge(right + 0.3f), 0.2f, m_pal.kerb);
+      Wall(kerb, edge(right), lift, 0.2f, m_pal.kerb, false);
+      Strip(walk, edge(left - 3.8f), edge(left - 0.3f), 0.2f, m_pal.pavement);
+      Strip(walk, edge(right + 0.3f), edge(right + 3.8f), 0.2f, m_pal.pavement);
     } else if (road.kind != "ring") {
       // Gravel shoulder so the asphalt does not end in grass.
       MeshData& shoulder = Mesh(Layer::Road, "Pavement", mid);
-      Strip(shoulder, line(left - 1.2f), line(left), 0.015f, Rgb(0x8f8878));
-      Strip(shoulder, line(right), line(right + 1.2f), 0.015f, Rgb(0x8f8878));
+      Strip(shoulder, edge(left - 1.2f), edge(left), 0.015f, Rgb(0x8f8878));
+      Strip(shoulder, edge(right), edge(right + 1.2f), 0.015f, Rgb(0x8f8878));
     }
     if (road.bridge > 0.f) Bridge(road, left, right);
     if (road.lights && road.kind != "ring") StreetLights(road, left, right);
@@ -494,7 +498,8 @@ private:
   void Bridge(const LayoutRoad& road, float left, float right) {
     const glm::vec3 mid = road.centre[road.centre.size() / 2];
     MeshData& m = Mesh(Layer::Road, "Concrete", mid);
-    auto line = [&](float o) { return OffsetPolyline(road.centre, o); };
+    const std::vector<glm::vec3> coarse = SimplifyPolyline(road.centre, 0.02f);
+    auto line = [&](float o) { return OffsetPolyline(coarse, o); };
     // Deck underside and parapets.
     std::vector<glm::vec3> l = line(left - 0.6f), r = line(right + 0.6f);
     Strip(m, l, r, -1.4f, Rgb(0x9d998f));
@@ -511,8 +516,9 @@ private:
   void Guardrails(const LayoutRoad& road, float left, float right) {
     const glm::vec3 mid = road.centre[road.centre.size() / 2];
     MeshData& m = Mesh(Layer::SideObject, "Metal", mid);
+    const std::vector<glm::vec3> coarse = SimplifyPolyline(road.centre, 0.02f);
     for (float o : {left - 1.0f, right + 1.0f}) {
-      std::vector<glm::vec3> l = OffsetPolyline(road.centre, o);
+      std::vector<glm::vec3> l = OffsetPolyline(coarse, o);
       Wall(m, l, 0.45f, 0.8f, Rgb(0xc9ccd0), o > 0.f);
       Wall(m, l, 0.45f, 0.8f, Rgb(0xa9acb0), o < 0.f);
     }

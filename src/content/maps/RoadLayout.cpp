@@ -123,6 +123,28 @@ std::vector<glm::vec3> SmoothPolyline(const std::vector<glm::vec3>& pts, float s
   return out;
 }
 
+std::vector<glm::vec3> SimplifyPolyline(const std::vector<glm::vec3>& pts, float tolerance) {
+  if (pts.size() < 3) return pts;
+  auto within = [&](size_t a, size_t b) {
+    const glm::vec3 ab = pts[b] - pts[a];
+    const float len2 = glm::dot(ab, ab);
+    for (size_t k = a + 1; k < b; ++k) {
+      float t = len2 > 1e-8f ? std::clamp(glm::dot(pts[k] - pts[a], ab) / len2, 0.f, 1.f) : 0.f;
+      if (glm::distance(pts[k], pts[a] + ab * t) > tolerance) return false;
+    }
+    return true;
+  };
+  std::vector<glm::vec3> out{pts.front()};
+  size_t anchor = 0;
+  for (size_t end = 2; end < pts.size(); ++end) {
+    if (within(anchor, end)) continue;
+    anchor = end - 1;
+    out.push_back(pts[anchor]);
+  }
+  out.push_back(pts.back());
+  return out;
+}
+
 std::vector<glm::vec3> OffsetPolyline(const std::vector<glm::vec3>& p, float offset) {
   std::vector<glm::vec3> out(p.size());
   for (size_t i = 0; i < p.size(); ++i) {

@@ -81,6 +81,10 @@ bool BuildRoadLayout(const MapData& map, RoadLayout& layout, std::string* error)
 
 // Catmull-Rom through the points, sampled at most `step` metres apart (ends kept).
 std::vector<glm::vec3> SmoothPolyline(const std::vector<glm::vec3>& points, float step);
+// Drops the points a polyline does not need: every dropped point lies within `tolerance`
+// metres of the segment that replaces it, so straight runs become one segment and curves keep
+// as many as their bend needs. Ends are kept.
+std::vector<glm::vec3> SimplifyPolyline(const std::vector<glm::vec3>& points, float tolerance);
 // Offsets a polyline sideways (positive = to the right of the direction of travel).
 std::vector<glm::vec3> OffsetPolyline(const std::vector<glm::vec3>& points, float offset);
 // Right-hand side vector of a horizontal direction.
