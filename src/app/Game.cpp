@@ -244,9 +244,27 @@ int RunGame(const Options& options) {
     ~RemoveRenderSystem() { world.RemoveSystem(&system); }
   } removeRenderSystem{world, renderSystem};
 #endif
+  // On a software rasteriser a frame is shown at the start of the next frame's drawing, after
+  // the next update: the rasteriser's threads finish the picture while the game updates, instead
+  // of the game waiting for them at each swap. A GPU driver queues frames by itself, so there
+  // the picture is shown at once.
+  const bool presentLate = screen && screen->SoftwareRasteriser();
+  bool framePending = false;  // drawn, not yet shown
+  std::string lateShot;       // a script's screenshot, taken of the frame drawn after the request
+  auto present = [&] {
+    if (!framePending) return;
+    framePending = false;
+    screen->Present();
+  };
+#if PATROLI_HAVE_ENGINE_RENDER
+  if (presentLate) renderSystem.SetBeforeDraw(present);
+#endif
   if (screen) {
-    Hooks().screenshot = [&screen](const std::string& file) {
-      screen->RequestScreenshot(file);
+    Hooks().screenshot = [&screen, &lateShot, presentLate](const std::string& file) {
+      if (presentLate)
+        lateShot = file;
+      else
+        screen->RequestScreenshot(file);
       return platform::Status::Ok();
     };
     Hooks().screenshotResult = [&screen] { return screen->LastScreenshotStatus(); };
@@ -348,7 +366,15 @@ int RunGame(const Options& options) {
 #endif
     if (screen) {
       screen->SetTextInput(layers.WantsTextInput());
-      screen->Present();
+      framePending = true;
+      if (!presentLate) {
+        present();
+      } else if (!lateShot.empty()) {
+        // A script's picture is of the frame just drawn, as without late presenting.
+        screen->RequestScreenshot(lateShot);
+        lateShot.clear();
+        present();
+      }
     }
     flusher.Flush(prefs);
     if (options.showFps) {
@@ -371,6 +397,7 @@ int RunGame(const Options& options) {
     }
   }
 
+  if (screen) present();  // the last frame drawn, and a screenshot asked for with it
   if (!options.dumpStateFile.empty()) {
     if (auto written = WriteStateDump(options.dumpStateFile, CollectState(world, prefs)); !written) {
       platform::LogError("--dump-state: {}", written.Message());

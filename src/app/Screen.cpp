@@ -42,6 +42,7 @@ platform::Result<std::unique_ptr<Screen>> Screen::Open(const ScreenOptions& opti
 void Screen::PollEvents(std::vector<platform::Event>& events) { m->window->PollEvents(events); }
 
 render::RenderDevice& Screen::Device() { return *m->device; }
+bool Screen::SoftwareRasteriser() const { return m->device->SoftwareRasteriser(); }
 
 void Screen::Present() { m->window->SwapBuffers(); }
 
@@ -81,6 +82,7 @@ void Screen::PollEvents(std::vector<platform::Event>&) {}
 // Unreachable: Open never makes a Screen in a build without the window backend.
 render::RenderDevice& Screen::Device() { std::abort(); }
 void Screen::Present() {}
+bool Screen::SoftwareRasteriser() const { return false; }
 int Screen::DrawableWidth() const { return 0; }
 int Screen::DrawableHeight() const { return 0; }
 int Screen::DisplayWidth() const { return 0; }

@@ -33,6 +33,9 @@ class Screen {
   render::RenderDevice& Device();
   // Shows the frame drawn since the last call; a requested screenshot is taken of exactly it.
   void Present();
+  // The pictures are drawn by a software rasteriser on the CPU's threads, which finish a frame
+  // while the next one is being updated if it is presented late (see the game loop).
+  bool SoftwareRasteriser() const;
   // Drawable pixels, what the GUI lays out for.
   int DrawableWidth() const;
   int DrawableHeight() const;

@@ -153,6 +153,10 @@ const render::RenderFrame& RenderSystem::BuildFrame() {
   return f;
 }
 
-void RenderSystem::Render() { m_device->Render(BuildFrame()); }
+void RenderSystem::Render() {
+  const render::RenderFrame& frame = BuildFrame();
+  if (m_beforeDraw) m_beforeDraw();
+  m_device->Render(frame);
+}
 
 }  // namespace engine

@@ -29,6 +29,9 @@ class RenderSystem final : public ISystem {
   int ScreenHeight() const { return m_height; }
   // Called each frame for the GUI's triangles (may return nullptr).
   void SetUIProvider(std::function<const render::UIBatch*()> provider) { m_ui = std::move(provider); }
+  // Called each frame between building the frame and drawing it (the app shows the previous
+  // picture there when it presents late).
+  void SetBeforeDraw(std::function<void()> hook) { m_beforeDraw = std::move(hook); }
 
   void Render() override;
   // Builds this frame's submission without drawing it (tests, tools).
@@ -43,6 +46,7 @@ class RenderSystem final : public ISystem {
   std::unique_ptr<render::RenderDevice> m_ownedDevice;
   render::RenderDevice* m_device = nullptr;
   std::function<const render::UIBatch*()> m_ui;
+  std::function<void()> m_beforeDraw;
   render::RenderFrame m_frame;
   std::unordered_map<const class MeshRenderer*, std::uint64_t> m_ignoreGroups;
   int m_width = 1280, m_height = 720;

@@ -358,7 +358,6 @@ struct GLDevice::Impl {
   void EnsureBuiltIns() {
     if (internalReady) return;
     internalReady = true;
-    softwareRasteriser = IsSoftwareRenderer(reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
     whiteTexture = MakeTexture(1, 1, {255, 255, 255, 255}, true);
     normalTexture = MakeTexture(1, 1, {128, 128, 255, 255}, true);
     // A soft round glow for lens flares: bright core, long falloff.
@@ -1260,6 +1259,7 @@ struct GLDevice::Impl {
     glFrontFace(GL_CCW);
     if (f.ui) DrawUI(*f.ui, f.width, f.height);
     glBindVertexArray(0);
+    FlushForSoftware();  // the rest starts now, not at the buffer swap
 
     // Forget flares not seen for a while.
     for (auto it = flares.begin(); it != flares.end();) {
@@ -1328,7 +1328,11 @@ bool IsSoftwareRenderer(const char* glRenderer) {
   return false;
 }
 
-GLDevice::GLDevice(bool gles) : m(std::make_unique<Impl>(gles)) {}
+GLDevice::GLDevice(bool gles) : m(std::make_unique<Impl>(gles)) {
+  m->softwareRasteriser = IsSoftwareRenderer(reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+}
+
+bool GLDevice::SoftwareRasteriser() const { return m->softwareRasteriser; }
 
 GLDevice::~GLDevice() {
   // Resources still holding our objects must not push names into a device that is gone.

@@ -30,6 +30,8 @@ class GLDevice final : public RenderDevice {
 
   // GL_RENDERER and GL_VERSION of the context, for the log.
   std::string DescribeContext() const;
+  // Drawing on a software rasteriser (see IsSoftwareRenderer).
+  bool SoftwareRasteriser() const;
   // Programs that failed to compile or link since creation (their draws are skipped).
   int FailedPrograms() const;
 
