@@ -64,7 +64,11 @@ render::MaterialPtr Make(std::string_view key) {
     m->SetMainColor({1.f, 0.8f, 0.5f, 1.f});
     return m;
   }
-  auto m = std::make_shared<render::Material>("Standard", k);
+  // Matte ground and concrete need no highlight: the diffuse shader spares the software
+  // rasteriser a specular term per light on the largest surfaces of the screen. The road and its
+  // markings keep theirs, which the rain makes shine.
+  const bool matte = k == "Terrain" || k == "Pavement" || k == "Kerb" || k == "Roof" || k == "Concrete" || k == "Tea";
+  auto m = std::make_shared<render::Material>(matte ? "Mobile/Diffuse" : "Standard", k);
   m->SetFloat("_Glossiness", 0.15f);
   m->SetColor("_SpecColor", {0.08f, 0.08f, 0.08f, 1.f});
   if (k == "Building") {
