@@ -549,6 +549,12 @@ private:
           poles.AddBox(base + dir * 0.9f + glm::vec3(0, 8.9f, 0), {0.12f, 0.12f, 1.8f}, YawOf(dir), Rgb(0x8c9096), 0.f);
           poles.AddBox(head - glm::vec3(0, 0.25f, 0), {0.5f, 0.22f, 0.9f}, YawOf(dir), Rgb(0x5c6066), 0.f);
           glow.AddBox(head - glm::vec3(0, 0.35f, 0), {0.42f, 0.1f, 0.8f}, YawOf(dir), Rgb(0xffb35a), 0.f, false);
+          // The pool of light it throws on the road: a soft additive patch, lit with the lamps.
+          MeshData& pool = Mesh(Layer::CityLight, "LightPool", base, "CityLight");
+          glm::vec3 c = glm::vec3{head.x, p.y + 0.07f, head.z} + dir * 1.5f;
+          glm::vec3 along = d * 9.f, across = dir * 7.f;
+          AddUpQuad(pool, c - along - across, c + along - across, c + along + across, c - along + across,
+                    Rgb(0xffc27a));
         }
       }
     });
