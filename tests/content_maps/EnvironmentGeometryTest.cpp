@@ -1,4 +1,5 @@
 #include "content/maps/EnvironmentGeometry.h"
+#include "content/maps/StreetStructures.h"
 #include "content/maps/MapLoader.h"
 
 #include <glm/geometric.hpp>
@@ -100,7 +101,19 @@ TEST(EnvironmentGeometry, BuildingsKeepOffTheRoads) {
     for (const LayoutRoundabout& r : g.layout.roundabouts)
       monument |= glm::distance(glm::vec2(b.centre.x, b.centre.z), glm::vec2(r.centre.x, r.centre.z)) < r.islandRadius;
     if (monument) continue;
-    onRoad += field.RoadClearance(b.centre.x, b.centre.z) < 0.f;
+    // Footbridge stairs and columns stand on the pavements and the median by design, and so
+    // does a flyover's median pier.
+    bool structure = false;
+    for (const LayoutCrossing& c : g.layout.crossings) {
+      glm::vec3 rel = b.centre - c.centre;
+      float reach = c.width * 0.5f + (c.flyover ? 0.5f : FootbridgeStairRun(c) + 0.5f);
+      structure |= std::abs(glm::dot(rel, c.along)) < reach && std::abs(glm::dot(rel, RightOf(c.along))) < c.length * 0.5f;
+    }
+    if (structure) continue;
+    if (field.RoadClearance(b.centre.x, b.centre.z) < 0.f) {
+      ++onRoad;
+      ADD_FAILURE() << "a solid box on the road at (" << b.centre.x << ", " << b.centre.z << ")";
+    }
   }
   EXPECT_EQ(onRoad, 0);
 }

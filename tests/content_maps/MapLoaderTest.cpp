@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <string>
 
@@ -93,6 +94,24 @@ TEST(MapLoader, BrokenFilesGiveOneClearLine) {
        "bad.json: districts[0]: unknown district kind 'castle'"},
       {Replace(g, "\"lanes\": [2, 2]", "\"lanes\": [2, 2], \"kind\": \"motorway\""),
        "bad.json: roads[1] 'bc': unknown road kind 'motorway'"},
+      {Replace(g, "\"environment\": 1,", "\"environment\": 1, \"footbridges\": [{\"id\": \"f\", \"road\": \"ab\", \"height\": 3}],"),
+       "bad.json: footbridges[0] 'f': unknown field 'height'"},
+      {Replace(g, "\"environment\": 1,", "\"environment\": 1, \"footbridges\": [{\"id\": \"f\", \"road\": \"zz\"}],"),
+       "bad.json: footbridges[0] 'f': names road 'zz', which does not exist"},
+      {Replace(g, "\"environment\": 1,", "\"environment\": 1, \"footbridges\": [{\"id\": \"f\", \"road\": \"ab\", \"clearance\": 2}],"),
+       "bad.json: footbridges[0] 'f': field 'clearance' is 2 but must be between 4.5 and 9"},
+      {Replace(Replace(g, "\"environment\": 1,", "\"environment\": 1, \"footbridges\": [{\"id\": \"f\", \"road\": \"ab\"}],"),
+               "\"to\": \"b\", \"lanes\": [1, 1]", "\"to\": \"b\", \"lanes\": [1, 1], \"pavement\": false"),
+       "bad.json: footbridges[0] 'f': road 'ab' has no pavements for the stairs"},
+      {Replace(Replace(g, "\"environment\": 1,", "\"environment\": 1, \"flyovers\": [{\"id\": \"fly\", \"road\": \"ab\"}],"),
+               "\"to\": \"b\", \"lanes\": [1, 1]", "\"to\": \"b\", \"lanes\": [1, 1], \"bridge\": 8"),
+       "bad.json: flyovers[0] 'fly': road 'ab' is a viaduct; nothing can cross over it"},
+      {Replace(g, "\"environment\": 1,", "\"environment\": 1, \"flyovers\": [{\"road\": \"ab\"}],"),
+       "bad.json: flyovers[0]: missing field 'id'"},
+      {Replace(g, "\"environment\": 1,", "\"environment\": 1, \"flyovers\": [{\"id\": \"fly\", \"road\": \"ab\", \"lanes\": \"two\"}],"),
+       "bad.json: flyovers[0] 'fly': field 'lanes' must be a whole number"},
+      {Replace(g, "\"environment\": 1,", "\"environment\": 1, \"flyovers\": [{\"id\": \"fly\", \"road\": \"ab\", \"at\": 1.5}],"),
+       "bad.json: flyovers[0] 'fly': field 'at' is 1.5 but must be between 0.05 and 0.95"},
   };
   for (const Case& c : cases) {
     MapLoadResult r = ParseMap(c.text, "bad.json");
@@ -100,6 +119,49 @@ TEST(MapLoader, BrokenFilesGiveOneClearLine) {
     EXPECT_EQ(r.error.rfind(c.message, 0), 0u) << "expected: " << c.message << "\n     got: " << r.error;
     EXPECT_EQ(r.error.find('\n'), std::string::npos) << r.error;
   }
+}
+
+// Footbridges and flyovers that read well but do not fit where they are put: the layout says
+// which one and why.
+TEST(MapLoader, StructuresThatDoNotFitNameTheStructure) {
+  struct Case {
+    const char* structures;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"\"flyovers\": [{\"id\": \"fly\", \"road\": \"ab\", \"length\": 60}]",
+       "bad.json: flyovers[0] 'fly': field 'length' is 60 but the ramps over road 'ab' need at least"},
+      // Long enough to reach over the other two sides of the triangle.
+      {"\"flyovers\": [{\"id\": \"fly\", \"road\": \"ab\", \"length\": 460}]",
+       "bad.json: flyovers[0] 'fly': its deck or ramps come down on road 'bc'"},
+      {"\"footbridges\": [{\"id\": \"f\", \"road\": \"cd\", \"at\": 0.05}]",
+       "bad.json: footbridges[0] 'f': stands in the junction at node 'c'"},
+  };
+  for (const Case& c : cases) {
+    std::string text = Replace(kGood, "\"environment\": 1,", std::string("\"environment\": 1, ") + c.structures + ",");
+    MapLoadResult r = ParseMap(text, "bad.json");
+    ASSERT_TRUE(r) << r.error;
+    RoadLayout layout;
+    std::string error;
+    EXPECT_FALSE(BuildRoadLayout(*r.map, layout, &error)) << c.message;
+    EXPECT_EQ(error.rfind(c.message, 0), 0u) << "expected: " << c.message << "\n     got: " << error;
+  }
+  // And one that fits: placed on its road, across it, at the road's height.
+  std::string text = Replace(kGood, "\"environment\": 1,",
+                             "\"environment\": 1, \"footbridges\": [{\"id\": \"f\", \"road\": \"ab\", \"text\": \"JPO\"}],"
+                             " \"flyovers\": [{\"id\": \"fly\", \"road\": \"ab\", \"at\": 0.3, \"length\": 160}],");
+  MapLoadResult r = ParseMap(text, "good.json");
+  ASSERT_TRUE(r) << r.error;
+  RoadLayout layout;
+  std::string error;
+  ASSERT_TRUE(BuildRoadLayout(*r.map, layout, &error)) << error;
+  ASSERT_EQ(layout.crossings.size(), 2u);
+  EXPECT_FALSE(layout.crossings[0].flyover);
+  EXPECT_EQ(layout.crossings[0].text, "JPO");
+  EXPECT_NEAR(layout.crossings[0].centre.z, 0.f, 0.01f);
+  EXPECT_NEAR(std::abs(layout.crossings[0].along.x), 1.f, 1e-3f);
+  EXPECT_TRUE(layout.crossings[1].flyover);
+  EXPECT_NEAR(layout.crossings[1].length, 160.f, 1e-3f);
 }
 
 TEST(MapLoader, LaneNetworkProblemsNameTheFileAndLane) {

@@ -2,10 +2,15 @@
 #include "content/maps/RoadLayout.h"
 
 #include <glm/geometric.hpp>
+#include <glm/trigonometric.hpp>
 #include <gtest/gtest.h>
+
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <string>
 
 namespace content::maps {
 namespace {
@@ -133,6 +138,76 @@ TEST(RealMaps, RoadTriggersSitWellInsideBothEnvironments) {
       EXPECT_LT(distance, 8.f) << "no road under the trigger at " << t.position.x << " in environment " << t.loadIndex;
     }
   }
+}
+
+// Where a point lies against the lane network, seen from above: the nearest lane's centre line,
+// its height and its direction there.
+struct LaneFit {
+  float distance = std::numeric_limits<float>::max();  // metres, horizontal
+  float height = 0.f;                                   // metres, lane height minus the point's
+  glm::vec3 forward{0.f};
+  std::string label;
+};
+
+LaneFit NearestLaneFrom(const traffic::LaneNetwork& network, const glm::vec3& p) {
+  LaneFit fit;
+  for (const traffic::Lane& lane : network.Lanes()) {
+    for (size_t i = 0; i + 1 < lane.points.size(); ++i) {
+      glm::vec2 a(lane.points[i].x, lane.points[i].z), b(lane.points[i + 1].x, lane.points[i + 1].z);
+      glm::vec2 ab = b - a;
+      float len2 = glm::dot(ab, ab);
+      if (len2 < 1e-8f) continue;
+      float t = std::clamp(glm::dot(glm::vec2(p.x, p.z) - a, ab) / len2, 0.f, 1.f);
+      float d = glm::distance(glm::vec2(p.x, p.z), a + ab * t);
+      if (d >= fit.distance) continue;
+      fit.distance = d;
+      fit.height = lane.points[i].y + (lane.points[i + 1].y - lane.points[i].y) * t - p.y;
+      fit.forward = glm::normalize(glm::vec3(ab.x, 0.f, ab.y));
+      fit.label = lane.label;
+    }
+  }
+  return fit;
+}
+
+// The drive puts the car at the start point and the escort's markers are driven through, so each
+// must sit on a lane (and at its height), and a start point must face the way that lane runs.
+TEST(RealMaps, StartPointsAndEscortMarkersLieOnLanesFacingAlongThem) {
+  const float kOffLane = 1.5f;      // metres from the lane's centre line
+  const float kOffHeight = 1.5f;    // metres above or below the lane
+  const float kOffHeading = 5.f;    // degrees
+  std::vector<std::string> failures;
+  for (int env = 1; env <= 3; ++env) {
+    auto loaded = LoadMapFile(MapFilePath(env));
+    ASSERT_TRUE(loaded) << loaded.error;
+    const MapData& map = *loaded.map;
+    RoadLayout layout;
+    ASSERT_TRUE(BuildRoadLayout(map, layout, nullptr));
+    auto check = [&](const std::string& what, const glm::vec3& p, const float* heading) {
+      LaneFit fit = NearestLaneFrom(layout.network, p);
+      std::string where = fmt::format("{}: {} at ({}, {}, {})", map.file, what, p.x, p.y, p.z);
+      if (fit.distance > kOffLane) {
+        failures.push_back(fmt::format("{} lies {:.1f} m from the nearest lane ('{}')", where, fit.distance, fit.label));
+        return;
+      }
+      if (std::abs(fit.height) > kOffHeight)
+        failures.push_back(fmt::format("{} lies {:.1f} m off the height of lane '{}'", where, -fit.height, fit.label));
+      if (heading) {
+        glm::vec3 f(std::sin(glm::radians(*heading)), 0.f, std::cos(glm::radians(*heading)));
+        float off = glm::degrees(std::acos(std::clamp(glm::dot(f, fit.forward), -1.f, 1.f)));
+        if (off > kOffHeading)
+          failures.push_back(fmt::format("{} faces {:.0f} degrees away from lane '{}'", where, off, fit.label));
+      }
+    };
+    for (size_t i = 0; i < map.startPoints.size(); ++i)
+      check(fmt::format("startPoints[{}] (route {})", i, map.startPoints[i].route), map.startPoints[i].position,
+            &map.startPoints[i].heading);
+    for (size_t c = 0; c < map.markerChains.size(); ++c)
+      for (size_t i = 0; i < map.markerChains[c].markers.size(); ++i)
+        check(fmt::format("escortMarkers[{}] (route {} track {}) marker {}", c, map.markerChains[c].route,
+                          map.markerChains[c].track, i),
+              map.markerChains[c].markers[i], nullptr);
+  }
+  for (const std::string& f : failures) ADD_FAILURE() << f;
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "content/maps/EnvironmentGeometry.h"
 
+#include "content/maps/StreetStructures.h"
+
 #include <fmt/format.h>
 #include <glm/geometric.hpp>
 
@@ -323,6 +325,19 @@ public:
     for (const LayoutTollBooth& b : m_layout.tollBooths) m_exclusions.push_back({{b.position.x, b.position.z}, 45.f});
     for (const MapStartPoint& s : m_map.startPoints) m_exclusions.push_back({{s.position.x, s.position.z}, 15.f});
     for (const MapBillboard& b : m_map.billboards) m_exclusions.push_back({{b.position.x, b.position.z}, 10.f});
+    // Nothing is built where a footbridge's stairs or a flyover's ramps stand.
+    for (const LayoutCrossing& c : m_layout.crossings) {
+      const glm::vec3 across = RightOf(c.along);
+      for (float s = -c.length * 0.5f; s <= c.length * 0.5f + 0.1f; s += 6.f) {
+        glm::vec3 p = c.centre + across * s;
+        m_exclusions.push_back({{p.x, p.z}, c.width * 0.5f + 3.f});
+      }
+      if (!c.flyover)
+        for (float side : {-1.f, 1.f}) {
+          glm::vec3 p = c.centre + across * (side * (c.halfWidth + 2.6f)) + c.along * (side * FootbridgeStairRun(c) * 0.5f);
+          m_exclusions.push_back({{p.x, p.z}, FootbridgeStairRun(c) * 0.5f + 2.f});
+        }
+    }
     report(0.05f);
     Terrain();
     report(0.3f);
@@ -332,6 +347,7 @@ public:
     TollPlazas();
     GasStations();
     Billboards();
+    Structures();
     Triggers();
     report(0.6f);
     for (const MapDistrict& d : m_map.districts) District(d);
@@ -349,6 +365,16 @@ private:
     return m_chunks.At(layer, material, at, prefix);
   }
   float Ground(float x, float z) const { return m_field.Height(x, z); }
+  // Whether something standing at p (lamp posts, trees) would run into a footbridge or flyover.
+  bool UnderStructure(const glm::vec3& p, float margin) const {
+    for (const LayoutCrossing& c : m_layout.crossings) {
+      const glm::vec3 rel = p - c.centre;
+      const float along = std::abs(glm::dot(rel, c.along)), across = std::abs(glm::dot(rel, RightOf(c.along)));
+      const float reach = c.width * 0.5f + margin + (c.flyover ? 0.f : FootbridgeStairRun(c) + 1.f);
+      if (along < reach && across < c.length * 0.5f + 2.f) return true;
+    }
+    return false;
+  }
   bool Excluded(float x, float z, float radius) const {
     for (const Exclusion& e : m_exclusions)
       if (glm::distance(glm::vec2(x, z), e.centre) < e.radius + radius) return true;
@@ -538,6 +564,7 @@ private:
         float off = onMedian ? 0.f : offsets[k % 2];
         glm::vec3 base = p + r * off;
         base.y = p.y + (road.pavement ? 0.2f : 0.f);
+        if (UnderStructure(base, 2.5f)) continue;
         MeshData& poles = Mesh(Layer::SideObject, "Metal", base);
         poles.AddPrism(base, 0.12f, 9.f, 4, Rgb(0x8c9096), false);
         MeshData& glow = Mesh(Layer::CityLight, "Glow", base, "CityLight");
@@ -823,6 +850,21 @@ private:
     }
   }
 
+  // Footbridges and flyovers: batched into the tile's concrete and metal meshes like the rest.
+  void Structures() {
+    for (const LayoutCrossing& c : m_layout.crossings) {
+      StructureParts parts;
+      if (c.flyover)
+        BuildFlyover(c, [this](float x, float z) { return Ground(x, z); }, parts);
+      else
+        BuildFootbridge(c, parts);
+      Mesh(Layer::SideObject, "Concrete", c.centre).Append(parts.concrete, glm::mat4(1.f));
+      Mesh(Layer::SideObject, "Metal", c.centre).Append(parts.metal, glm::mat4(1.f));
+      m_out.boxes.insert(m_out.boxes.end(), parts.boxes.begin(), parts.boxes.end());
+      m_out.signs.insert(m_out.signs.end(), parts.signs.begin(), parts.signs.end());
+    }
+  }
+
   void Triggers() {
     for (const MapRoadTrigger& t : m_map.roadTriggers) {
       TriggerVolume v;
@@ -1075,12 +1117,12 @@ private:
         for (float side : {-1.f, 1.f}) {
           float off = side * (hw + (road.pavement ? 3.2f : 3.5f));
           glm::vec3 at = p + r * off;
-          if (Excluded(at.x, at.z, 3.f) || m_field.RoadClearance(at.x, at.z) < -0.5f) continue;
+          if (Excluded(at.x, at.z, 3.f) || UnderStructure(at, 4.f) || m_field.RoadClearance(at.x, at.z) < -0.5f) continue;
           int model = m_map.palette == "jakarta" ? (rng.Uniform() < 0.5f ? 1 : 2) : (m_map.palette == "bandung" ? 2 : 3);
           float y = road.pavement ? p.y + 0.2f : Ground(at.x, at.z);
           Tree(model, {at.x, y, at.z}, rng.Range(0.85f, 1.15f), rng);
         }
-        if (median && rng.Uniform() < 0.6f) Tree(m_map.palette == "jakarta" ? 1 : 2, p + glm::vec3(0, 0.2f, 0), 0.9f, rng);
+        if (median && rng.Uniform() < 0.6f && !UnderStructure(p, 4.f)) Tree(m_map.palette == "jakarta" ? 1 : 2, p + glm::vec3(0, 0.2f, 0), 0.9f, rng);
       });
     }
   }

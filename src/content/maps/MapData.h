@@ -107,6 +107,26 @@ struct MapBillboard {
   std::string text;
 };
 
+// A pedestrian bridge (jembatan penyeberangan orang) across a road, stairs on both pavements.
+struct MapFootbridge {
+  std::string id;
+  int road = -1;             // the road it crosses
+  float at = 0.5f;           // fraction along the road
+  float clearance = 5.5f;    // metres from the road to the underside of the deck
+  std::string text = "JPO";  // the banner on both faces
+};
+
+// An elevated road deck on piers crossing over a road. It is scenery: its ramps end at walls in
+// the blocks either side, so it carries no lanes.
+struct MapFlyover {
+  std::string id;
+  int road = -1;             // the road it crosses
+  float at = 0.5f;           // fraction along the road
+  float length = 240.f;      // metres, ramp end to ramp end
+  int lanes = 2;             // lanes on the deck (sets its width)
+  float clearance = 5.5f;    // metres from the road to the underside of the deck
+};
+
 struct MapData {
   std::string file;          // where it was read from, for messages
   int environment = 0;
@@ -124,6 +144,8 @@ struct MapData {
   std::vector<MapRoadTrigger> roadTriggers;
   std::vector<MapDistrict> districts;
   std::vector<MapBillboard> billboards;
+  std::vector<MapFootbridge> footbridges;
+  std::vector<MapFlyover> flyovers;
 
   int FindNode(const std::string& id) const;
   int FindRoad(const std::string& id) const;

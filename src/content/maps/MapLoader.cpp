@@ -159,7 +159,7 @@ const std::set<std::string> kDistrictKinds = {"highrise", "ruko", "houses", "col
 void ParseRoot(const json& root, const Reader& r, MapData& map) {
   r.OnlyFields(root, "map", {"environment", "name", "palette", "fog", "terrain", "nodes", "roads", "junctions",
                              "tollGates", "gasStations", "startPoints", "escortMarkers", "roadTriggers",
-                             "districts", "billboards"});
+                             "districts", "billboards", "footbridges", "flyovers"});
   map.environment = r.Integer(root, "map", "environment", 0, 1, 99, true);
   map.name = r.String(root, "map", "name", "");
   map.palette = r.String(root, "map", "palette", "jakarta");
@@ -389,6 +389,46 @@ void ParseRoot(const json& root, const Reader& r, MapData& map) {
     b.heading = r.Number(j, el, "heading", 0.f, -360.f, 360.f);
     b.text = r.String(j, el, "text", "");
     map.billboards.push_back(b);
+  }
+
+  // Structures over a road: they stand on its pavements (or beside it), never over a viaduct.
+  auto crossedRoad = [&](const json& j, const std::string& el) {
+    std::string id = r.String(j, el, "road", "", true);
+    int road = map.FindRoad(id);
+    if (road < 0) r.Fail(el, fmt::format("names road '{}', which does not exist", id));
+    if (map.roads[static_cast<size_t>(road)].bridge > 0.f) r.Fail(el, fmt::format("road '{}' is a viaduct; nothing can cross over it", id));
+    return road;
+  };
+  const json& footbridges = r.Array(root, "footbridges");
+  for (size_t i = 0; i < footbridges.size(); ++i) {
+    const json& j = footbridges[i];
+    std::string el = Element("footbridges", i, j);
+    r.OnlyFields(j, el, {"id", "road", "at", "clearance", "text"});
+    MapFootbridge b;
+    b.id = r.String(j, el, "id", "", true);
+    el = Element("footbridges", i, b.id);
+    b.road = crossedRoad(j, el);
+    if (!map.roads[static_cast<size_t>(b.road)].pavement)
+      r.Fail(el, fmt::format("road '{}' has no pavements for the stairs", map.roads[static_cast<size_t>(b.road)].id));
+    b.at = r.Number(j, el, "at", 0.5f, 0.05f, 0.95f);
+    b.clearance = r.Number(j, el, "clearance", 5.5f, 4.5f, 9.f);
+    b.text = r.String(j, el, "text", "JPO");
+    map.footbridges.push_back(b);
+  }
+  const json& flyovers = r.Array(root, "flyovers");
+  for (size_t i = 0; i < flyovers.size(); ++i) {
+    const json& j = flyovers[i];
+    std::string el = Element("flyovers", i, j);
+    r.OnlyFields(j, el, {"id", "road", "at", "length", "lanes", "clearance"});
+    MapFlyover f;
+    f.id = r.String(j, el, "id", "", true);
+    el = Element("flyovers", i, f.id);
+    f.road = crossedRoad(j, el);
+    f.at = r.Number(j, el, "at", 0.5f, 0.05f, 0.95f);
+    f.length = r.Number(j, el, "length", 240.f, 60.f, 800.f);
+    f.lanes = r.Integer(j, el, "lanes", 2, 1, 4);
+    f.clearance = r.Number(j, el, "clearance", 5.5f, 4.5f, 12.f);
+    map.flyovers.push_back(f);
   }
 
   // A node where lanes arrive but none leave traps the traffic.

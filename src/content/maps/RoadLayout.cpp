@@ -103,6 +103,116 @@ float LayoutRoad::HalfWidth() const {
 
 float LayoutRoad::Length() const { return PolylineLength(centre); }
 
+float LayoutCrossing::FlatHalfLength() const { return halfWidth + verge + 6.f; }
+
+namespace {
+
+// Point and direction at a fraction of a polyline's length.
+void PointAt(const std::vector<glm::vec3>& line, float fraction, glm::vec3& point, glm::vec3& dir) {
+  float s = PolylineLength(line) * fraction, acc = 0.f;
+  point = line.front();
+  dir = Horizontal(line[1] - line[0]);
+  for (size_t i = 0; i + 1 < line.size(); ++i) {
+    float seg = glm::distance(line[i], line[i + 1]);
+    if (acc + seg >= s) {
+      float t = seg > 0.f ? (s - acc) / seg : 0.f;
+      point = line[i] + (line[i + 1] - line[i]) * t;
+      dir = Horizontal(line[i + 1] - line[i]);
+      return;
+    }
+    acc += seg;
+  }
+  point = line.back();
+}
+
+float DistanceToPolyline2D(const glm::vec3& p, const std::vector<glm::vec3>& line) {
+  float best = 1e9f;
+  for (size_t i = 0; i + 1 < line.size(); ++i) {
+    glm::vec2 a(line[i].x, line[i].z), b(line[i + 1].x, line[i + 1].z), q(p.x, p.z);
+    glm::vec2 ab = b - a;
+    float l2 = glm::dot(ab, ab);
+    float t = l2 > 1e-8f ? std::clamp(glm::dot(q - a, ab) / l2, 0.f, 1.f) : 0.f;
+    best = std::min(best, glm::distance(q, a + ab * t));
+  }
+  return best;
+}
+
+// Places the footbridges and flyovers on their roads; a message when one does not fit there.
+bool PlaceCrossings(const MapData& map, RoadLayout& layout, std::string& problem) {
+  auto place = [&](bool flyover, size_t index, const std::string& id, int road, float at, float clearance) {
+    const LayoutRoad& r = layout.roads[static_cast<size_t>(road)];
+    LayoutCrossing c;
+    c.id = id;
+    c.flyover = flyover;
+    c.source = static_cast<int>(index);
+    c.road = road;
+    PointAt(r.centre, at, c.centre, c.along);
+    c.halfWidth = r.HalfWidth();
+    c.median = r.median;
+    c.verge = r.pavement ? 3.8f : 1.2f;
+    c.clearance = clearance;
+    return c;
+  };
+  auto element = [](bool flyover, size_t i, const std::string& id) {
+    return fmt::format("{}[{}] '{}'", flyover ? "flyovers" : "footbridges", i, id);
+  };
+  for (size_t i = 0; i < map.footbridges.size(); ++i) {
+    const MapFootbridge& b = map.footbridges[i];
+    LayoutCrossing c = place(false, i, b.id, b.road, b.at, b.clearance);
+    c.text = b.text;
+    c.length = 2.f * (c.halfWidth + c.verge);
+    layout.crossings.push_back(c);
+  }
+  for (size_t i = 0; i < map.flyovers.size(); ++i) {
+    const MapFlyover& f = map.flyovers[i];
+    LayoutCrossing c = place(true, i, f.id, f.road, f.at, f.clearance);
+    c.length = f.length;
+    c.width = static_cast<float>(f.lanes) * 3.5f + 1.2f;
+    const float run = c.length * 0.5f - c.FlatHalfLength();
+    const float needed = c.FlatHalfLength() + (c.clearance + kFlyoverDeckDepth - kFlyoverEndHeight) / kFlyoverMaxGrade;
+    if (run <= 0.f || (c.clearance + kFlyoverDeckDepth - kFlyoverEndHeight) / run > kFlyoverMaxGrade) {
+      problem = fmt::format("{}: field 'length' is {} but the ramps over road '{}' need at least {:.0f} m", element(true, i, f.id),
+                            f.length, map.roads[static_cast<size_t>(f.road)].id, 2.f * needed);
+      return false;
+    }
+    layout.crossings.push_back(c);
+  }
+  // Nothing may stand in a junction, and a flyover's ramps must come down clear of every other
+  // road (they end at walls, so a road under them would be cut).
+  for (const LayoutCrossing& c : layout.crossings) {
+    const glm::vec3 across = RightOf(c.along);
+    const float reach = c.width * 0.5f + 2.f;
+    for (const LayoutJunction& j : layout.junctions) {
+      const float room = std::max(j.radius, j.ringPoint ? 8.f : 0.f);
+      if (room <= 0.f) continue;
+      const glm::vec2 d(j.centre.x - c.centre.x, j.centre.z - c.centre.z);
+      const float alongDist = std::abs(glm::dot(d, glm::vec2(c.along.x, c.along.z)));
+      const float acrossDist = std::abs(glm::dot(d, glm::vec2(across.x, across.z)));
+      // Footbridge stairs run about 11 m along the pavement from the deck.
+      if (alongDist < room + reach + (c.flyover ? 0.f : 11.f) && acrossDist < c.length * 0.5f + room) {
+        problem = fmt::format("{}: stands in the junction at node '{}'", element(c.flyover, static_cast<size_t>(c.source), c.id),
+                              map.nodes[static_cast<size_t>(j.mapNode)].id);
+        return false;
+      }
+    }
+    if (!c.flyover) continue;
+    for (size_t r = 0; r < layout.roads.size(); ++r) {
+      if (static_cast<int>(r) == c.road) continue;
+      const LayoutRoad& other = layout.roads[r];
+      const float clear = other.HalfWidth() + (other.pavement ? 3.8f : 1.2f) + reach;
+      for (float s = -c.length * 0.5f; s <= c.length * 0.5f; s += 2.f) {
+        if (DistanceToPolyline2D(c.centre + across * s, other.centre) >= clear) continue;
+        std::string name = other.source >= 0 ? map.roads[static_cast<size_t>(other.source)].id : std::string("a roundabout");
+        problem = fmt::format("{}: its deck or ramps come down on road '{}'", element(true, static_cast<size_t>(c.source), c.id), name);
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 std::vector<glm::vec3> SmoothPolyline(const std::vector<glm::vec3>& pts, float step) {
   if (pts.size() < 2) return pts;
   std::vector<glm::vec3> out;
@@ -459,6 +569,9 @@ bool BuildRoadLayout(const MapData& map, RoadLayout& layout, std::string* error)
     }
   }
   net.SetSignalJunctionCount(signalCount);
+
+  std::string problem;
+  if (!PlaceCrossings(map, layout, problem)) return fail(problem);
 
   std::vector<traffic::LaneProblem> problems = net.CheckConnectivity();
   if (!problems.empty()) {

@@ -67,8 +67,31 @@ struct LayoutTollBooth {
   glm::vec3 forward{0.f, 0.f, 1.f};
 };
 
+// A footbridge or flyover placed over a road: where it crosses and how wide the road is there.
+struct LayoutCrossing {
+  std::string id;
+  bool flyover = false;
+  int source = -1;                  // index in the map's footbridges or flyovers
+  int road = -1;                    // layout road crossed
+  glm::vec3 centre{0.f};            // on the crossed road's centre line, at its height
+  glm::vec3 along{0.f, 0.f, 1.f};   // the crossed road's direction there (horizontal)
+  float halfWidth = 0.f;            // metres, the crossed carriageway's half width
+  float median = 0.f;               // metres
+  float verge = 0.f;                // metres of pavement (or shoulder) beyond the kerb
+  float clearance = 5.5f;           // metres, road to underside
+  float length = 0.f;               // metres across the road (flyovers: ramp end to ramp end)
+  float width = 2.4f;               // metres, the deck's width
+  std::string text;                 // footbridge banner
+  float FlatHalfLength() const;     // flyovers: half the level part over the road, metres
+};
+
+inline constexpr float kFlyoverDeckDepth = 1.2f;  // metres from the deck's underside to its road
+inline constexpr float kFlyoverEndHeight = 1.2f;  // metres of deck above the ground at a ramp's end wall
+inline constexpr float kFlyoverMaxGrade = 0.1f;   // rise over run of the ramps
+
 struct RoadLayout {
   std::vector<LayoutRoad> roads;
+  std::vector<LayoutCrossing> crossings;
   std::vector<LayoutJunction> junctions;
   std::vector<LayoutRoundabout> roundabouts;
   std::vector<LayoutTollBooth> tollBooths;
