@@ -3,7 +3,11 @@
 #include "engine/Diagnostics.h"
 #include "engine/StateDump.h"
 #include "engine/World.h"
+#include "engine/physics/Physics.h"
+#include "engine/physics/PhysicsSystem.h"
 #include "engine/render/MeshFilter.h"
+#include "content/maps/MapLoader.h"
+#include "content/maps/StreetStructures.h"
 #include "traffic/components/TrafficSpawner.h"
 #include "world/EnvirontmentManager.h"
 
@@ -130,6 +134,65 @@ TEST(EnvironmentScenes, SceneHasTheRootsTriggersAndMarkersTheGameLooksFor) {
     ASSERT_TRUE(lamp);
     EXPECT_FALSE(lamp->ActiveSelf());
   }
+}
+
+// A car cannot drive into a footbridge's stairs or a flyover's ramps and piers through thin air:
+// a ray at bumper height toward each of them meets a collider where the structure is drawn, and
+// the lanes under the decks stay open.
+TEST(EnvironmentScenes, FootbridgesAndFlyoversStopACarWhereTheyAreDrawn) {
+  Drive drive;
+  drive.density = 0;
+  engine::PhysicsSystem physics{drive.world};
+  drive.Wait(drive.world.LoadSceneAsync(EnvironmentSceneName(1), engine::LoadSceneMode::Additive));
+  drive.Frames(2);
+  auto loaded = LoadMapFile(MapFilePath(1));
+  ASSERT_TRUE(loaded);
+  RoadLayout layout;
+  ASSERT_TRUE(BuildRoadLayout(*loaded.map, layout, nullptr));
+  int footbridges = 0, flyovers = 0;
+  auto hitWithin = [](glm::vec3 origin, glm::vec3 dir, float expected, const std::string& what) {
+    engine::RaycastHit hit;
+    ASSERT_TRUE(engine::Physics::Raycast(origin, dir, hit, expected + 10.f)) << what << ": nothing solid";
+    EXPECT_NEAR(glm::distance(hit.point, origin), expected, 0.6f) << what;
+  };
+  for (const LayoutCrossing& c : layout.crossings) {
+    SCOPED_TRACE(c.id);
+    const glm::vec3 across = RightOf(c.along), up(0.f, 1.f, 0.f);
+    if (!c.flyover) {
+      ++footbridges;
+      const float run = FootbridgeStairRun(c), half = c.width * 0.5f, e = c.halfWidth + 2.6f;
+      for (float side : {-1.f, 1.f}) {
+        const glm::vec3 dir = c.along * side;
+        const glm::vec3 line = c.centre + across * (side * e) + up * 0.8f;
+        // Walking up to the foot of the stairs along the pavement.
+        hitWithin(line + dir * (half + run + 4.f), -dir, 4.f, "toward the foot of the stairs");
+        // Swerving off the road into the middle of the flight.
+        const glm::vec3 lane = c.centre + across * (side * (c.halfWidth - 1.f)) + dir * (half + run * 0.5f) + up * 0.8f;
+        hitWithin(lane, across * side, 1.f + 2.6f - 0.9f, "from the road into the flight");
+      }
+    } else {
+      ++flyovers;
+      const float end = c.length * 0.5f;
+      for (float side : {-1.f, 1.f}) {
+        const glm::vec3 out = across * side;
+        glm::vec3 beyond = c.centre + out * (end + 6.f);
+        engine::RaycastHit ground;
+        ASSERT_TRUE(engine::Physics::Raycast(beyond + up * 50.f, -up, ground, 100.f));
+        hitWithin(ground.point + up * 0.8f, -out, 6.f, "toward the end wall of a ramp");
+        // Alongside the walled part of the ramp, toward its side.
+        glm::vec3 beside = c.centre + out * (end - 6.f) + c.along * (c.width * 0.5f + 5.f);
+        ASSERT_TRUE(engine::Physics::Raycast(beside + up * 50.f, -up, ground, 100.f));
+        hitWithin(ground.point + up * 0.8f, -c.along, 5.f, "toward the side of a ramp");
+      }
+      // Under the deck every lane is clear for a good way either side.
+      for (float offset : {c.median * 0.5f + 1.75f, c.halfWidth - 1.75f, -(c.median * 0.5f + 1.75f)}) {
+        glm::vec3 from = c.centre + across * offset - c.along * 40.f + up * 1.2f;
+        EXPECT_FALSE(engine::Physics::Raycast(from, c.along, 80.f)) << "a lane under the flyover is blocked at " << offset;
+      }
+    }
+  }
+  EXPECT_GE(footbridges, 3);
+  EXPECT_GE(flyovers, 1);
 }
 
 TEST(EnvironmentScenes, BrokenMapFileGivesAnEmptySceneAndOneLine) {
