@@ -162,6 +162,7 @@ TEST(MapLoader, StructuresThatDoNotFitNameTheStructure) {
   EXPECT_NEAR(std::abs(layout.crossings[0].along.x), 1.f, 1e-3f);
   EXPECT_TRUE(layout.crossings[1].flyover);
   EXPECT_NEAR(layout.crossings[1].length, 160.f, 1e-3f);
+  EXPECT_EQ(layout.crossings[1].text, "fly");  // its name goes on its faces
 }
 
 TEST(MapLoader, LaneNetworkProblemsNameTheFileAndLane) {

@@ -119,7 +119,7 @@ struct MapFootbridge {
 // An elevated road deck on piers crossing over a road. It is scenery: its ramps end at walls in
 // the blocks either side, so it carries no lanes.
 struct MapFlyover {
-  std::string id;
+  std::string id;            // also the name on its faces
   int road = -1;             // the road it crosses
   float at = 0.5f;           // fraction along the road
   float length = 240.f;      // metres, ramp end to ramp end

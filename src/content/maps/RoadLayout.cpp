@@ -168,6 +168,7 @@ bool PlaceCrossings(const MapData& map, RoadLayout& layout, std::string& problem
     LayoutCrossing c = place(true, i, f.id, f.road, f.at, f.clearance);
     c.length = f.length;
     c.width = static_cast<float>(f.lanes) * 3.5f + 1.2f;
+    c.text = f.id;
     const float run = c.length * 0.5f - c.FlatHalfLength();
     const float needed = c.FlatHalfLength() + (c.clearance + kFlyoverDeckDepth - kFlyoverEndHeight) / kFlyoverMaxGrade;
     if (run <= 0.f || (c.clearance + kFlyoverDeckDepth - kFlyoverEndHeight) / run > kFlyoverMaxGrade) {

@@ -81,7 +81,7 @@ struct LayoutCrossing {
   float clearance = 5.5f;           // metres, road to underside
   float length = 0.f;               // metres across the road (flyovers: ramp end to ramp end)
   float width = 2.4f;               // metres, the deck's width
-  std::string text;                 // footbridge banner
+  std::string text;                 // footbridge banner, flyover name
   float FlatHalfLength() const;     // flyovers: half the level part over the road, metres
 };
 

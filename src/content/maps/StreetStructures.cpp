@@ -49,6 +49,8 @@ ColliderBox Solid(const glm::vec3& bottomCentre, const glm::vec3& along, glm::ve
 const Colour kDeck = Rgb(0xb4b0a6);
 const Colour kUnderside = Rgb(0x8c887f);
 const Colour kPier = Rgb(0xaaa69c);
+const Colour kEdge = Rgb(0x9c988f);
+const Colour kWall = Rgb(0xc2b9a8);
 
 }  // namespace
 
@@ -160,7 +162,9 @@ void BuildFlyover(const LayoutCrossing& c, const GroundFn& ground, StructurePart
     for (float side : {-1.f, 1.f}) {
       const glm::vec3 outward = d * side;
       const float w = side * half, wi = side * (half - 0.3f);
-      Face(m, P(s0, w, g0), P(s1, w, g1), P(s1, w, y1 + 1.f), P(s0, w, y0 + 1.f), outward, kDeck);
+      // The outer face in two tones: the deck's edge (or the ramp's wall) and the parapet above.
+      Face(m, P(s0, w, g0), P(s1, w, g1), P(s1, w, y1), P(s0, w, y0), outward, solid ? kWall : kEdge);
+      Face(m, P(s0, w, y0), P(s1, w, y1), P(s1, w, y1 + 1.f), P(s0, w, y0 + 1.f), outward, kDeck);
       Face(m, P(s0, wi, y0), P(s1, wi, y1), P(s1, wi, y1 + 1.f), P(s0, wi, y0 + 1.f), -outward, kDeck);
       Face(m, P(s0, wi, y0 + 1.f), P(s1, wi, y1 + 1.f), P(s1, w, y1 + 1.f), P(s0, w, y0 + 1.f), kUp, kDeck);
     }
@@ -183,6 +187,10 @@ void BuildFlyover(const LayoutCrossing& c, const GroundFn& ground, StructurePart
   };
 
   piece(-flat, top, flat, top, false);
+  // Its name in white on green along both faces, where the traffic below reads it.
+  for (float side : {-1.f, 1.f})
+    out.signs.push_back({P(0.f, side * (half + 0.05f), top - 0.15f), YawOf(d * side), std::min(2.f * flat - 4.f, 16.f), 0.9f,
+                         c.text, Rgb(0x1f7a3f), Rgb(0xffffff)});
   if (c.median >= 1.5f) pier(0.f, top);
   const float besideRoad = c.halfWidth + c.verge + 1.2f;
   for (float side : {-1.f, 1.f}) {
