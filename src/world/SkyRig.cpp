@@ -79,6 +79,28 @@ const std::vector<float>& SkyNightBlends() {
   return t;
 }
 
+// The trees' vertex colours hold their greens; by day the tint leaves them as they are, dawn and
+// dusk warm them, and the night keeps them a dark blue-green that still reads against the sky.
+const std::array<render::Color, 4>& TreeTints() {
+  static const std::array<render::Color, 4> t{{
+      {0.5f, 0.64f, 0.72f, 1.f},  // night
+      {1.f, 0.9f, 0.76f, 1.f},    // morning
+      {1.f, 1.f, 1.f, 1.f},       // day
+      {1.f, 0.84f, 0.66f, 1.f},   // evening
+  }};
+  return t;
+}
+
+const std::array<render::Color, 4>& TreeEmissions() {
+  static const std::array<render::Color, 4> t{{
+      {0.012f, 0.03f, 0.034f, 1.f},  // night: a faint blue-green, never a glow
+      {0.02f, 0.012f, 0.f, 1.f},     // morning
+      {0.f, 0.f, 0.f, 1.f},          // day
+      {0.025f, 0.01f, 0.f, 1.f},     // evening
+  }};
+  return t;
+}
+
 render::TexturePtr NightSkyTexture(int width, int height, unsigned seed) {
   auto tex = std::make_shared<render::Texture>(width, height, "NightSky");
   tex->wrap = render::TextureWrap::Repeat;
@@ -200,11 +222,16 @@ SkyRig BuildDriveSky(engine::World& world, const SkyRigOptions& o) {
   d.ambientColors = SkyAmbients();
   d.fogColors = SkyFogs();
   d.skyBlends = SkyNightBlends();
-  d.treeRenderer = o.treeRenderer;
-  d.treeColors = {render::Color{0.42f, 0.5f, 0.62f, 1.f}, {0.92f, 0.86f, 0.8f, 1.f}, {1.f, 1.f, 1.f, 1.f},
-                  {0.95f, 0.8f, 0.68f, 1.f}};
-  d.treeEmiColors = {render::Color{0.02f, 0.03f, 0.05f, 1.f}, {0.f, 0.f, 0.f, 1.f}, {0.f, 0.f, 0.f, 1.f},
-                     {0.f, 0.f, 0.f, 1.f}};
+  if (o.treeMaterial) {
+    engine::GameObject& tintObj = world.CreateObject("Tree Tint", &root.GetTransform());
+    auto& tint = tintObj.AddComponent<engine::MeshRenderer>();
+    tint.SetSharedMaterial(o.treeMaterial);
+    tint.SetEnabled(false);  // it has no mesh; it only names the trees' material
+    rig.treeTint = &tint;
+    d.treeRenderer = &tint;
+  }
+  d.treeColors = TreeTints();
+  d.treeEmiColors = TreeEmissions();
   d.wetSurfaces = o.wetSurfaces;
   d.rainObject = &rainObj;
   rig.sky = &d;

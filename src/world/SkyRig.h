@@ -3,6 +3,7 @@
 // gradient blended into a starry night panorama with the moon), the phase colour tables of the
 // sky, the trees, the ambient light and the fog, the rain particles that follow the camera, and
 // the DayNightCycles that runs them. The drive scene and the sky tools call BuildDriveSky.
+#include <array>
 #include <vector>
 
 #include "engine/GameObject.h"
@@ -23,9 +24,11 @@ struct SkyRigOptions {
   int daySpeed = 60;                  // game seconds per real second
   float skyTransitionTime = 5.f;      // s
   engine::Transform* parent = nullptr;
-  // Road materials that shine wet in the rain, and the trees' shared renderer, when known.
+  // Road materials that shine wet in the rain, when known.
   std::vector<render::MaterialPtr> wetSurfaces;
-  engine::Ref<engine::MeshRenderer> treeRenderer;
+  // The material every tree of the maps shares. The environments come and go under the sky, so
+  // the sky keeps its own renderer of it ("Tree Tint", never drawn) as the tree renderer it tints.
+  render::MaterialPtr treeMaterial;
 };
 
 struct SkyRig {
@@ -34,6 +37,7 @@ struct SkyRig {
   engine::Ref<engine::Light> sun;
   engine::Ref<engine::Light> moon;
   engine::Ref<engine::ParticleSystem> rain;
+  engine::Ref<engine::MeshRenderer> treeTint;  // null without a tree material
 };
 
 SkyRig BuildDriveSky(engine::World& world, const SkyRigOptions& options = {});
@@ -47,5 +51,8 @@ const std::vector<render::Color>& SkyTints();
 const std::vector<render::Color>& SkyAmbients();
 const std::vector<render::Color>& SkyFogs();
 const std::vector<float>& SkyNightBlends();
+// Tree colour and emission per phase: night, morning, day, evening.
+const std::array<render::Color, 4>& TreeTints();
+const std::array<render::Color, 4>& TreeEmissions();
 
 }  // namespace world

@@ -87,10 +87,12 @@ render::MaterialPtr Make(std::string_view key) {
     m->SetMainColor({1.f, 0.8f, 0.5f, 1.f});
     return m;
   }
+  // Every tree, bush and tea row of every map shares the one tree material the sky tints.
+  if (k == "Tree1" || k == "Tree2" || k == "Tree3" || k == "Tree4" || k == "Tea") return TreeMaterial();
   // Matte ground and concrete need no highlight: the diffuse shader spares the software
   // rasteriser a specular term per light on the largest surfaces of the screen. The road and its
   // markings keep theirs, which the rain makes shine.
-  const bool matte = k == "Terrain" || k == "Pavement" || k == "Kerb" || k == "Roof" || k == "Concrete" || k == "Tea";
+  const bool matte = k == "Terrain" || k == "Pavement" || k == "Kerb" || k == "Roof" || k == "Concrete";
   auto m = std::make_shared<render::Material>(matte ? "Mobile/Diffuse" : "Standard", k);
   m->SetFloat("_Glossiness", 0.15f);
   m->SetColor("_SpecColor", {0.08f, 0.08f, 0.08f, 1.f});
@@ -124,6 +126,16 @@ render::MaterialPtr MapMaterial(std::string_view key) {
   if (it != lib.end()) return it->second;
   render::MaterialPtr m = Make(key);
   lib.emplace(std::string(key), m);
+  return m;
+}
+
+render::MaterialPtr TreeMaterial() {
+  auto& lib = Library();
+  auto it = lib.find("Tree");
+  if (it != lib.end()) return it->second;
+  // Lit, without a highlight; the sky's blend writes its "_Color" and "_Emission".
+  auto m = std::make_shared<render::Material>("Nature/Tree", "Tree");
+  lib.emplace("Tree", m);
   return m;
 }
 
