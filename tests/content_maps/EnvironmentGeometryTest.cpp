@@ -3,6 +3,7 @@
 #include "content/maps/MapLoader.h"
 
 #include <glm/geometric.hpp>
+#include <glm/vector_relational.hpp>
 #include <gtest/gtest.h>
 
 #include <set>
@@ -116,6 +117,32 @@ TEST(EnvironmentGeometry, BuildingsKeepOffTheRoads) {
     }
   }
   EXPECT_EQ(onRoad, 0);
+}
+
+// Far from the camera buildings and roofs draw a cheaper mesh that stays within what the full one
+// covers, so nothing grows or jumps when a tile switches.
+TEST(EnvironmentGeometry, BuildingsAndRoofsHaveACheaperFarMesh) {
+  Generated g = Generate(1);
+  size_t near = 0, far = 0;
+  for (const Chunk& c : g.geometry.chunks) {
+    if (c.layer != Layer::Building && c.layer != Layer::Roof) continue;
+    SCOPED_TRACE(c.name);
+    EXPECT_TRUE(c.hasFar);
+    EXPECT_GT(c.farFrom, 100.f);
+    EXPECT_LE(c.farMesh.TriangleCount(), c.mesh.TriangleCount());
+    glm::vec3 lo(1e9f), hi(-1e9f);
+    for (const glm::vec3& p : c.mesh.positions) {
+      lo = glm::min(lo, p);
+      hi = glm::max(hi, p);
+    }
+    for (const glm::vec3& p : c.farMesh.positions) {
+      EXPECT_TRUE(glm::all(glm::greaterThanEqual(p, lo - 0.01f)) && glm::all(glm::lessThanEqual(p, hi + 0.01f)));
+    }
+    near += c.mesh.TriangleCount();
+    far += c.farMesh.TriangleCount();
+  }
+  EXPECT_GT(near, 0u);
+  EXPECT_LT(far * 100, near * 85);  // the towers and shop rows lose a sixth and more
 }
 
 TEST(EnvironmentGeometry, ReportsProgressUpToOne) {

@@ -104,18 +104,15 @@ public:
     return At(layer, material, tx, tz, prefix);
   }
   MeshData& At(Layer layer, const std::string& material, int tx, int tz, const char* prefix = nullptr) {
-    auto key = std::make_tuple(static_cast<int>(layer), material, tx, tz);
-    auto it = m_index.find(key);
-    if (it != m_index.end()) return m_store[it->second].mesh;
-    Chunk c;
-    c.layer = layer;
-    c.material = material;
-    c.tileX = tx;
-    c.tileZ = tz;
-    c.name = fmt::format("{} {} {}", prefix ? prefix : material.c_str(), tx, tz);
-    m_store.push_back(std::move(c));
-    m_index[key] = m_store.size() - 1;
-    return m_store.back().mesh;
+    return Find(layer, material, tx, tz, prefix).mesh;
+  }
+  // The far mesh of the same chunk (see Chunk::farMesh).
+  MeshData& FarAt(Layer layer, const std::string& material, const glm::vec3& where, const char* prefix) {
+    Chunk& c = Find(layer, material, static_cast<int>(std::floor(where.x / kTileSize)),
+                    static_cast<int>(std::floor(where.z / kTileSize)), prefix);
+    c.hasFar = true;
+    c.farFrom = kBuildingFarFrom;
+    return c.farMesh;
   }
   void Flush() {
     for (Chunk& c : m_store) m_out.push_back(std::move(c));
@@ -124,6 +121,21 @@ public:
   }
 
 private:
+  Chunk& Find(Layer layer, const std::string& material, int tx, int tz, const char* prefix) {
+    auto key = std::make_tuple(static_cast<int>(layer), material, tx, tz);
+    auto it = m_index.find(key);
+    if (it != m_index.end()) return m_store[it->second];
+    Chunk c;
+    c.layer = layer;
+    c.material = material;
+    c.tileX = tx;
+    c.tileZ = tz;
+    c.name = fmt::format("{} {} {}", prefix ? prefix : material.c_str(), tx, tz);
+    m_store.push_back(std::move(c));
+    m_index[key] = m_store.size() - 1;
+    return m_store.back();
+  }
+
   std::vector<Chunk>& m_out;
   std::deque<Chunk> m_store;
   std::map<std::tuple<int, std::string, int, int>, size_t> m_index;
@@ -890,13 +902,21 @@ private:
     return hi - lo < 6.f;  // too steep to build on
   }
 
+  // Walls drawn near and far alike.
+  void Walls(const glm::vec3& base, const glm::vec3& size, float yaw, const Colour& colour) {
+    Mesh(Layer::Building, "Building", base, "Buildings").AddBox(base, size, yaw, colour, 3.f);
+    m_chunks.FarAt(Layer::Building, "Building", base, "Buildings").AddBox(base, size, yaw, colour, 3.f);
+  }
+  MeshData& FarRoofs(const glm::vec3& base) { return m_chunks.FarAt(Layer::Roof, "Roof", base, "Roofs"); }
+
   void House(const glm::vec3& base, float yaw, float w, float d, float h, Rng& rng, bool tiered) {
     Colour wall = rng.Pick(m_pal.walls);
-    Mesh(Layer::Building, "Building", base, "Buildings").AddBox(base, {w, h + 0.6f, d}, yaw, wall, 3.f);
+    Walls(base, {w, h + 0.6f, d}, yaw, wall);
     MeshData& roof = Mesh(Layer::Roof, "Roof", base, "Roofs");
     Colour rc = rng.Pick(m_pal.roofs);
     glm::vec3 top = base + glm::vec3(0, h + 0.6f, 0);
     roof.AddPyramid(top, {w + 1.2f, d + 1.2f}, std::min(w, d) * 0.35f, yaw, rc);
+    FarRoofs(base).AddPyramid(top, {w + 1.2f, d + 1.2f}, std::min(w, d) * 0.35f, yaw, rc);
     if (tiered) {
       // A second, smaller tier as on the old colonial buildings.
       float t = std::min(w, d) * 0.35f;
@@ -913,33 +933,40 @@ private:
     float podium = 8.f;
     walls.AddBox(base, {w + 6.f, podium, d + 6.f}, yaw, rng.Pick(m_pal.walls), 3.f);
     walls.AddBox(base + glm::vec3(0, podium, 0), {w, h - podium, d}, yaw, c, 3.5f);
-    if (rng.Uniform() < 0.5f)
-      walls.AddBox(base + glm::vec3(0, h, 0), {w * 0.6f, h * 0.12f, d * 0.6f}, yaw, c, 3.5f);
+    const bool crown = rng.Uniform() < 0.5f;
+    if (crown) walls.AddBox(base + glm::vec3(0, h, 0), {w * 0.6f, h * 0.12f, d * 0.6f}, yaw, c, 3.5f);
+    // Far away the podium and the crown are lost in the haze: one box to the full height.
+    m_chunks.FarAt(Layer::Building, "Building", base, "Buildings")
+        .AddBox(base, {w, crown ? h * 1.06f : h, d}, yaw, c, 3.5f);
     Mesh(Layer::Roof, "Roof", base, "Roofs").AddBox(base + glm::vec3(0, h + 0.01f, 0), {w * 0.3f, 2.5f, d * 0.3f}, yaw, Rgb(0x9a9a98), 0.f);
+    FarRoofs(base);
     m_out.boxes.push_back({base + glm::vec3(0, h * 0.5f, 0), {w * 0.5f + 3.f, h * 0.5f, d * 0.5f + 3.f}, yaw});
     ++m_out.buildingCount;
   }
 
   void Ruko(const glm::vec3& base, float yaw, float w, float d, float h, Rng& rng, const glm::vec3& front) {
     Colour wall = rng.Pick(m_pal.walls);
-    Mesh(Layer::Building, "Building", base, "Buildings").AddBox(base, {w, h, d}, yaw, wall, 3.f);
+    Walls(base, {w, h, d}, yaw, wall);
     MeshData& roof = Mesh(Layer::Roof, "Roof", base, "Roofs");
-    // Parapet strip on top and a shop awning over the pavement.
+    // Parapet strip on top and a shop awning over the pavement (both too small to see far off).
     roof.AddBox(base + glm::vec3(0, h, 0), {w, 0.8f, d}, yaw, wall * glm::vec4(0.9f, 0.9f, 0.9f, 1.f), 0.f, false);
     glm::vec3 awning = base + front * (d * 0.5f + 1.1f) + glm::vec3(0, 3.2f, 0);
     roof.AddBox(awning, {w * 0.95f, 0.15f, 2.2f}, yaw, rng.Pick(m_pal.awnings), 0.f);
+    FarRoofs(base);
     m_out.boxes.push_back({base + glm::vec3(0, h * 0.5f, 0), {w * 0.5f, h * 0.5f, d * 0.5f}, yaw});
     ++m_out.buildingCount;
   }
 
   void Mosque(const glm::vec3& base, float yaw, Rng& rng) {
     (void)rng;
-    Mesh(Layer::Building, "Building", base, "Buildings").AddBox(base, {12.f, 5.f, 12.f}, yaw, Rgb(0xf4f2e8), 3.f);
+    Walls(base, {12.f, 5.f, 12.f}, yaw, Rgb(0xf4f2e8));
     MeshData& roof = Mesh(Layer::Roof, "Roof", base, "Roofs");
     roof.AddBlob(base + glm::vec3(0, 5.f, 0), {4.5f, 4.f, 4.5f}, Rgb(0x2f8a5a));
+    FarRoofs(base).AddBlob(base + glm::vec3(0, 5.f, 0), {4.5f, 4.f, 4.5f}, Rgb(0x2f8a5a));
     roof.AddCone(base + glm::vec3(0, 8.8f, 0), 0.3f, 1.5f, 4, Rgb(0xe8b830));
     glm::vec3 minaret = base + glm::vec3(std::cos(yaw), 0, -std::sin(yaw)) * 8.f;
     roof.AddPrism(minaret, 0.9f, 14.f, 6, Rgb(0xf4f2e8));
+    FarRoofs(base).AddPrism(minaret, 0.9f, 14.f, 6, Rgb(0xf4f2e8));
     roof.AddCone(minaret + glm::vec3(0, 14.f, 0), 1.1f, 2.5f, 6, Rgb(0x2f8a5a));
     m_out.boxes.push_back({base + glm::vec3(0, 2.5f, 0), {6.f, 2.5f, 6.f}, yaw});
     ++m_out.buildingCount;

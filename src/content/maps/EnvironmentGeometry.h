@@ -33,6 +33,11 @@ struct Chunk {
   int tileX = 0;
   int tileZ = 0;
   MeshData mesh;
+  // Buildings and roofs: a cheaper mesh drawn from `farFrom` metres on (towers without podium
+  // and crown, roofs without awnings and parapets). Without one the mesh is drawn all the way.
+  bool hasFar = false;
+  MeshData farMesh;
+  float farFrom = 0.f;  // metres
   // Where the object stands (the mesh is relative to it); zero for meshes in world space.
   // Barrier arms use it: their pivot is the object's origin, their forward the lane's.
   glm::vec3 origin{0.f};
@@ -120,5 +125,6 @@ void GenerateEnvironment(const MapData& map, const RoadLayout& layout, Environme
                          const ProgressFn& progress = {});
 
 inline constexpr float kTileSize = 250.f;   // metres
+inline constexpr float kBuildingFarFrom = 350.f;  // metres: buildings farther than this use their far mesh
 
 }  // namespace content::maps

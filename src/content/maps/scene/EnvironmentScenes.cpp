@@ -136,10 +136,17 @@ engine::SceneBuild BuildEnvironment(int environment) {
     if (chunk.layer == Layer::CityLight) go.SetTag(world::kCityLightTag);
     if (chunk.layer == Layer::Roof) go.SetTag("Roof");
     go.SetLayer(chunk.layer == Layer::Terrain || chunk.layer == Layer::Road ? 8 : 0);
-    go.AddComponent<engine::MeshFilter>().SetSharedMesh(ToMesh(std::move(chunk.mesh), chunk.name));
+    render::MeshPtr mesh = ToMesh(std::move(chunk.mesh), chunk.name);
+    go.AddComponent<engine::MeshFilter>().SetSharedMesh(mesh);
     auto& renderer = go.AddComponent<engine::MeshRenderer>();
     renderer.SetSharedMaterial(MapMaterial(chunk.material));
     renderer.cullDistance = CullDistance(chunk.layer, chunk.material);
+    if (chunk.hasFar) {
+      // Near: the full mesh; far: the cheaper one (possibly nothing) up to the cull distance.
+      std::vector<engine::MeshRenderer::Lod> lods{{mesh, chunk.farFrom}};
+      if (!chunk.farMesh.Empty()) lods.push_back({ToMesh(std::move(chunk.farMesh), chunk.name + " far"), renderer.cullDistance});
+      renderer.SetLods(std::move(lods));
+    }
     if (chunk.layer == Layer::Road || chunk.layer == Layer::Terrain || chunk.layer == Layer::CityLight)
       renderer.shadowCasting = engine::ShadowCasting::Off;
     if (chunk.name.rfind("Plang ", 0) == 0) arms[chunk.name].push_back(&go);
