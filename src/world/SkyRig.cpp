@@ -8,6 +8,7 @@
 #include <glm/gtc/constants.hpp>
 
 #include "engine/World.h"
+#include "world/RainStreaks.h"
 
 namespace world {
 namespace {
@@ -182,28 +183,30 @@ SkyRig BuildDriveSky(engine::World& world, const SkyRigOptions& o) {
   moon.intensity = 0.f;
   rig.moon = &moon;
 
-  // Rain streaks in a box above the camera, a little ahead of it.
+  // Rain streaks round the camera, placed by RainStreaks: ahead of the view, never past the lens.
+  // Additive and pale: rain catches the light, so a streak only ever lightens what is behind it.
   engine::GameObject& rainObj = world.CreateObject("Rain", &root.GetTransform());
   rainObj.GetTransform().LookAt(glm::vec3(0.06f, -1.f, 0.f));
   auto& drops = rainObj.AddComponent<engine::ParticleSystem>();
   drops.shape = engine::ParticleShape::Box;
-  drops.boxSize = {28.f, 2.f, 28.f};
-  drops.followCamera = true;
-  drops.cameraOffset = {0.f, 12.f, 10.f};
-  drops.rate = 800.f;
+  drops.boxSize = glm::vec3(0.f);
+  drops.followCamera = false;
+  drops.rate = 0.f;
   drops.lifetime = 1.f;
   drops.startSpeed = 14.f;
-  drops.startSize = 0.03f;
+  drops.startSize = 0.035f;
   drops.gravityModifier = 0.6f;
-  drops.startColor = {0.75f, 0.8f, 0.92f, 0.65f};
-  drops.endColor = {0.75f, 0.8f, 0.92f, 0.5f};
+  drops.startColor = {0.72f, 0.78f, 0.88f, 0.5f};
+  drops.endColor = {0.72f, 0.78f, 0.88f, 0.4f};
   drops.renderMode = render::ParticleRenderMode::Stretched;
   drops.velocityScale = 0.04f;
-  drops.maxParticles = 1000;
-  drops.material = std::make_shared<render::Material>("Particles/Alpha Blended", "Rain");
-  // Soft-edged streaks: a drop passing right by the lens blurs instead of drawing a hard bar.
+  drops.maxParticles = 1200;
+  drops.material = std::make_shared<render::Material>("Particles/Additive", "Rain");
   drops.material->SetTexture("_MainTex", engine::ParticleSystem::SoftDotTexture(16));
+  auto& streaks = rainObj.AddComponent<RainStreaks>();
+  streaks.drops = &drops;
   rig.rain = &drops;
+  rig.streaks = &streaks;
 
   const render::TexturePtr night = NightSkyTexture(1024, 512, 7u);
   engine::GameObject& skyObj = world.CreateObject("DayNightCycles", &root.GetTransform());

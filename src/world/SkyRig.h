@@ -20,6 +20,8 @@ class World;
 
 namespace world {
 
+class RainStreaks;
+
 struct SkyRigOptions {
   int daySpeed = 60;                  // game seconds per real second
   float skyTransitionTime = 5.f;      // s
@@ -37,6 +39,7 @@ struct SkyRig {
   engine::Ref<engine::Light> sun;
   engine::Ref<engine::Light> moon;
   engine::Ref<engine::ParticleSystem> rain;
+  engine::Ref<RainStreaks> streaks;
   engine::Ref<engine::MeshRenderer> treeTint;  // null without a tree material
 };
 
