@@ -20,6 +20,9 @@
 #if PATROLI_HAVE_PROFILE
 #include "profile/ProfileManagers.h"
 #endif
+#if PATROLI_HAVE_WORLD
+#include "world/DayNightCycles.h"
+#endif
 #if PATROLI_HAVE_ENGINE_PHYSICS
 #include <glm/gtc/quaternion.hpp>
 
@@ -131,6 +134,15 @@ Layers::Layers(engine::World& world, ScriptHooks& hooks, int screenWidth, int sc
 #if PATROLI_HAVE_ENGINE_PHYSICS
   hooks.teleport = [&world](float x, float y, float z, std::optional<float> headingDegrees) {
     return Teleport(world, {x, y, z}, headingDegrees);
+  };
+#endif
+#if PATROLI_HAVE_WORLD
+  hooks.sky = [](float timeOfDay, bool rain) -> platform::Status {
+    world::DayNightCycles* sky = world::DayNightCycles::Instance();
+    if (!sky) return platform::Error{"no sky clock (DayNightCycles) is running: start a drive first"};
+    sky->SetTimeImmediate(timeOfDay);
+    if (rain) sky->StartRainNow();
+    return platform::Status::Ok();
   };
 #endif
 #if PATROLI_HAVE_PROFILE

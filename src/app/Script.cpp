@@ -1,5 +1,6 @@
 #include "app/Script.h"
 
+#include <cctype>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -40,6 +41,7 @@ constexpr KeywordInfo kKeywords[] = {
     {"until", Kind::Until, "until JSONPOINTER OP VALUE TIMEOUT_SECONDS"},
     {"expect", Kind::Expect, "expect JSONPOINTER OP VALUE"},
     {"teleport", Kind::Teleport, "teleport X Y Z [HEADING_DEGREES]"},
+    {"sky", Kind::Sky, "sky HH:MM [rain]"},
     {"quit", Kind::Quit, "quit"},
 };
 
@@ -188,6 +190,23 @@ platform::Status ParseStep(const KeywordInfo& info, const std::vector<Token>& ar
       for (int i = 0; i < 3; ++i) step.position[i] = numbers[i];
       step.hasHeading = args.size() == 4;
       step.heading = numbers[3];
+      return platform::Status::Ok();
+    }
+    case Kind::Sky: {
+      if (args.size() != 1 && args.size() != 2) return usage();
+      if (args.size() == 2 && (args[1].quoted || args[1].text != "rain")) return usage();
+      const std::string& clock = args[0].text;
+      int hours = -1, minutes = -1;
+      if (clock.size() == 5 && clock[2] == ':' && std::isdigit(static_cast<unsigned char>(clock[0])) &&
+          std::isdigit(static_cast<unsigned char>(clock[1])) && std::isdigit(static_cast<unsigned char>(clock[3])) &&
+          std::isdigit(static_cast<unsigned char>(clock[4]))) {
+        hours = (clock[0] - '0') * 10 + (clock[1] - '0');
+        minutes = (clock[3] - '0') * 10 + (clock[4] - '0');
+      }
+      if (hours < 0 || hours > 23 || minutes > 59)
+        return platform::Error{fmt::format("'{}' is not a time of day from 00:00 to 23:59", clock)};
+      step.seconds = hours * 3600.0 + minutes * 60.0;
+      step.rain = args.size() == 2;
       return platform::Status::Ok();
     }
     case Kind::Expect:

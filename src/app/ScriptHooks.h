@@ -1,6 +1,6 @@
 #pragma once
 // Script steps that layers above the engine carry out: named controls (the input kit), taps on
-// UI buttons (the GUI), screenshots (the window) and moving the player's car (physics). The app's start-up wiring fills the slots
+// UI buttons (the GUI), screenshots (the window), moving the player's car (physics) and the sky clock (world). The app's start-up wiring fills the slots
 // when those layers exist; a step whose slot is empty fails the script instead of passing.
 #include <functional>
 #include <optional>
@@ -20,6 +20,9 @@ struct ScriptHooks {
   // Puts the object tagged "Player" at a world position (m), at rest, facing the heading
   // (degrees clockwise from +Z) or, without one, the way it faced.
   std::function<platform::Status(float x, float y, float z, std::optional<float> headingDegrees)> teleport;
+  // Sets the drive's sky clock to a time of day (seconds since midnight) and shows its phase at
+  // once; with rain, the rain starts on the next clock step.
+  std::function<platform::Status(float timeOfDay, bool rain)> sky;
 };
 
 // The table the running game uses.

@@ -126,6 +126,9 @@ bool ScriptRunner::RunStep(const ScriptStep& step, double unscaledTime, std::int
       return CallHook(step, [&] { return hooks.teleport(step.position[0], step.position[1], step.position[2], heading); },
                       static_cast<bool>(hooks.teleport));
     }
+    case Kind::Sky:
+      return CallHook(step, [&] { return hooks.sky(static_cast<float>(step.seconds), step.rain); },
+                      static_cast<bool>(hooks.sky));
     case Kind::Pref:
       m_context.setPref(step.name, step.prefValue);
       return true;

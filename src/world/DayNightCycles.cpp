@@ -5,7 +5,9 @@
 
 #include <fmt/core.h>
 #include <glm/common.hpp>
+#include <nlohmann/json.hpp>
 
+#include "engine/StateDump.h"
 #include "engine/Time.h"
 #include "engine/render/RenderSettings.h"
 #include "platform/Log.h"
@@ -27,6 +29,9 @@ constexpr float kRainLightStrength = 0.2f;
 constexpr float kRainExposure = 0.5f;
 constexpr float kFlashExposure = 1.5f;
 constexpr float kSunYaw = 170.f;  // degrees
+constexpr const char* kStateSection = "sky";
+constexpr const char* kPhaseNames[4] = {"night", "morning", "day", "evening"};
+constexpr const char* kRainStageNames[4] = {"dry", "darkening", "raining", "clearing"};
 
 float Clamp01(float v) { return std::clamp(v, 0.f, 1.f); }
 
@@ -80,11 +85,33 @@ void DayNightCycles::Awake() {
     m_drySpec.push_back(m ? m->GetColor("_SpecColor") : render::colors::kBlack);
   }
   ChangeSkybox(0);
+  // Scripts and tools read the clock and the weather here (the "sky" step sets them).
+  engine::StateDump::Register(kStateSection, [] {
+    const DayNightCycles* sky = DayNightCycles::Instance();
+    return sky ? sky->StateJson() : nlohmann::json(nullptr);
+  });
+}
+
+nlohmann::json DayNightCycles::StateJson() const {
+  const int shown = ShownPhase();
+  return nlohmann::json{
+      {"time", m_currTime},
+      {"clock", FormatDayTime(m_currTime)},
+      {"phase", shown >= 0 ? nlohmann::json(kPhaseNames[shown]) : nlohmann::json(nullptr)},
+      {"blending", m_isTransition},
+      {"night", m_isNightTime},
+      {"raining", m_isRainyTime},
+      {"rainStage", kRainStageNames[static_cast<int>(m_rainStage)]},
+      {"flashes", m_flashCount},
+      {"exposure", skyboxMat ? skyboxMat->GetFloat(kSkyExposureProperty) : 1.f},
+      {"rainIn", m_isRainyTime ? 0.f : std::max(0.f, m_randRainTime - m_timeToRain)},
+  };
 }
 
 void DayNightCycles::OnDestroy() {
   if (g_instance.Get() != this) return;
   g_instance.Reset();
+  engine::StateDump::Unregister(kStateSection);
   if (m_isRainyTime) {
     SetWetness(0.f);
     if (auto* sound = profile::SoundManager::Instance()) sound->PlayRainSound(false);
@@ -297,6 +324,7 @@ engine::Routine DayNightCycles::IChangeWeatherToRain() {
   const render::Color rain = sky ? skyboxColors[kRainColorIndex] : dry;
   const float T = skyTransitionTime;
 
+  m_rainStage = RainStage::Darkening;
   float elapsed = 0.f;
   while (elapsed < T) {
     elapsed += engine::Time::DeltaTime();
@@ -310,6 +338,7 @@ engine::Routine DayNightCycles::IChangeWeatherToRain() {
   SetWetness(1.f);
 
   m_isRaining = true;
+  m_rainStage = RainStage::Raining;
   SetExposure(kRainExposure);
   if (rainObject) rainObject->SetActive(true);
   if (setCarRainDrop) setCarRainDrop(true);
@@ -331,6 +360,7 @@ engine::Routine DayNightCycles::IChangeWeatherToRain() {
     co_await engine::NextFrame{};
   }
   m_isRaining = false;
+  m_rainStage = RainStage::Clearing;
 
   elapsed = 0.f;
   while (elapsed < T) {
@@ -353,6 +383,7 @@ engine::Routine DayNightCycles::IChangeWeatherToRain() {
   DrawNextRain();
   m_timeToRain = 0.f;
   m_isRainyTime = false;
+  m_rainStage = RainStage::Dry;
 }
 
 engine::Routine DayNightCycles::ILightning() {

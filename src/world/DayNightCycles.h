@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "engine/Component.h"
 #include "engine/GameObject.h"
 #include "engine/Ref.h"
@@ -85,6 +87,9 @@ class DayNightCycles : public engine::Behaviour {
   // Raining stage of the rain (after darkening, before clearing).
   bool IsRaining() const { return m_isRaining; }
   int FlashCount() const { return m_flashCount; }
+  // The "sky" section of the state dump: time, clock, phase shown, blending, night, raining,
+  // rainStage ("dry", "darkening", "raining", "clearing"), flashes, exposure, rainIn (seconds).
+  nlohmann::json StateJson() const;
 
   void ChangeSkybox(int i);
   void ChangeTimeAndSkyboxColors(float t);
@@ -148,6 +153,8 @@ class DayNightCycles : public engine::Behaviour {
   float m_randRainCountTime = 60.f;  // s
   float m_timeToRain = 0.f;          // s
   int m_flashCount = 0;
+  enum class RainStage { Dry, Darkening, Raining, Clearing };
+  RainStage m_rainStage = RainStage::Dry;
   engine::RoutineHandle m_blend;
   std::vector<float> m_dryGloss;
   std::vector<render::Color> m_drySpec;

@@ -119,7 +119,7 @@ TEST_F(ScriptRunnerTest, PressAndHoldReleaseOnTime) {
 
 TEST_F(ScriptRunnerTest, StepsWithoutTheirLayerFailInsteadOfPassing) {
   const char* steps[] = {"down Gas", "up Gas", "press Gas", "hold Gas 1", "axis Horizontal 1", "tap Play",
-                         "screenshot s.png", "teleport 1 2 3"};
+                         "screenshot s.png", "teleport 1 2 3", "sky 22:00 rain"};
   for (const char* step : steps) {
     auto runner = Make(step);
     Run(*runner);
@@ -178,6 +178,26 @@ TEST_F(ScriptRunnerTest, TeleportPassesPositionAndHeadingAndReportsItsFailure) {
   Run(*failing);
   ASSERT_EQ(failing->GetState(), State::Failed);
   EXPECT_EQ(failing->Failure(), "script t.txt:1: teleport: no active object tagged \"Player\"");
+}
+
+TEST_F(ScriptRunnerTest, SkyPassesTheTimeAndTheRainAndReportsItsFailure) {
+  std::vector<std::string> calls;
+  bool drive = true;
+  m_hooks.sky = [&](float timeOfDay, bool rain) -> platform::Status {
+    if (!drive) return platform::Error{"no sky clock (DayNightCycles) is running: start a drive first"};
+    calls.push_back(fmt::format("{} {} @{}", timeOfDay, rain ? "rain" : "dry", m_frame));
+    return platform::Status::Ok();
+  };
+  auto runner = Make("sky 18:30\nframes 1\nsky 22:00 rain\n");
+  Run(*runner);
+  EXPECT_EQ(runner->GetState(), State::Finished);
+  EXPECT_EQ(calls, (std::vector<std::string>{"66600 dry @0", "79200 rain @1"}));
+
+  drive = false;
+  auto failing = Make("sky 12:00\nquit\n");
+  Run(*failing);
+  ASSERT_EQ(failing->GetState(), State::Failed);
+  EXPECT_EQ(failing->Failure(), "script t.txt:1: sky: no sky clock (DayNightCycles) is running: start a drive first");
 }
 
 TEST_F(ScriptRunnerTest, ScreenshotWaitsForThePresentedFrameAndReportsItsFailure) {

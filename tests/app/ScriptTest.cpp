@@ -114,6 +114,13 @@ TEST(Script, BadLinesFailWithFileLineAndReason) {
       {"teleport 1 2 3 90 5", "teleport: expected 'teleport X Y Z [HEADING_DEGREES]'"},
       {"teleport 1 up 3", "teleport: 'up' is not a number"},
       {"teleport 1 2 3 \"90\"", "teleport: '90' is not a number"},
+      {"sky", "sky: expected 'sky HH:MM [rain]'"},
+      {"sky 22:00 snow", "sky: expected 'sky HH:MM [rain]'"},
+      {"sky 22:00 rain now", "sky: expected 'sky HH:MM [rain]'"},
+      {"sky 24:00", "sky: '24:00' is not a time of day from 00:00 to 23:59"},
+      {"sky 18:60", "sky: '18:60' is not a time of day"},
+      {"sky 7:00", "sky: '7:00' is not a time of day"},
+      {"sky 1830", "sky: '1830' is not a time of day"},
       {"\"wait\" 1", "unknown step 'wait'"},
       {"wait 1\r\nfly\r\n", "script t.txt:2: unknown step 'fly'"},
   };
@@ -140,6 +147,20 @@ TEST(Script, TeleportTakesAPositionAndAnOptionalHeading) {
   EXPECT_FLOAT_EQ(s[1].position[1], 10.f);
   EXPECT_FALSE(s[1].hasHeading);
   EXPECT_EQ(app::StepKeyword(Kind::Teleport), "teleport");
+}
+
+TEST(Script, SkyTakesATimeOfDayAndOptionalRain) {
+  auto script = app::ParseScript("sky 18:30\nsky 00:00 rain\nsky 23:59\n", "t.txt");
+  ASSERT_TRUE(script.IsOk()) << script.Message();
+  const auto& s = script.Value().steps;
+  ASSERT_EQ(s.size(), 3u);
+  EXPECT_EQ(s[0].kind, Kind::Sky);
+  EXPECT_DOUBLE_EQ(s[0].seconds, 66600.0);
+  EXPECT_FALSE(s[0].rain);
+  EXPECT_DOUBLE_EQ(s[1].seconds, 0.0);
+  EXPECT_TRUE(s[1].rain);
+  EXPECT_DOUBLE_EQ(s[2].seconds, 86340.0);
+  EXPECT_EQ(app::StepKeyword(Kind::Sky), "sky");
 }
 
 TEST(Script, WholeFileIsCheckedBeforeAnythingRuns) {
