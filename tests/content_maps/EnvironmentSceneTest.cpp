@@ -73,7 +73,7 @@ public:
 
 TEST(EnvironmentScenes, DriveFromJakartaToBandungSwapsAndKeepsTraffic) {
   Drive drive;
-  drive.Teleport({320.f, 0.f, -106.f}, {1, 0, 0});
+  drive.Teleport({8.25f, 0.f, -505.f}, {0, 0, 1});  // the free drive start on Jl. M.H. Thamrin
   drive.Wait(drive.world.LoadSceneAsync(EnvironmentSceneName(1), engine::LoadSceneMode::Additive));
   drive.Frames(120);
   ASSERT_NE(world::EnvirontmentManager::Instance(), nullptr);
