@@ -320,7 +320,14 @@ engine::Routine DayNightCycles::IChangeWeatherToRain() {
   const bool sky = HasSkyColors();
   const render::Color dry = Tint();
   const Look dryLook = CurrentLook();
-  const Look rainLook = LookOf(kRainColorIndex);
+  Look rainLook = LookOf(kRainColorIndex);
+  // Rain at night does not light the night up: the light and the fog stay as dark as the night
+  // has them, and the starry panorama stays (a lightning flash then lights a night sky).
+  if (shown == kPhaseNight) {
+    rainLook.ambient = glm::min(rainLook.ambient, dryLook.ambient);
+    rainLook.fog = glm::min(rainLook.fog, dryLook.fog);
+    rainLook.blend = std::max(rainLook.blend, dryLook.blend);
+  }
   const render::Color rain = sky ? skyboxColors[kRainColorIndex] : dry;
   const float T = skyTransitionTime;
 

@@ -1,0 +1,51 @@
+// Rain at night with the drive's own sky tables: the night stays dark and starry under the rain.
+#include <gtest/gtest.h>
+
+#include "engine/World.h"
+#include "engine/render/RenderSettings.h"
+#include "world/SkyRig.h"
+
+namespace world {
+namespace {
+
+constexpr float kDt = 1.f / 60.f;  // s
+
+TEST(NightRain, KeepsTheNightsDarkLightFogAndStarrySky) {
+  engine::World world;
+  SkyRigOptions options;
+  options.daySpeed = 0;
+  SkyRig rig = BuildDriveSky(world, options);
+  DayNightCycles& sky = *rig.sky;
+  sky.SetTimeImmediate(79200.f);  // 22:00
+  const engine::RenderSettings& rs = engine::RenderSettings::Current();
+  const render::Color nightAmbient = rs.ambientLight, nightFog = rs.fogColor;
+  ASSERT_FLOAT_EQ(sky.skyboxMat->GetFloat("_Blend"), 1.f);
+  sky.StartRainNow();
+  for (int i = 0; i < static_cast<int>(sky.skyTransitionTime / kDt) + 10; ++i) world.Frame(kDt);
+  ASSERT_TRUE(sky.IsRaining());
+  for (int c = 0; c < 3; ++c) {
+    EXPECT_LE(rs.ambientLight[c], nightAmbient[c] + 1e-5f) << c;
+    EXPECT_LE(rs.fogColor[c], nightFog[c] + 1e-5f) << c;
+  }
+  EXPECT_FLOAT_EQ(sky.skyboxMat->GetFloat("_Blend"), 1.f);
+}
+
+TEST(NightRain, ByDayTheRainTakesItsOwnGreyLook) {
+  engine::World world;
+  SkyRigOptions options;
+  options.daySpeed = 0;
+  SkyRig rig = BuildDriveSky(world, options);
+  DayNightCycles& sky = *rig.sky;
+  sky.SetTimeImmediate(43200.f);  // noon
+  sky.StartRainNow();
+  for (int i = 0; i < static_cast<int>(sky.skyTransitionTime / kDt) + 10; ++i) world.Frame(kDt);
+  ASSERT_TRUE(sky.IsRaining());
+  const engine::RenderSettings& rs = engine::RenderSettings::Current();
+  for (int c = 0; c < 3; ++c) {
+    EXPECT_NEAR(rs.ambientLight[c], SkyAmbients()[kRainColorIndex][c], 1e-4f) << c;
+    EXPECT_NEAR(rs.fogColor[c], SkyFogs()[kRainColorIndex][c], 1e-4f) << c;
+  }
+}
+
+}  // namespace
+}  // namespace world
