@@ -46,6 +46,7 @@ const View kViews[] = {
     {"jakarta_start_night", 1, {6.5f, 3.f, -515.f}, {2.f, 6.f, -380.f}, true},
     {"jakarta_flyover_ramp", 1, {19.f, 2.5f, -398.f}, {125.f, 3.f, -423.f}, false},
     {"jakarta_under_flyover", 1, {-9.f, 2.f, -445.f}, {-2.f, 5.f, -405.f}, false},
+    {"jakarta_flyover_senen", 1, {380.f, 3.f, -8.f}, {480.f, 6.f, 0.f}, false},
     {"jakarta_footbridge", 1, {6.5f, 3.f, -850.f}, {3.f, 5.5f, -775.f}, false},
     {"jakarta_footbridge_stairs", 1, {24.f, 3.f, -800.f}, {14.f, 4.f, -775.f}, false},
     {"jakarta_footbridge_night", 1, {6.5f, 3.f, -850.f}, {3.f, 5.5f, -775.f}, true},
