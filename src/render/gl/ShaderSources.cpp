@@ -18,6 +18,16 @@ std::string Header(Stage stage, const std::vector<std::string>& defines, bool gl
   h += "#ifndef DIR_LIGHTS\n#define DIR_LIGHTS 2\n#endif\n#ifndef SHADOWS\n#define SHADOWS 1\n#endif\n"
        "#ifndef PIXEL_LIGHTS\n#define PIXEL_LIGHTS 8\n#endif\n#ifndef VERTEX_LIGHTS\n#define VERTEX_LIGHTS 1\n#endif\n"
        "#ifndef PROJECTORS\n#define PROJECTORS 2\n#endif\n#ifndef FOG_MODE\n#define FOG_MODE 1\n#endif\n";
+  // Fog is worked out per vertex and interpolated, as mobile shaders do: per pixel it cost a
+  // software rasteriser a tenth of the frame for no visible difference on our tessellation.
+  if (stage == Stage::Vertex)
+    h += "#if FOG_MODE > 0\nuniform vec3 u_cameraPos;\nuniform vec4 u_fogParams;\nout float v_fog;\n"
+         "float FogFactor(vec3 world) {\n  float dist = length(u_cameraPos - world);\n"
+         "#if FOG_MODE == 1\n  return clamp((u_fogParams.z - dist) / max(u_fogParams.z - u_fogParams.y, 1e-4), 0.0, 1.0);\n"
+         "#elif FOG_MODE == 2\n  return exp(-u_fogParams.w * dist);\n"
+         "#else\n  return exp(-(u_fogParams.w * dist) * (u_fogParams.w * dist));\n#endif\n}\n#endif\n";
+  else
+    h += "#if FOG_MODE > 0\nin float v_fog;\n#endif\n";
   return h;
 }
 
@@ -67,6 +77,9 @@ void main() {
   }
 #endif
   v_vertexLight = lit;
+#if FOG_MODE > 0
+  v_fog = FogFactor(world.xyz);
+#endif
   gl_Position = u_viewProj * world;
 }
 #endif
@@ -221,17 +234,7 @@ void main() {
   color += EMISSION_VALUE.rgb;
 #endif
 #if FOG_MODE > 0
-  {
-    float dist = length(u_cameraPos - v_worldPos);
-#if FOG_MODE == 1
-    float f = clamp((u_fogParams.z - dist) / max(u_fogParams.z - u_fogParams.y, 1e-4), 0.0, 1.0);
-#elif FOG_MODE == 2
-    float f = exp(-u_fogParams.w * dist);
-#else
-    float f = exp(-(u_fogParams.w * dist) * (u_fogParams.w * dist));
-#endif
-    color = mix(u_fogColor.rgb, color, f);
-  }
+  color = mix(u_fogColor.rgb, color, v_fog);
 #endif
   o_color = vec4(color, albedo.a);
 }
@@ -254,6 +257,9 @@ void main() {
   v_worldPos = world.xyz;
   v_uv = a_uv;
   v_color = a_color;
+#if FOG_MODE > 0
+  v_fog = FogFactor(world.xyz);
+#endif
   gl_Position = u_viewProj * world;
 }
 #endif
@@ -281,21 +287,11 @@ void main() {
   c *= texture(_MainTex, v_uv);
 #endif
 #if FOG_MODE > 0
-  {
-    float dist = length(u_cameraPos - v_worldPos);
-#if FOG_MODE == 1
-    float f = clamp((u_fogParams.z - dist) / max(u_fogParams.z - u_fogParams.y, 1e-4), 0.0, 1.0);
-#elif FOG_MODE == 2
-    float f = exp(-u_fogParams.w * dist);
-#else
-    float f = exp(-(u_fogParams.w * dist) * (u_fogParams.w * dist));
-#endif
 #ifdef ADDITIVE
-    c.rgb *= f;
+  c.rgb *= v_fog;
 #else
-    c.rgb = mix(u_fogColor.rgb, c.rgb, f);
+  c.rgb = mix(u_fogColor.rgb, c.rgb, v_fog);
 #endif
-  }
 #endif
   o_color = c;
 }
