@@ -18,8 +18,8 @@ std::string Header(Stage stage, const std::vector<std::string>& defines, bool gl
   h += "#ifndef DIR_LIGHTS\n#define DIR_LIGHTS 2\n#endif\n#ifndef SHADOWS\n#define SHADOWS 1\n#endif\n"
        "#ifndef PIXEL_LIGHTS\n#define PIXEL_LIGHTS 8\n#endif\n#ifndef VERTEX_LIGHTS\n#define VERTEX_LIGHTS 1\n#endif\n"
        "#ifndef PROJECTORS\n#define PROJECTORS 2\n#endif\n#ifndef FOG_MODE\n#define FOG_MODE 1\n#endif\n";
-  // Fog is worked out per vertex and interpolated, as mobile shaders do: per pixel it cost a
-  // software rasteriser a tenth of the frame for no visible difference on our tessellation.
+  // Fog is worked out per vertex and interpolated, as mobile shaders do: a software rasteriser
+  // is spared a distance per pixel, with no visible difference on our tessellation.
   if (stage == Stage::Vertex)
     h += "#if FOG_MODE > 0\nuniform vec3 u_cameraPos;\nuniform vec4 u_fogParams;\nout float v_fog;\n"
          "float FogFactor(vec3 world) {\n  float dist = length(u_cameraPos - world);\n"
