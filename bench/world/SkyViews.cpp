@@ -79,6 +79,7 @@ int main(int argc, char** argv) {
     world::SkyRigOptions o;
     o.daySpeed = 0;
     o.wetSurfaces = {content::maps::MapMaterial("Asphalt"), content::maps::MapMaterial("Marking")};
+    o.treeMaterial = content::maps::TreeMaterial();  // the maps' trees take the sky's tint
     sky = world::BuildDriveSky(world, o);
     content::cars::CarBuildOptions co;
     co.withPhysics = false;
