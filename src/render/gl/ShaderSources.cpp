@@ -54,8 +54,24 @@ out vec4 v_tangent;
 out vec2 v_uv;
 out vec4 v_color;
 out vec3 v_vertexLight;  // the farther point/spot lights, lit per vertex
+// Shadow-map and projector coordinates are affine in the world position, so they are worked
+// out per vertex and interpolated exactly instead of a matrix product per pixel.
+#if SHADOWS
+uniform mat4 u_shadowMatrix;
+out vec4 v_shadowPos;
+#endif
+#if PROJECTORS > 0
+uniform mat4 u_projMatrix[2];
+out vec4 v_projPos[PROJECTORS];
+#endif
 void main() {
   vec4 world = u_model * vec4(a_position, 1.0);
+#if SHADOWS
+  v_shadowPos = u_shadowMatrix * world;
+#endif
+#if PROJECTORS > 0
+  for (int i = 0; i < PROJECTORS; ++i) v_projPos[i] = u_projMatrix[i] * world;
+#endif
   v_worldPos = world.xyz;
   v_normal = u_normalMatrix * a_normal;
   v_tangent = vec4(mat3(u_model) * a_tangent.xyz, a_tangent.w);
@@ -141,9 +157,16 @@ uniform sampler2D _NormalMap;
 uniform float _NormFactor;
 #endif
 
+#if SHADOWS
+in vec4 v_shadowPos;
+#endif
+#if PROJECTORS > 0
+in vec4 v_projPos[PROJECTORS];
+#endif
+
+#if SHADOWS
 float ShadowFactor(vec3 n, vec3 l) {
-  vec4 sp = u_shadowMatrix * vec4(v_worldPos, 1.0);
-  vec3 p = sp.xyz / sp.w * 0.5 + 0.5;
+  vec3 p = v_shadowPos.xyz / v_shadowPos.w * 0.5 + 0.5;
   if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
   float slope = clamp(1.0 - dot(n, l), 0.0, 1.0);
   p.z -= u_shadowTexel * (1.5 + 3.0 * slope);
@@ -151,14 +174,17 @@ float ShadowFactor(vec3 n, vec3 l) {
   float s = texture(u_shadowMap, p);
   return mix(1.0, s, u_shadowStrength);
 }
+#endif
 
+#if PROJECTORS > 0
 vec4 Projected(int i, out bool inside) {
-  vec4 pp = u_projMatrix[i] * vec4(v_worldPos, 1.0);
+  vec4 pp = v_projPos[i];
   vec3 p = pp.xyz / pp.w;
   inside = pp.w > 0.0 && abs(p.x) < 1.0 && abs(p.y) < 1.0 && abs(p.z) < 1.0;
   vec2 uv = p.xy * 0.5 + 0.5;
   return i == 0 ? texture(u_projTex0, uv) : texture(u_projTex1, uv);
 }
+#endif
 
 void main() {
   vec4 albedo = _Color * v_color;
@@ -217,6 +243,7 @@ void main() {
 #endif
   }
   vec3 color = albedo.rgb * diffuse;
+#if PROJECTORS > 0
   for (int i = 0; i < PROJECTORS; ++i) {
     bool inside;
     vec4 s = Projected(i, inside);
@@ -227,6 +254,7 @@ void main() {
     else
       color *= mix(vec3(1.0), u_projColor[i].rgb, clamp(k, 0.0, 1.0));
   }
+#endif
 #ifdef SPECULAR
   color += specular * _SpecColor.rgb;
 #endif
