@@ -12,7 +12,8 @@ namespace {
 
 constexpr float kFar = 1e6f;
 
-glm::vec3 RightOf(const glm::vec3& forward) { return {-forward.z, 0.f, forward.x}; }
+// Looking along +z, +x is on the right of the picture.
+glm::vec3 RightOf(const glm::vec3& forward) { return {forward.z, 0.f, -forward.x}; }
 
 // Intelligent-driver acceleration toward v0 behind something `gap` metres ahead moving at
 // `leaderSpeed`.

@@ -24,15 +24,16 @@ using testing_support::TempFolder;
 
 // The eastbound lanes of the toll road at its two road triggers (assets/maps: Jakarta's trigger
 // at x 1450 on the road from the Cawang toll gate, the intercity map's at x 7800 before the
-// Pasteur toll gate), just above the road surface, facing along the road.
+// Pasteur toll gate), in the eastbound lane by the median, north of it as traffic keeps left,
+// just above the road surface, facing along the road.
 struct RoutePoint {
   const char* name;
   float x, y, z, heading;
   const char* environment;  // what the trigger there loads
 };
 constexpr RoutePoint kRoute[] = {
-    {"highway", 1450.f, 1.f, -554.f, 90.f, "Environtment 2"},
-    {"bandung", 7799.7f, 1.f, -451.2f, 85.7f, "Environtment 3"},
+    {"highway", 1450.f, 1.f, -553.3f, 92.8f, "Environtment 2"},
+    {"bandung", 7799.7f, 1.f, -464.9f, 83.9f, "Environtment 3"},
 };
 
 // After a swap: the new environment alone, at least forty traffic cars soon after, and close to

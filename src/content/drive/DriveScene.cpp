@@ -180,7 +180,8 @@ StartPose StartPoseOfRoute(int route) {
       if (d2 >= best) continue;
       best = d2;
       glm::vec3 dir = glm::normalize(glm::vec3(ab.x, 0.f, ab.z));
-      if (glm::dot(dir, forward) < 0.f && road.lanesBackward > 0) dir = -dir;
+      // One-way roads (no lanes one way) are only ever started along their lanes.
+      if ((glm::dot(dir, forward) < 0.f && road.lanesBackward > 0) || road.lanesForward == 0) dir = -dir;
       const glm::vec3 left(-dir.z, 0.f, dir.x);
       position = q + left * (road.median * 0.5f + road.laneWidth * 0.5f);
       pose.rotation = glm::quatLookAtLH(dir, glm::vec3(0.f, 1.f, 0.f));

@@ -779,9 +779,9 @@ private:
         arm.name = fmt::format("Plang {} {}", gate.id, i + 1);
         arm.tileX = static_cast<int>(std::floor(c.x / kTileSize));
         arm.tileZ = static_cast<int>(std::floor(c.z / kTileSize));
-        // The arm is hinged at the lane's left edge and lies across the lane (local -x) at
+        // The arm is hinged at the lane's right edge and lies across the lane (local -x) at
         // 1 m; the gate swings it up around its local z axis (the lane's direction).
-        arm.origin = c + RightOf(facing) * (-(w * 0.5f)) + facing * 2.f + glm::vec3(0, 1.f, 0);
+        arm.origin = c + RightOf(facing) * (w * 0.5f) + facing * 2.f + glm::vec3(0, 1.f, 0);
         arm.yaw = YawOf(facing);
         for (int k = 0; k < 6; ++k) {
           Colour stripe = k % 2 ? Rgb(0xd8302a) : Rgb(0xf4f4f0);

@@ -95,7 +95,8 @@ struct ArmLanes {
 
 }  // namespace
 
-glm::vec3 RightOf(const glm::vec3& f) { return {-f.z, 0.f, f.x}; }
+// Looking along +z, +x is on the right of the picture, so the right of f is (f.z, 0, -f.x).
+glm::vec3 RightOf(const glm::vec3& f) { return {f.z, 0.f, -f.x}; }
 
 float LayoutRoad::HalfWidth() const {
   return median * 0.5f + static_cast<float>(std::max(lanesForward, lanesBackward)) * laneWidth;
@@ -357,12 +358,15 @@ bool BuildRoadLayout(const MapData& map, RoadLayout& layout, std::string* error)
         ringJunction[i] = static_cast<int>(layout.junctions.size());
         layout.junctions.push_back(j);
       }
-      // Ring segments run clockwise seen from above (increasing angle), island on the right.
+      // Traffic keeps left, so it goes round clockwise seen from above with the island on its
+      // right. Seen from above +x is to the right and +z up the picture, so clockwise is
+      // decreasing angle: segment i runs from spoke i down to the spoke before it.
       const float gapAngle = (laneW * 2.f + 4.f) / ringR;
       for (size_t i = 0; i < k; ++i) {
-        float a0 = spokes[i].angle + gapAngle;
-        float a1 = (i + 1 < k ? spokes[i + 1].angle : spokes[0].angle + 2.f * kPi) - gapAngle;
-        if (a1 <= a0) a1 = a0 + 0.05f;
+        const size_t to = (i + k - 1) % k;
+        float a0 = spokes[i].angle - gapAngle;
+        float a1 = (i > 0 ? spokes[to].angle : spokes[to].angle - 2.f * kPi) + gapAngle;
+        if (a1 >= a0) a1 = a0 - 0.05f;
         LayoutRoad ring;
         ring.kind = "ring";
         ring.lanesForward = 2;
@@ -371,7 +375,7 @@ bool BuildRoadLayout(const MapData& map, RoadLayout& layout, std::string* error)
         ring.speed = 30.f / 3.6f;
         ring.pavement = false;
         ring.lights = false;
-        int steps = std::max(2, static_cast<int>((a1 - a0) * ringR / 4.f));
+        int steps = std::max(2, static_cast<int>((a0 - a1) * ringR / 4.f));
         for (int s = 0; s <= steps; ++s) {
           float a = a0 + (a1 - a0) * static_cast<float>(s) / static_cast<float>(steps);
           // Lanes lie to the left of the direction of travel, i.e. outward from this line.
@@ -379,10 +383,10 @@ bool BuildRoadLayout(const MapData& map, RoadLayout& layout, std::string* error)
         }
         int ri = static_cast<int>(layout.roads.size());
         ring.junctionFrom = ringJunction[i];
-        ring.junctionTo = ringJunction[(i + 1) % k];
+        ring.junctionTo = ringJunction[to];
         layout.roads.push_back(ring);
         layout.junctions[static_cast<size_t>(ringJunction[i])].arms.push_back({ri, true});
-        layout.junctions[static_cast<size_t>(ringJunction[(i + 1) % k])].arms.push_back({ri, false});
+        layout.junctions[static_cast<size_t>(ringJunction[to])].arms.push_back({ri, false});
       }
       for (size_t i = 0; i < k; ++i) {
         int road = spokes[i].road;
@@ -529,7 +533,7 @@ bool BuildRoadLayout(const MapData& map, RoadLayout& layout, std::string* error)
             if (k > 0) connect(in.in[static_cast<size_t>(i)], out.out[static_cast<size_t>(k) - 1]);
           }
           for (int k = nIn; k < nOut; ++k) connect(in.in.back(), out.out[static_cast<size_t>(k)]);
-        } else if (cross < 0.f) {
+        } else if (cross > 0.f) {
           // Turning left, the near side when keeping left: outer lane to outer lane.
           connect(in.in.back(), out.out.back());
         } else {
@@ -538,23 +542,41 @@ bool BuildRoadLayout(const MapData& map, RoadLayout& layout, std::string* error)
         }
       }
     }
-    // Every lane must be able to go on and to be reached.
+    // Every lane must be able to go on and to be reached. A lane left over keeps to its side:
+    // the kerb lanes take it through a left turn (or straight on), the inner lanes through a
+    // right turn, so no link cuts across the lanes beside it.
+    auto turnsRight = [&](size_t from, size_t to) {
+      return arms[from].inDir.x * arms[to].outDir.z - arms[from].inDir.z * arms[to].outDir.x < 0.f &&
+             glm::dot(arms[from].inDir, arms[to].outDir) <= 0.6f;
+    };
     for (size_t a = 0; a < arms.size(); ++a) {
-      for (int lane : arms[a].in) {
+      for (size_t i = 0; i < arms[a].in.size(); ++i) {
+        const int lane = arms[a].in[i];
         if (!net.At(lane).next.empty()) continue;
-        for (size_t b = 0; b < arms.size(); ++b)
-          if ((b != a || uTurnOnly) && !arms[b].out.empty()) {
-            connect(lane, arms[b].out.front());
-            break;
-          }
+        const bool kerb = i + 1 == arms[a].in.size();
+        int best = -1;
+        for (size_t b = 0; b < arms.size(); ++b) {
+          if ((b == a && !uTurnOnly) || arms[b].out.empty()) continue;
+          if (best < 0 || turnsRight(a, b) != kerb) best = static_cast<int>(b);
+          if (turnsRight(a, b) != kerb) break;
+        }
+        if (best < 0) continue;
+        const ArmLanes& out = arms[static_cast<size_t>(best)];
+        connect(lane, kerb ? out.out.back() : out.out.front());
       }
-      for (int lane : arms[a].out) {
+      for (size_t i = 0; i < arms[a].out.size(); ++i) {
+        const int lane = arms[a].out[i];
         if (!net.At(lane).prev.empty()) continue;
-        for (size_t b = 0; b < arms.size(); ++b)
-          if ((b != a || uTurnOnly) && !arms[b].in.empty()) {
-            connect(arms[b].in.back(), lane);
-            break;
-          }
+        const bool kerb = i + 1 == arms[a].out.size();
+        int best = -1;
+        for (size_t b = 0; b < arms.size(); ++b) {
+          if ((b == a && !uTurnOnly) || arms[b].in.empty()) continue;
+          if (best < 0 || turnsRight(b, a) != kerb) best = static_cast<int>(b);
+          if (turnsRight(b, a) != kerb) break;
+        }
+        if (best < 0) continue;
+        const ArmLanes& in = arms[static_cast<size_t>(best)];
+        connect(kerb ? in.in.back() : in.in.front(), lane);
       }
     }
     // Give-way conflicts between connectors (signals already separate the approaches).
