@@ -90,6 +90,52 @@ TEST_P(GeneratedEnvironment, GroundLiesJustBelowTheRoads) {
   }
 }
 
+// Traffic keeps left, so a signal head stands on the left kerb of the lanes it controls, and a
+// toll barrier arm, hinged at its lane's right edge, lies across that lane.
+TEST_P(GeneratedEnvironment, SignalHeadsStandOnTheLeftKerbAndTollArmsLieAcrossTheirLanes) {
+  Generated g = Generate(GetParam());
+  const traffic::LaneNetwork& net = g.layout.network;
+  for (const SignalHead& h : g.geometry.signalHeads) {
+    int controlled = 0;
+    for (const traffic::Lane& lane : net.Lanes()) {
+      if (lane.signalJunction != h.signalJunction || lane.signalApproach != h.approach) continue;
+      ++controlled;
+      const glm::vec3 end = lane.points.back();
+      glm::vec3 f = end - lane.points[lane.points.size() - 2];
+      f.y = 0.f;
+      f = glm::normalize(f);
+      const float side = glm::dot(h.position - end, RightOf(f));
+      EXPECT_LT(side, -lane.width * 0.5f) << g.map.file << ": the signal head of lane '" << lane.label << "' stands "
+                                           << side << " m to its right";
+    }
+    EXPECT_GT(controlled, 0);
+  }
+  int arms = 0;
+  for (const Chunk& c : g.geometry.chunks) {
+    if (c.name.rfind("Plang ", 0) != 0) continue;
+    ++arms;
+    const glm::vec3 f(std::sin(c.yaw), 0.f, std::cos(c.yaw));
+    const TriggerVolume* lane = nullptr;
+    float best = 1e9f;
+    for (const TriggerVolume& t : g.geometry.triggers) {
+      if (t.kind != "PayingLane") continue;
+      glm::vec3 d = t.centre - c.origin;
+      d.y = 0.f;
+      if (glm::length(d) < best) best = glm::length(d), lane = &t;
+    }
+    ASSERT_NE(lane, nullptr) << c.name;
+    glm::vec3 d = lane->centre - c.origin;
+    // The arm runs along its local -x, the lane's left, from the hinge.
+    const float across = glm::dot(d, -RightOf(f));
+    EXPECT_GT(across, 1.f) << c.name;
+    EXPECT_LT(across, 2.5f) << c.name;
+  }
+  EXPECT_GT(arms, 0);
+  if (GetParam() != 2) {  // the intercity map has no signalled junction
+    EXPECT_FALSE(g.geometry.signalHeads.empty());
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Environments, GeneratedEnvironment, ::testing::Values(1, 2, 3));
 
 TEST(EnvironmentGeometry, BuildingsKeepOffTheRoads) {
