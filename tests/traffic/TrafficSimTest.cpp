@@ -155,6 +155,37 @@ TEST(TrafficSim, OvertakesASlowCarOnTheNextLane) {
   EXPECT_GT(sim.Car(1).speed, 8.f);
 }
 
+// Traffic keeps left, so a car overtakes on the right: from the middle lane it pulls out toward
+// the centre line (+x when driving along +z), not onto the kerb lane, when both are free.
+TEST(TrafficSim, OvertakesOnTheRightTowardTheCentreLine) {
+  LaneNetwork net;
+  int inner = net.AddLane(test::StraightLane({3.5f, 0, 0}, {0, 0, 1}, 2000.f));
+  int middle = net.AddLane(test::StraightLane({0, 0, 0}, {0, 0, 1}, 2000.f));
+  int kerb = net.AddLane(test::StraightLane({-3.5f, 0, 0}, {0, 0, 1}, 2000.f));
+  net.At(inner).left = middle;
+  net.At(middle).right = inner;
+  net.At(middle).left = kerb;
+  net.At(kerb).right = middle;
+  for (int l : {inner, middle, kerb}) net.Connect(l, l);
+  std::vector<VehicleType> types = OneType();
+  VehicleType slow = types[0];
+  slow.maxSpeed = 4.f;
+  types.push_back(slow);
+  TrafficSim sim(net, types, 2);
+  sim.SetCarType(0, 1);
+  sim.Activate(0, middle, 200.f, 4.f);
+  sim.Activate(1, middle, 100.f, 13.f);
+  bool usedInner = false, usedKerb = false;
+  for (int i = 0; i < 50 * 40; ++i) {
+    sim.Step(1.f / 50.f);
+    usedInner |= sim.Car(1).lane == inner;
+    usedKerb |= sim.Car(1).lane == kerb;
+  }
+  EXPECT_GT(sim.Car(1).s, sim.Car(0).s);
+  EXPECT_TRUE(usedInner);
+  EXPECT_FALSE(usedKerb);
+}
+
 TEST(TrafficSim, SwitchedOffNavigationLeavesTheCarAlone) {
   LaneNetwork net = LongStraight();
   TrafficSim sim(net, OneType(), 1);
