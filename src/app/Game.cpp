@@ -248,7 +248,12 @@ int RunGame(const Options& options) {
   // the next update: the rasteriser's threads finish the picture while the game updates, instead
   // of the game waiting for them at each swap. A GPU driver queues frames by itself, so there
   // the picture is shown at once.
+  // Only the engine's renderer has the hook that shows the previous picture before drawing.
+#if PATROLI_HAVE_ENGINE_RENDER
   const bool presentLate = screen && screen->SoftwareRasteriser();
+#else
+  const bool presentLate = false;
+#endif
   bool framePending = false;  // drawn, not yet shown
   std::string lateShot;       // a script's screenshot, taken of the frame drawn after the request
   auto present = [&] {
