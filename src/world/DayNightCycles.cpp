@@ -84,6 +84,7 @@ void DayNightCycles::Awake() {
     m_dryGloss.push_back(m ? m->GetFloat("_Glossiness") : 0.f);
     m_drySpec.push_back(m ? m->GetColor("_SpecColor") : render::colors::kBlack);
   }
+  for (const auto& m : wetGlows) m_dryGlow.push_back(m ? m->GetColor("_TintColor") : render::colors::kBlack);
   ChangeSkybox(0);
   // Scripts and tools read the clock and the weather here (the "sky" step sets them).
   engine::StateDump::Register(kStateSection, [] {
@@ -170,6 +171,12 @@ void DayNightCycles::SetWetness(float w) {
     if (wetSurfaces[i]) {
       wetSurfaces[i]->SetFloat("_Glossiness", glm::mix(m_dryGloss[i], wetGlossiness, Clamp01(w)));
       wetSurfaces[i]->SetColor("_SpecColor", glm::mix(m_drySpec[i], wetSpecColor, Clamp01(w)));
+    }
+  const float boost = glm::mix(1.f, std::max(0.f, wetGlowBoost), Clamp01(w));
+  for (size_t i = 0; i < wetGlows.size() && i < m_dryGlow.size(); ++i)
+    if (wetGlows[i]) {
+      const render::Color& dry = m_dryGlow[i];
+      wetGlows[i]->SetColor("_TintColor", {dry.r * boost, dry.g * boost, dry.b * boost, dry.a});
     }
 }
 

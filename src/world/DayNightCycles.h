@@ -69,6 +69,10 @@ class DayNightCycles : public engine::Behaviour {
   std::vector<render::MaterialPtr> wetSurfaces;
   float wetGlossiness = 0.85f;
   render::Color wetSpecColor{0.45f, 0.45f, 0.48f, 1.f};  // "_SpecColor" of a wet road
+  // Glows laid on the road (the street lamps' pools): a wet road mirrors them, so their
+  // "_TintColor" is this many times brighter while it rains.
+  std::vector<render::MaterialPtr> wetGlows;
+  float wetGlowBoost = 1.8f;
   // GameManager.SetCarRainDrop; the drive scene wires it.
   std::function<void(bool isShow)> setCarRainDrop;
 
@@ -158,6 +162,7 @@ class DayNightCycles : public engine::Behaviour {
   engine::RoutineHandle m_blend;
   std::vector<float> m_dryGloss;
   std::vector<render::Color> m_drySpec;
+  std::vector<render::Color> m_dryGlow;
   std::mt19937 m_rng{20260101u};
   engine::LightShadows m_sunShadows = engine::LightShadows::None;
   bool m_warnedColors = false;

@@ -236,6 +236,7 @@ SkyRig BuildDriveSky(engine::World& world, const SkyRigOptions& o) {
   d.treeColors = TreeTints();
   d.treeEmiColors = TreeEmissions();
   d.wetSurfaces = o.wetSurfaces;
+  d.wetGlows = o.wetGlows;
   d.rainObject = &rainObj;
   rig.sky = &d;
   skyObj.SetActive(true);

@@ -26,8 +26,9 @@ struct SkyRigOptions {
   int daySpeed = 60;                  // game seconds per real second
   float skyTransitionTime = 5.f;      // s
   engine::Transform* parent = nullptr;
-  // Road materials that shine wet in the rain, when known.
+  // Road materials that shine wet in the rain, and glows on the road a wet road mirrors.
   std::vector<render::MaterialPtr> wetSurfaces;
+  std::vector<render::MaterialPtr> wetGlows;
   // The material every tree of the maps shares. The environments come and go under the sky, so
   // the sky keeps its own renderer of it ("Tree Tint", never drawn) as the tree renderer it tints.
   render::MaterialPtr treeMaterial;

@@ -76,6 +76,7 @@ void RegisterSpawnerTemplate(engine::World& world) {
 world::DayNightCycles& BuildSky(engine::World& world) {
   world::SkyRigOptions options;
   options.wetSurfaces = {maps::MapMaterial("Asphalt"), maps::MapMaterial("Marking")};
+  options.wetGlows = {maps::MapMaterial("LightPool")};
   options.treeMaterial = maps::TreeMaterial();
   world::SkyRig rig = world::BuildDriveSky(world, options);
   engine::RenderSettings::Current().fog = true;

@@ -30,6 +30,37 @@ TEST(NightRain, KeepsTheNightsDarkLightFogAndStarrySky) {
   EXPECT_FLOAT_EQ(sky.skyboxMat->GetFloat("_Blend"), 1.f);
 }
 
+// The road shines in the rain and mirrors the street lamps' pools; both are dry again after.
+TEST(NightRain, TheRoadTurnsGlossyAndMirrorsTheLampsUntilTheRainClears) {
+  engine::World world;
+  auto road = std::make_shared<render::Material>("Standard", "Road");
+  road->SetFloat("_Glossiness", 0.15f);
+  auto pool = std::make_shared<render::Material>("Particles/Additive", "Pool");
+  pool->SetColor("_TintColor", {0.5f, 0.4f, 0.2f, 1.f});
+  SkyRigOptions options;
+  options.daySpeed = 0;
+  options.wetSurfaces = {road};
+  options.wetGlows = {pool, nullptr};  // a missing material is passed over
+  SkyRig rig = BuildDriveSky(world, options);
+  DayNightCycles& sky = *rig.sky;
+  sky.SetTimeImmediate(79200.f);
+  world.Frame(kDt);
+  sky.StartRainNow();
+  for (int i = 0; i < static_cast<int>(sky.skyTransitionTime / kDt) + 10; ++i) world.Frame(kDt);
+  ASSERT_TRUE(sky.IsRaining());
+  EXPECT_FLOAT_EQ(road->GetFloat("_Glossiness"), sky.wetGlossiness);
+  const render::Color wet = pool->GetColor("_TintColor");
+  EXPECT_NEAR(wet.r, 0.5f * sky.wetGlowBoost, 1e-5f);
+  EXPECT_NEAR(wet.b, 0.2f * sky.wetGlowBoost, 1e-5f);
+  EXPECT_FLOAT_EQ(wet.a, 1.f);
+  for (int i = 0; i < 60 * 600 && sky.IsRaining(); ++i) world.Frame(kDt);
+  ASSERT_FALSE(sky.IsRaining());
+  // The road dries over the clearing that follows.
+  for (int i = 0; i < static_cast<int>(sky.skyTransitionTime / kDt) + 10; ++i) world.Frame(kDt);
+  EXPECT_NEAR(road->GetFloat("_Glossiness"), 0.15f, 1e-5f);
+  EXPECT_NEAR(pool->GetColor("_TintColor").r, 0.5f, 1e-5f);
+}
+
 TEST(NightRain, ByDayTheRainTakesItsOwnGreyLook) {
   engine::World world;
   SkyRigOptions options;
