@@ -1,9 +1,9 @@
 #include "content/maps/scene/MapMaterials.h"
 
+#include "engine/render/ParticleSystem.h"
 #include "render/Texture.h"
 
 #include <algorithm>
-#include <cmath>
 #include <map>
 #include <memory>
 #include <string>
@@ -58,27 +58,12 @@ render::TexturePtr GrainTexture(const char* name, int base, int spread) {
   return tex;
 }
 
-// A soft round patch of light, brightest in the middle (street lamps on the road at night).
-render::TexturePtr LightPoolTexture() {
-  const int n = 64;
-  auto tex = std::make_shared<render::Texture>(n, n, "LightPool");
-  for (int y = 0; y < n; ++y)
-    for (int x = 0; x < n; ++x) {
-      float dx = (static_cast<float>(x) + 0.5f) / n * 2.f - 1.f, dy = (static_cast<float>(y) + 0.5f) / n * 2.f - 1.f;
-      float r = std::sqrt(dx * dx + dy * dy);
-      float a = std::clamp(1.f - r, 0.f, 1.f);
-      a = a * a * (3.f - 2.f * a);
-      auto v = static_cast<uint8_t>(std::lround(a * 255.f));
-      tex->SetPixel(x, y, {v, v, v, v});
-    }
-  return tex;
-}
-
 render::MaterialPtr Make(std::string_view key) {
   std::string k(key);
   if (k == "LightPool") {
     auto m = std::make_shared<render::Material>("Particles/Additive", k);
-    m->SetMainTexture(LightPoolTexture());
+    // The particles' soft dot: a round patch of light, brightest in the middle.
+    m->SetMainTexture(engine::ParticleSystem::SoftDotTexture(64));
     m->SetColor("_TintColor", {0.86f, 0.64f, 0.4f, 1.f});
     return m;
   }
