@@ -16,7 +16,7 @@
 #include "render/Frustum.h"
 #include "render/gl/GLDevice.h"
 #include "traffic/components/TrafficSpawner.h"
-#include "world/EnvirontmentManager.h"
+#include "world/city/EnvirontmentManager.h"
 
 #include <fmt/format.h>
 

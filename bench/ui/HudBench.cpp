@@ -10,7 +10,7 @@
 #include "gui/Widgets.h"
 #include "platform/Preferences.h"
 #include "profile/DataManager.h"
-#include "profile/Prefs.h"
+#include "flow/Prefs.h"
 #include "ui/DriveHud.h"
 #include "ui/UIManager.h"
 
@@ -18,7 +18,7 @@ namespace {
 
 void BM_DriveHudFrame(benchmark::State& state) {
   platform::Preferences prefs;
-  profile::Prefs::UseStore(&prefs);
+  flow::Prefs::UseStore(&prefs);
   {
     engine::World world;
     gui::GuiSystem gui;
@@ -47,7 +47,7 @@ void BM_DriveHudFrame(benchmark::State& state) {
     world.RemoveSystem(&gui);
     ui::UIManager::Links() = {};
   }
-  profile::Prefs::UseStore(nullptr);
+  flow::Prefs::UseStore(nullptr);
 }
 BENCHMARK(BM_DriveHudFrame)->Unit(benchmark::kMicrosecond);
 

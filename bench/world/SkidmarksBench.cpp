@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/World.h"
-#include "world/Skidmarks.h"
+#include "world/car/Skidmarks.h"
 
 namespace {
 

@@ -23,8 +23,8 @@
 #include "render/gl/GLDevice.h"
 #include "traffic/components/TrafficRoadNetwork.h"
 #include "traffic/components/TrafficSpawner.h"
-#include "world/EnvirontmentManager.h"
-#include "world/SkyRig.h"
+#include "world/city/EnvirontmentManager.h"
+#include "world/sky/SkyRig.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "profile/ProfileManagers.h"
 #endif
 #if PATROLI_HAVE_WORLD
-#include "world/DayNightCycles.h"
+#include "world/sky/DayNightCycles.h"
 #endif
 #if PATROLI_HAVE_ENGINE_PHYSICS
 #include <glm/gtc/quaternion.hpp>

@@ -6,8 +6,8 @@
 
 #if PATROLI_HAVE_SCENES
 #include "content/scenes/GameScenes.h"
-#include "profile/GameSettings.h"
-#include "profile/SceneManagement.h"
+#include "flow/GameSettings.h"
+#include "flow/SceneManagement.h"
 #endif
 #if PATROLI_HAVE_DRIVE_SCENE
 #include "content/drive/DriveScene.h"
@@ -39,7 +39,7 @@ void RegisterScenes(engine::World& world, const SceneSetup& setup) {
   }
 #endif
 #if PATROLI_HAVE_SCENES
-  profile::GameSettings::SetDisplay({setup.displayWidth, setup.displayHeight});
+  flow::GameSettings::SetDisplay({setup.displayWidth, setup.displayHeight});
   content::scenes::SceneOptions options;
   options.showFps = setup.showFps;
   options.makeSounds = !setup.headless;
@@ -71,7 +71,7 @@ std::string_view StartupScene(const SceneSetup& setup) {
   (void)setup;
 #endif
 #if PATROLI_HAVE_SCENES
-  return profile::kInitializeMenuScene;
+  return flow::kInitializeMenuScene;
 #else
   return kPlaceholderScene;
 #endif

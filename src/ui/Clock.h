@@ -6,7 +6,7 @@
 #include "engine/Component.h"
 #include "engine/GameObject.h"
 #include "engine/Ref.h"
-#include "world/DayNightController.h"
+#include "world/sky/DayNightController.h"
 
 namespace ui {
 

@@ -17,8 +17,8 @@
 #include "input/OnScreenButton.h"
 #include "input/SteeringWheel.h"
 #include "input/TouchPad.h"
-#include "profile/PrefKeys.h"
-#include "profile/Prefs.h"
+#include "flow/PrefKeys.h"
+#include "flow/Prefs.h"
 #include "ui/HudButtonImage.h"
 #include "ui/HudTexts.h"
 
@@ -313,7 +313,7 @@ UIManager& BuildDriveHud(GameObject& canvasRoot) {
                                             {0.f, 0.f}, {364.f, 364.f});
     auto& wheel = wheelArt.GetGameObject().AddComponent<input::SteeringWheel>();
     wheel.SetMaximumAngle(input::SteeringWheel::MaximumAngleForSensitivity(
-        static_cast<float>(profile::Prefs::Get(profile::prefkeys::kSensitivity))));
+        static_cast<float>(flow::Prefs::Get(flow::prefkeys::kSensitivity))));
     image(12, ControlButton("ClaxonButton", wheelLayout, "horn", ctl::kClaxon, {0.5f, 0.5f}, {0.f, 0.f}, 120.f));
     // 1: left and right buttons with the horn above them.
     GameObject& buttonLayout = gui::CreateUIObject("SteerButtonLayout", steer, {0.f, 1.f}, {0.f, 0.f}, {460.f, 400.f});

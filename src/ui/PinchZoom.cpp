@@ -7,7 +7,7 @@
 #include "engine/GameObject.h"
 #include "input/Input.h"
 #include "platform/Log.h"
-#include "profile/GameSettings.h"
+#include "flow/GameSettings.h"
 #if PATROLI_UI_HAVE_VEHICLE
 #include "vehicle/VehicleCamera.h"
 #endif
@@ -23,7 +23,7 @@ void PinchZoom::Awake() {
 #endif
   float width = screenWidth;
   if (width <= 0.f)
-    if (const auto* settings = profile::GameSettings::Instance()) width = static_cast<float>(settings->ScreenWidth());
+    if (const auto* settings = flow::GameSettings::Instance()) width = static_cast<float>(settings->ScreenWidth());
   if (width <= 0.f) width = kFallbackScreenWidth;
   scrQuarWidth = width / 4.f;
 }

@@ -18,11 +18,11 @@
 #include "input/Input.h"
 #include "platform/Log.h"
 #include "profile/DataManager.h"
-#include "profile/PrefKeys.h"
-#include "profile/Prefs.h"
+#include "flow/PrefKeys.h"
+#include "flow/Prefs.h"
 #include "profile/SaveLoadManager.h"
-#include "profile/SceneManagement.h"
-#include "profile/SoundManager.h"
+#include "flow/SceneManagement.h"
+#include "flow/SoundManager.h"
 #include "ui/HudTexts.h"
 
 #if PATROLI_UI_HAVE_VEHICLE
@@ -31,9 +31,9 @@
 #include "vehicle/VehicleSound.h"
 #endif
 #if PATROLI_UI_HAVE_WORLD
-#include "world/CarLinks.h"
-#include "world/DayNightCycles.h"
-#include "world/VehicleVisualEffects.h"
+#include "world/car/CarLinks.h"
+#include "world/sky/DayNightCycles.h"
+#include "world/car/VehicleVisualEffects.h"
 #endif
 
 namespace ui {
@@ -89,7 +89,7 @@ void SetActive(engine::GameObject* go, bool active) {
 
 bool IsShown(const engine::Ref<engine::GameObject>& go) { return go && go->ActiveSelf(); }
 
-profile::SoundManager* Sound() { return profile::SoundManager::Instance(); }
+flow::SoundManager* Sound() { return flow::SoundManager::Instance(); }
 profile::DataManager* Data() { return profile::DataManager::Instance(); }
 
 void Bind(gui::Button* button, std::function<void()> action) {
@@ -190,11 +190,11 @@ void UIManager::SetUp() {
   }
   LinkVehicleCamera();
   BindButtons();
-  const bool escort = profile::Prefs::Get(profile::prefkeys::kGameMode) != 0;
+  const bool escort = flow::Prefs::Get(flow::prefkeys::kGameMode) != 0;
   for (const auto& text : modeTexts)
     SetText(text.Get(), std::string(escort ? hudtext::kEscortMode : hudtext::kFreeMode));
   for (const auto& layout : steerObjs) SetActive(layout.Get(), false);
-  SetActive(At(steerObjs, profile::Prefs::Get(profile::prefkeys::kSteerMode)), true);
+  SetActive(At(steerObjs, flow::Prefs::Get(flow::prefkeys::kSteerMode)), true);
   SetActive(At(UIObjects, 12), false);
   UpdateFuelmeter();
   UpdatePlayerStats();
@@ -213,12 +213,12 @@ void UIManager::BindButtons() {
   Bind(At(clockModeBtns, 4), call([](UIManager& h) { h.ShowHideClockMode(); }));
   for (int i = 0; i < 4; ++i) Bind(At(clockModeBtns, i), call([i](UIManager& h) { h.ChangeDayCycles(i); }));
   Bind(At(mainMenuBtns, 0), call([](UIManager& h) { h.ShowHideMainMenu(); }));
-  Bind(At(mainMenuBtns, 1), call([](UIManager& h) { h.LoadScene(profile::kMainMenuScene); }));
+  Bind(At(mainMenuBtns, 1), call([](UIManager& h) { h.LoadScene(flow::kMainMenuScene); }));
   Bind(At(mainMenuBtns, 2), call([](UIManager& h) { h.ShowHideMainMenu(); }));
   Bind(At(resetBtns, 0), call([](UIManager& h) { h.ShowHideResetPanel(); }));
-  Bind(At(resetBtns, 1), call([](UIManager& h) { h.LoadScene(profile::kEscortModeScene); }));
-  Bind(At(winBtns, 0), call([](UIManager& h) { h.LoadScene(profile::kMainMenuScene); }));
-  Bind(At(winBtns, 1), call([](UIManager& h) { h.LoadScene(profile::kEscortModeScene); }));
+  Bind(At(resetBtns, 1), call([](UIManager& h) { h.LoadScene(flow::kEscortModeScene); }));
+  Bind(At(winBtns, 0), call([](UIManager& h) { h.LoadScene(flow::kMainMenuScene); }));
+  Bind(At(winBtns, 1), call([](UIManager& h) { h.LoadScene(flow::kEscortModeScene); }));
   Bind(At(tolBtns, 0), call([](UIManager& h) { h.PayingToll(true); }));
   Bind(At(tolBtns, 1), call([](UIManager& h) { h.PayingToll(false); }));
   Bind(At(tolBtns, 2), call([](UIManager& h) { h.PayTollPassWithWatchAds(); }));
@@ -565,29 +565,29 @@ void UIManager::ShowHideMainMenu() {
 }
 
 void UIManager::LoadScene(std::string_view name) {
-  profile::SceneManagement* scenes = profile::SceneManagement::Instance();
-  if (name == profile::kEscortModeScene) {
+  flow::SceneManagement* scenes = flow::SceneManagement::Instance();
+  if (name == flow::kEscortModeScene) {
     const HudLinks& links = Links();
     if (links.setAdModeIndex) links.setAdModeIndex(-1);
     if (links.showRewardedVideoAd) links.showRewardedVideoAd();
-    const int mode = links.escortMode ? links.escortMode() : profile::Prefs::Get(profile::prefkeys::kGameMode);
+    const int mode = links.escortMode ? links.escortMode() : flow::Prefs::Get(flow::prefkeys::kGameMode);
     int route = 0;
     if (mode == 0) {
-      route = profile::Prefs::Get(profile::prefkeys::kFreeCarRoute);
+      route = flow::Prefs::Get(flow::prefkeys::kFreeCarRoute);
     } else if (mode == 1) {
       const int type =
-          links.escortType ? links.escortType() : profile::Prefs::Get(profile::prefkeys::kEscortCarType);
-      route = profile::Prefs::Get(profile::prefkeys::kEscortCarRoute, type);
+          links.escortType ? links.escortType() : flow::Prefs::Get(flow::prefkeys::kEscortCarType);
+      route = flow::Prefs::Get(flow::prefkeys::kEscortCarRoute, type);
     } else {
       StartSave();
       return;
     }
     if (scenes)
-      scenes->StartLoadingLevel(profile::kEscortModeScene, profile::LoadMode::SCENEENVI,
-                                profile::EnvirontmentOfRoute(route), 0);
+      scenes->StartLoadingLevel(flow::kEscortModeScene, flow::LoadMode::SCENEENVI,
+                                flow::EnvirontmentOfRoute(route), 0);
   } else {
     if (auto* s = Sound()) s->PlayRainSound(false);
-    if (scenes) scenes->StartLoadingLevel(name, profile::LoadMode::SCENEONLY, 0, 0);
+    if (scenes) scenes->StartLoadingLevel(name, flow::LoadMode::SCENEONLY, 0, 0);
   }
   if (!scenes) platform::LogWarn("HUD: no SceneManagement to load \"{}\"", name);
   StartSave();
@@ -799,7 +799,7 @@ nlohmann::json UIManager::StateJson() const {
       {"camera", text(cameraModeText.Get())},
       {"cameraMode", m_cameraIndex},
       {"hidden", m_isHiding},
-      {"steerMode", profile::Prefs::Get(profile::prefkeys::kSteerMode)},
+      {"steerMode", flow::Prefs::Get(flow::prefkeys::kSteerMode)},
   };
 }
 

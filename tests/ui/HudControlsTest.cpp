@@ -11,7 +11,7 @@
 namespace ui_test {
 namespace {
 
-using profile::SoundSlot;
+using flow::SoundSlot;
 namespace obj = ui::hudobj;
 
 using HudControlsTest = HudFixture;

@@ -22,10 +22,10 @@
 #include "platform/Preferences.h"
 #include "platform/TempFolder.h"
 #include "profile/DataManager.h"
-#include "profile/Prefs.h"
+#include "flow/Prefs.h"
 #include "profile/SaveLoadManager.h"
-#include "profile/SceneManagement.h"
-#include "profile/SoundManager.h"
+#include "flow/SceneManagement.h"
+#include "flow/SoundManager.h"
 #include "ui/DriveHud.h"
 #include "ui/UIManager.h"
 #include "vehicle/VehicleCamera.h"
@@ -39,7 +39,7 @@ class HudFixture : public ::testing::Test {
   void SetUp() override {
     platform::App::SetDataFolder(dir.Path());
     prefs.Open(dir / "prefs.ini");
-    profile::Prefs::UseStore(&prefs);
+    flow::Prefs::UseStore(&prefs);
     input::Input::Reset();
     ui::UIManager::Links() = {};
     ui::UIManager::Links().vehicleReadout = [this] { return std::optional<ui::VehicleReadout>(car); };
@@ -60,14 +60,14 @@ class HudFixture : public ::testing::Test {
     managers.SetActive(false);
     managers.AddComponent<profile::DataManager>();
     managers.AddComponent<profile::SaveLoadManager>();
-    managers.AddComponent<profile::SceneManagement>().loadMainMenuOnAwake = false;
-    for (int i = 0; i < profile::kSoundSlotCount; ++i) managers.AddComponent<engine::AudioSource>();
-    managers.AddComponent<profile::SoundManager>();
+    managers.AddComponent<flow::SceneManagement>().loadMainMenuOnAwake = false;
+    for (int i = 0; i < flow::kSoundSlotCount; ++i) managers.AddComponent<engine::AudioSource>();
+    managers.AddComponent<flow::SoundManager>();
     world->DontDestroyOnLoad(managers);
     managers.SetActive(true);
-    profile::SoundManager::Instance()->SetSFXOn(1);
+    flow::SoundManager::Instance()->SetSFXOn(1);
 
-    world->RegisterSceneBuilder(std::string(profile::kEscortModeScene), [this] {
+    world->RegisterSceneBuilder(std::string(flow::kEscortModeScene), [this] {
       ++driveBuilds;
       engine::GameObject& carObj = world->CreateObject("Police Car");
       carObj.SetTag("Player");
@@ -76,9 +76,9 @@ class HudFixture : public ::testing::Test {
       ui::UIManager& hud = ui::BuildDriveHud(canvas);
       hud.target = carObj;
     });
-    world->RegisterSceneBuilder(std::string(profile::kMainMenuScene), [this] { ++menuBuilds; });
+    world->RegisterSceneBuilder(std::string(flow::kMainMenuScene), [this] { ++menuBuilds; });
     for (int i = 1; i <= 4; ++i) {
-      world->RegisterSceneBuilder(profile::EnvirontmentSceneName(i), [this, i] { environtments.push_back(i); });
+      world->RegisterSceneBuilder(flow::EnvirontmentSceneName(i), [this, i] { environtments.push_back(i); });
     }
   }
 
@@ -88,12 +88,12 @@ class HudFixture : public ::testing::Test {
     audioSystem.reset();
     world.reset();
     ui::UIManager::Links() = {};
-    profile::Prefs::UseStore(nullptr);
+    flow::Prefs::UseStore(nullptr);
   }
 
   // Loads the stand-in drive scene directly and runs until its HUD is set up.
   ui::UIManager& StartDrive() {
-    world->LoadSceneAsync(std::string(profile::kEscortModeScene));
+    world->LoadSceneAsync(std::string(flow::kEscortModeScene));
     for (int i = 0; i < 60 && (world->IsLoading() || !(Hud() && Hud()->IsSetUp())); ++i) Frame();
     EXPECT_TRUE(Hud() && Hud()->IsSetUp());
     return *Hud();
@@ -111,7 +111,7 @@ class HudFixture : public ::testing::Test {
   void SettleLoads(int maxFrames = 300) {
     for (int i = 0; i < maxFrames; ++i) {
       Frame();
-      auto* scenes = profile::SceneManagement::Instance();
+      auto* scenes = flow::SceneManagement::Instance();
       if (!world->IsLoading() && scenes && !scenes->IsLoading()) return;
     }
     ADD_FAILURE() << "scene loads did not settle";
@@ -133,7 +133,7 @@ class HudFixture : public ::testing::Test {
 
   static ui::UIManager* Hud() { return ui::UIManager::Instance(); }
   static profile::DataManager& Data() { return *profile::DataManager::Instance(); }
-  static int Plays(profile::SoundSlot slot) { return profile::SoundManager::Instance()->PlayCount(slot); }
+  static int Plays(flow::SoundSlot slot) { return flow::SoundManager::Instance()->PlayCount(slot); }
   static int Saves() { return profile::SaveLoadManager::Instance()->SavesWritten(); }
   engine::GameObject* Find(std::string_view name) const { return world->Find(name); }
   bool IsOpen(std::string_view name) const {

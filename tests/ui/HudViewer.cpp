@@ -24,7 +24,7 @@
 #include "platform/Preferences.h"
 #include "platform/window/Window.h"
 #include "profile/DataManager.h"
-#include "profile/Prefs.h"
+#include "flow/Prefs.h"
 #include "render/gl/GLDevice.h"
 #include "ui/DriveHud.h"
 #include "ui/InCarDashboard.h"
@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
   }
   auto window = std::move(opened).Value();
   platform::Preferences prefs;
-  profile::Prefs::UseStore(&prefs);
+  flow::Prefs::UseStore(&prefs);
   render::GLDevice device(window->IsGles());
   int failures = 0;
   {
@@ -204,6 +204,6 @@ int main(int argc, char** argv) {
     world.RemoveSystem(&gui);
     ui::UIManager::Links() = {};
   }
-  profile::Prefs::UseStore(nullptr);
+  flow::Prefs::UseStore(nullptr);
   return failures == 0 ? 0 : 1;
 }

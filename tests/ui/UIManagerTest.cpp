@@ -12,7 +12,7 @@
 namespace ui_test {
 namespace {
 
-using profile::SoundSlot;
+using flow::SoundSlot;
 namespace obj = ui::hudobj;
 
 // Angle (degrees, about +z) of a needle object's local rotation.

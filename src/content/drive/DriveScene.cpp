@@ -20,11 +20,11 @@
 #include "gui/Text.h"
 #include "gui/Widgets.h"
 #include "platform/Log.h"
-#include "profile/GameManager.h"
-#include "profile/Prefs.h"
-#include "profile/SceneManagement.h"
-#include "profile/SkinManager.h"
-#include "profile/TriggerLoadScene.h"
+#include "drive/GameManager.h"
+#include "flow/Prefs.h"
+#include "flow/SceneManagement.h"
+#include "drive/SkinManager.h"
+#include "flow/TriggerLoadScene.h"
 #include "traffic/components/TrafficSpawner.h"
 #include "ui/DriveHud.h"
 #include "ui/MinimapManager.h"
@@ -33,12 +33,12 @@
 #include "vehicle/VehicleCamera.h"
 #include "vehicle/VehicleController.h"
 #include "vehicle/VehicleStateSection.h"
-#include "world/ControlsHelpOverlay.h"
-#include "world/DayNightCycles.h"
-#include "world/EnvirontmentManager.h"
-#include "world/PoliceCarEquipment.h"
-#include "world/Skidmarks.h"
-#include "world/SkyRig.h"
+#include "world/car/ControlsHelpOverlay.h"
+#include "world/sky/DayNightCycles.h"
+#include "world/city/EnvirontmentManager.h"
+#include "world/car/PoliceCarEquipment.h"
+#include "world/car/Skidmarks.h"
+#include "world/sky/SkyRig.h"
 
 namespace content::drive {
 namespace {
@@ -51,11 +51,11 @@ constexpr float kStartSnapDistance = 80.f;  // m: a start point this near a road
 
 // The skin manager lives for the whole run; the start-up scene may not have made one yet.
 void EnsureSkinManager(engine::World& world) {
-  profile::SkinManager* skins = profile::SkinManager::Instance();
+  ::drive::SkinManager* skins = ::drive::SkinManager::Instance();
   if (!skins) {
     GameObject& holder = world.CreateObject(std::string(kSkinManagerObject));
     world.DontDestroyOnLoad(holder);
-    skins = &holder.AddComponent<profile::SkinManager>();
+    skins = &holder.AddComponent<::drive::SkinManager>();
   }
   if (skins->carTextureNames.empty()) skins->carTextureNames = cars::CarTextureNames();
   if (!skins->loadTexture) skins->loadTexture = [](const std::string& name) { return cars::SkinTexture(name); };
@@ -142,7 +142,7 @@ void AddTireTracks(GameObject& car) {
 
 StartPose StartPoseOfRoute(int route) {
   StartPose pose;
-  const int environment = profile::EnvirontmentOfRoute(route);
+  const int environment = flow::EnvirontmentOfRoute(route);
   const std::string path = maps::MapFilePath(environment);
   maps::MapLoadResult map = maps::LoadMapFile(path);
   if (!map) {
@@ -196,7 +196,7 @@ StartPose StartPoseOfRoute(int route) {
 }
 
 void DriveStart::Awake() {
-  profile::GameManager* gm = profile::GameManager::Instance();
+  ::drive::GameManager* gm = ::drive::GameManager::Instance();
   if (!gm) return;
   const auto& cars = gm->CarList();
   for (size_t i = 0; i < cars.size(); ++i) {
@@ -230,7 +230,7 @@ engine::SceneBuild BuildDriveScene(engine::World& world, DriveSceneOptions optio
   rig.AddComponent<ui::PinchZoom>();
   world::DayNightCycles& sky = BuildSky(world);
   // Road triggers tell the sky which environment comes, so the intercity stretch gets its sky.
-  profile::TriggerLoadScene::changeSkybox = [](int loadIndex) {
+  flow::TriggerLoadScene::changeSkybox = [](int loadIndex) {
     if (world::DayNightCycles* s = world::DayNightCycles::Instance()) s->ChangeSkybox(loadIndex);
   };
   co_yield 0.15f;
@@ -259,7 +259,7 @@ engine::SceneBuild BuildDriveScene(engine::World& world, DriveSceneOptions optio
 
   // The drive's manager, wired to everything above; the car is placed right after it chooses.
   GameObject& managerObject = world.CreateObject(std::string(kGameManagerObject));
-  auto& gm = managerObject.AddComponent<profile::GameManager>();
+  auto& gm = managerObject.AddComponent<::drive::GameManager>();
   gm.carGarageTrans = container;
   gm.vehicleCameraObj = rig;
   gm.vehicleCamera = engine::Ref<engine::Component>(vehicleCamera);
@@ -282,21 +282,21 @@ engine::SceneBuild BuildDriveScene(engine::World& world, DriveSceneOptions optio
     }
   };
   sky.setCarRainDrop = [](bool isShow) {
-    if (profile::GameManager* manager = profile::GameManager::Instance()) manager->SetCarRainDrop(isShow);
+    if (::drive::GameManager* manager = ::drive::GameManager::Instance()) manager->SetCarRainDrop(isShow);
   };
   auto& placer = managerObject.AddComponent<DriveStart>();
-  placer.start = StartPoseOfRoute(profile::StoredDriveRoute());
+  placer.start = StartPoseOfRoute(flow::StoredDriveRoute());
 }
 
 void RegisterDriveScene(engine::World& world, const DriveSceneOptions& options) {
-  world.RegisterSceneBuilder(std::string(profile::kEscortModeScene),
+  world.RegisterSceneBuilder(std::string(flow::kEscortModeScene),
                              [&world, options] { return BuildDriveScene(world, options); });
   // Each environment that arrives asks the drive for its traffic; with no drive (a test that
   // loads an environment alone) the environment being ready still ends the loading screen.
   world::EnvirontmentManager::TrafficVolumeHandler() = [](traffic::TrafficRoadNetwork* network) {
-    if (profile::GameManager* gm = profile::GameManager::Instance()) {
+    if (::drive::GameManager* gm = ::drive::GameManager::Instance()) {
       gm->SetTrafficVolume(network);
-    } else if (profile::SceneManagement* scenes = profile::SceneManagement::Instance()) {
+    } else if (flow::SceneManagement* scenes = flow::SceneManagement::Instance()) {
       scenes->ShowLoadingScreen(false);
     }
   };

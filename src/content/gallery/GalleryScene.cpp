@@ -9,7 +9,7 @@
 #include "gui/GuiSystem.h"
 #include "gui/Widgets.h"
 #if PATROLI_HAVE_PROFILE
-#include "profile/Debugging.h"
+#include "flow/Debugging.h"
 #endif
 
 namespace content::gallery {
@@ -190,7 +190,7 @@ void BuildPictures(engine::GameObject& canvas, const engine::RenderGallery& yard
 void BuildGallery(engine::World& world, const GalleryOptions& options) {
   engine::RenderGallery yard = engine::BuildRenderGallery(world);
 #if PATROLI_HAVE_PROFILE
-  if (options.showFps) world.CreateObject("Debugging").AddComponent<profile::Debugging>().useFrameRate = true;
+  if (options.showFps) world.CreateObject("Debugging").AddComponent<flow::Debugging>().useFrameRate = true;
 #else
   (void)options;
 #endif

@@ -19,22 +19,22 @@
 #include "gui/Widgets.h"
 #include "platform/App.h"
 #include "platform/Log.h"
-#include "profile/DDOL.h"
+#include "flow/DDOL.h"
 #include "profile/DataManager.h"
-#include "profile/Debugging.h"
-#include "profile/GameSettings.h"
-#include "profile/Prefs.h"
+#include "flow/Debugging.h"
+#include "flow/GameSettings.h"
+#include "flow/Prefs.h"
 #include "profile/SaveLoadManager.h"
-#include "profile/SceneManagement.h"
-#include "profile/SoundManager.h"
-#include "profile/StateManager.h"
-#include "profile/TriggerLoadScene.h"
+#include "flow/SceneManagement.h"
+#include "flow/SoundManager.h"
+#include "flow/StateManager.h"
+#include "flow/TriggerLoadScene.h"
 #include "render/Material.h"
 #include "render/Primitives.h"
 
 #if PATROLI_HAVE_MAP_SCENES
 #include "content/maps/scene/EnvironmentScenes.h"
-#include "world/EnvirontmentManager.h"
+#include "world/city/EnvirontmentManager.h"
 #endif
 
 namespace content::scenes {
@@ -57,7 +57,7 @@ struct SoundSlotSetup {
 };
 // Settings of the sound manager's sources in slot order (click, music, pick, win, fail, coin,
 // no coin, starter, rain); the clip names are SoundClips::ManagerClipNames().
-constexpr SoundSlotSetup kSoundSlots[profile::kSoundSlotCount] = {
+constexpr SoundSlotSetup kSoundSlots[flow::kSoundSlotCount] = {
     {false, audio::Group::Effects, 1.f}, {true, audio::Group::Music, 0.6f},   {false, audio::Group::Effects, 1.f},
     {false, audio::Group::Effects, 1.f}, {false, audio::Group::Effects, 1.f}, {false, audio::Group::Effects, 1.f},
     {false, audio::Group::Effects, 1.f}, {false, audio::Group::Effects, 1.f}, {true, audio::Group::Effects, 0.7f},
@@ -72,7 +72,7 @@ GameObject& Child(engine::World& world, const std::string& name, GameObject& par
 class PlaceholderEnvirontmentManager : public engine::Behaviour {
  public:
   void Start() override {
-    if (auto* scenes = profile::SceneManagement::Instance()) scenes->ShowLoadingScreen(false);
+    if (auto* scenes = flow::SceneManagement::Instance()) scenes->ShowLoadingScreen(false);
   }
 };
 
@@ -97,7 +97,7 @@ void TitleArt(GameObject& parent, vec2 offset) {
 
 // The loading screen under SceneManagement: a full-screen panel with the title art, a progress
 // bar and the progress text.
-void BuildLoadingScreen(engine::World& world, GameObject& owner, profile::SceneManagement& scenes) {
+void BuildLoadingScreen(engine::World& world, GameObject& owner, flow::SceneManagement& scenes) {
   GameObject& canvasObject = gui::CreateCanvas("Loading Canvas", 100);
   canvasObject.GetTransform().SetParent(&owner.GetTransform(), false);
   GameObject& panel = gui::CreateUIObject(std::string(kLoadingObject), canvasObject);
@@ -132,13 +132,13 @@ engine::SceneBuild BuildInitializeMenu(engine::World& world, SceneOptions option
   co_yield 0.1f;
 
   GameObject& root = world.CreateObject("DDOL");
-  root.AddComponent<profile::DDOL>();
+  root.AddComponent<flow::DDOL>();
   Child(world, "DataManager", root).AddComponent<profile::DataManager>();
   Child(world, "SaveLoadManager", root).AddComponent<profile::SaveLoadManager>();
   co_yield 0.3f;
 
   GameObject& sceneObject = Child(world, "SceneManagement", root);
-  auto& scenes = sceneObject.AddComponent<profile::SceneManagement>();
+  auto& scenes = sceneObject.AddComponent<flow::SceneManagement>();
   BuildLoadingScreen(world, sceneObject, scenes);
   co_yield 0.6f;
 
@@ -151,29 +151,29 @@ engine::SceneBuild BuildInitializeMenu(engine::World& world, SceneOptions option
     source.SetSpatialBlend(0.f);
   }
   soundObject.AddComponent<SoundClipFeeder>().clipNames = SoundClips::ManagerClipNames();
-  soundObject.AddComponent<profile::SoundManager>();
+  soundObject.AddComponent<flow::SoundManager>();
   // The advertising manager comes with its own work; its object keeps its place in the order.
   Child(world, "AdmobManager", root);
-  Child(world, "GameSettings", root).AddComponent<profile::GameSettings>();
-  Child(world, "StateManager", root).AddComponent<profile::StateManager>();
-  Child(world, "Debugging", root).AddComponent<profile::Debugging>().useFrameRate = options.showFps;
+  Child(world, "GameSettings", root).AddComponent<flow::GameSettings>();
+  Child(world, "StateManager", root).AddComponent<flow::StateManager>();
+  Child(world, "Debugging", root).AddComponent<flow::Debugging>().useFrameRate = options.showFps;
   co_yield 0.9f;
 }
 
 void FreeDrive() {
-  if (auto* sound = profile::SoundManager::Instance()) sound->PlayClickSound();
-  profile::Prefs::Set(profile::prefkeys::kGameMode, 0);
-  int route = profile::Prefs::Get(profile::prefkeys::kFreeCarRoute);
-  if (auto* scenes = profile::SceneManagement::Instance()) {
-    scenes->StartLoadingLevel(profile::kEscortModeScene, profile::LoadMode::SCENEENVI,
-                              profile::EnvirontmentOfRoute(route), 0);
+  if (auto* sound = flow::SoundManager::Instance()) sound->PlayClickSound();
+  flow::Prefs::Set(flow::prefkeys::kGameMode, 0);
+  int route = flow::Prefs::Get(flow::prefkeys::kFreeCarRoute);
+  if (auto* scenes = flow::SceneManagement::Instance()) {
+    scenes->StartLoadingLevel(flow::kEscortModeScene, flow::LoadMode::SCENEENVI,
+                              flow::EnvirontmentOfRoute(route), 0);
   } else {
     platform::LogError("main menu: no SceneManagement to start the drive");
   }
 }
 
 void Quit() {
-  if (auto* sound = profile::SoundManager::Instance()) sound->PlayClickSound();
+  if (auto* sound = flow::SoundManager::Instance()) sound->PlayClickSound();
   if (auto* saver = profile::SaveLoadManager::Instance()) {
     saver->StartRoutine(saver->ISaveGame(true));
   } else {
@@ -213,7 +213,7 @@ engine::SceneBuild BuildMainMenu(engine::World& world) {
 // triggers see it. The drive set-up fills the rest.
 engine::SceneBuild BuildEscortMode(engine::World& world) {
   GameObject& car = world.CreateObject(std::string(kPlayerCarObject));
-  car.SetTag(profile::TriggerLoadScene::kPlayerTag);
+  car.SetTag(flow::TriggerLoadScene::kPlayerTag);
   car.GetTransform().SetLocalPosition({0.f, 0.6f, 0.f});
   car.AddComponent<engine::MeshFilter>().SetSharedMesh(render::primitives::Cube({1.9f, 1.4f, 4.6f}, render::colors::kWhite));
   car.AddComponent<engine::MeshRenderer>().SetSharedMaterial(std::make_shared<render::Material>("Standard"));
@@ -231,7 +231,7 @@ engine::SceneBuild BuildEscortMode(engine::World& world) {
 engine::SceneBuild BuildPlaceholderEnvirontment(engine::World& world, int index) {
   constexpr int kSegments = 32;
   constexpr float kRadius = 90.f;  // m, of the loop's centre line
-  GameObject& root = world.CreateObject(profile::EnvirontmentSceneName(index));
+  GameObject& root = world.CreateObject(flow::EnvirontmentSceneName(index));
   Child(world, "EnvirontmentManager", root).AddComponent<PlaceholderEnvirontmentManager>();
   GameObject& ground = Child(world, "Ground", root);
   ground.AddComponent<engine::MeshFilter>().SetSharedMesh(render::primitives::Plane(260.f, 260.f));
@@ -258,7 +258,7 @@ engine::SceneBuild BuildPlaceholderEnvirontment(engine::World& world, int index)
   auto& box = trigger.AddComponent<engine::BoxCollider>();
   box.SetSize({14.f, 4.f, 2.f});
   box.SetIsTrigger(true);
-  auto& swap = trigger.AddComponent<profile::TriggerLoadScene>();
+  auto& swap = trigger.AddComponent<flow::TriggerLoadScene>();
   swap.loadIndex = NextEnvirontment(index);
   swap.unloadIndex = index;
 }
@@ -281,7 +281,7 @@ namespace {
 void RegisterMapEnvirontments(engine::World& world, bool useThreads) {
   content::maps::SetUseWorkerThread(useThreads);
   content::maps::Hooks().roadTrigger = [](GameObject& object, const content::maps::TriggerVolume& volume) {
-    auto& swap = object.AddComponent<profile::TriggerLoadScene>();
+    auto& swap = object.AddComponent<flow::TriggerLoadScene>();
     swap.loadIndex = volume.loadIndex;
     swap.unloadIndex = volume.unloadIndex;
   };
@@ -290,7 +290,7 @@ void RegisterMapEnvirontments(engine::World& world, bool useThreads) {
   auto& trafficVolume = world::EnvirontmentManager::TrafficVolumeHandler();
   if (!trafficVolume)
     trafficVolume = [](traffic::TrafficRoadNetwork*) {
-      if (auto* scenes = profile::SceneManagement::Instance()) scenes->ShowLoadingScreen(false);
+      if (auto* scenes = flow::SceneManagement::Instance()) scenes->ShowLoadingScreen(false);
     };
   content::maps::RegisterEnvironmentScenes(world);
 }
@@ -299,10 +299,10 @@ void RegisterMapEnvirontments(engine::World& world, bool useThreads) {
 }  // namespace
 
 void RegisterGameScenes(engine::World& world, const SceneOptions& options) {
-  world.RegisterSceneBuilder(std::string(profile::kInitializeMenuScene),
+  world.RegisterSceneBuilder(std::string(flow::kInitializeMenuScene),
                              [&world, options] { return BuildInitializeMenu(world, options); });
-  world.RegisterSceneBuilder(std::string(profile::kMainMenuScene), [&world] { return BuildMainMenu(world); });
-  world.RegisterSceneBuilder(std::string(profile::kEscortModeScene), [&world] { return BuildEscortMode(world); });
+  world.RegisterSceneBuilder(std::string(flow::kMainMenuScene), [&world] { return BuildMainMenu(world); });
+  world.RegisterSceneBuilder(std::string(flow::kEscortModeScene), [&world] { return BuildEscortMode(world); });
 #if PATROLI_HAVE_MAP_SCENES
   if (!options.placeholderEnvirontments) {
     RegisterMapEnvirontments(world, options.useThreads);
@@ -310,7 +310,7 @@ void RegisterGameScenes(engine::World& world, const SceneOptions& options) {
   }
 #endif
   for (int i = 1; i <= kEnvirontmentCount; ++i)
-    world.RegisterSceneBuilder(profile::EnvirontmentSceneName(i),
+    world.RegisterSceneBuilder(flow::EnvirontmentSceneName(i),
                                [&world, i] { return BuildPlaceholderEnvirontment(world, i); });
 }
 

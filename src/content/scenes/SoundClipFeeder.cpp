@@ -3,7 +3,7 @@
 #include "content/scenes/SoundClips.h"
 #include "engine/GameObject.h"
 #include "engine/audio/AudioSource.h"
-#include "profile/SoundManager.h"
+#include "flow/SoundManager.h"
 
 namespace content::scenes {
 
@@ -20,8 +20,8 @@ void SoundClipFeeder::Update() {
       continue;
     }
     source.SetClip(std::move(clip));
-    profile::SoundManager* sound = profile::SoundManager::Instance();
-    if (i == static_cast<size_t>(profile::SoundSlot::Music) && sound && sound->IsBGMOn()) sound->PlayBGMSound();
+    flow::SoundManager* sound = flow::SoundManager::Instance();
+    if (i == static_cast<size_t>(flow::SoundSlot::Music) && sound && sound->IsBGMOn()) sound->PlayBGMSound();
   }
   m_complete = complete;
 }

@@ -1,6 +1,6 @@
-#include "world/DayNightCycles.h"
-#include "world/DayNightController.h"
-#include "world/EnvirontmentManager.h"
+#include "world/sky/DayNightCycles.h"
+#include "world/sky/DayNightController.h"
+#include "world/city/EnvirontmentManager.h"
 
 #include <cmath>
 #include <optional>

@@ -3,7 +3,7 @@
 
 #include "engine/World.h"
 #include "engine/render/RenderSettings.h"
-#include "world/SkyRig.h"
+#include "world/sky/SkyRig.h"
 
 namespace world {
 namespace {

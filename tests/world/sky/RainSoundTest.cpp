@@ -10,8 +10,8 @@
 #include "engine/World.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioSystem.h"
-#include "profile/SoundManager.h"
-#include "world/DayNightCycles.h"
+#include "flow/SoundManager.h"
+#include "world/sky/DayNightCycles.h"
 
 namespace world {
 namespace {
@@ -28,16 +28,16 @@ TEST(DayNightCycles, ANewDriveStopsTheRainSoundOfTheLastOne) {
   std::vector<engine::AudioSource*> sources;
   std::vector<float> samples(8000, 0.f);
   auto clip = std::make_shared<audio::Clip>(audio::Clip::FromFloat(samples, 1, 8000));
-  for (int i = 0; i < profile::kSoundSlotCount; ++i) {
+  for (int i = 0; i < flow::kSoundSlotCount; ++i) {
     auto& s = object.AddComponent<engine::AudioSource>();
     s.SetClip(clip);
     s.SetLoop(true);
     sources.push_back(&s);
   }
-  auto& sound = object.AddComponent<profile::SoundManager>();
+  auto& sound = object.AddComponent<flow::SoundManager>();
   sound.SetSFXOn(1);
   world.Frame(1.f / 60.f);
-  engine::AudioSource* rain = sound.Source(profile::SoundSlot::Rain);
+  engine::AudioSource* rain = sound.Source(flow::SoundSlot::Rain);
   ASSERT_NE(rain, nullptr);
 
   // The first drive: it rains when the player restarts.

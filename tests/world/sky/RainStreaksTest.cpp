@@ -10,7 +10,7 @@
 
 #include "engine/World.h"
 #include "engine/render/Camera.h"
-#include "world/SkyRig.h"
+#include "world/sky/SkyRig.h"
 
 namespace world {
 namespace {

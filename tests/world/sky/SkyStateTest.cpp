@@ -4,7 +4,7 @@
 
 #include "engine/StateDump.h"
 #include "engine/World.h"
-#include "world/SkyRig.h"
+#include "world/sky/SkyRig.h"
 
 namespace world {
 namespace {

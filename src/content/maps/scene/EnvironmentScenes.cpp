@@ -11,7 +11,7 @@
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
 #include "traffic/components/TrafficRoadNetwork.h"
-#include "world/EnvirontmentManager.h"
+#include "world/city/EnvirontmentManager.h"
 
 #include <fmt/format.h>
 #include <glm/gtc/quaternion.hpp>

@@ -1,0 +1,22 @@
+#include "flow/TriggerLoadScene.h"
+
+#include "engine/GameObject.h"
+#include "engine/physics/Collider.h"
+#include "platform/Log.h"
+#include "flow/SceneManagement.h"
+
+namespace flow {
+
+void TriggerLoadScene::OnTriggerEnter(engine::Collider& other) {
+  if (m_isLoading || !other.GetGameObject().CompareTag(kPlayerTag)) return;
+  m_isLoading = true;
+  if (destroyTrafficManager) destroyTrafficManager();
+  if (changeSkybox) changeSkybox(loadIndex);
+  if (SceneManagement* scenes = SceneManagement::Instance()) {
+    scenes->StartLoadingLevel("", LoadMode::ENVIUNVI, loadIndex, unloadIndex);
+  } else {
+    platform::LogError("road trigger '{}': no SceneManagement to swap environments", Name());
+  }
+}
+
+}  // namespace flow

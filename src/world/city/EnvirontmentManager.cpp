@@ -1,0 +1,76 @@
+#include "world/city/EnvirontmentManager.h"
+
+#include "engine/Extension.h"
+#include "engine/World.h"
+#include "engine/render/StaticBatching.h"
+
+namespace world {
+namespace {
+engine::Ref<EnvirontmentManager> g_instance;
+}
+
+EnvirontmentManager* EnvirontmentManager::Instance() { return g_instance.Get(); }
+
+std::function<void(traffic::TrafficRoadNetwork*)>& EnvirontmentManager::TrafficVolumeHandler() {
+  static std::function<void(traffic::TrafficRoadNetwork*)> handler;
+  return handler;
+}
+
+std::function<bool()>& EnvirontmentManager::NightTimeQuery() {
+  static std::function<bool()> query;
+  return query;
+}
+
+void EnvirontmentManager::Awake() {
+  g_instance = this;
+  if (auto& handler = TrafficVolumeHandler()) handler(tsMainManager.Get());
+  // Roads and buildings never move: bake them into a few meshes per material and area.
+  if (isBatchingBuilding && buildingTrans) engine::StaticBatchingUtility::Combine(*buildingTrans, 250.f);
+  if (isBatchingRoad && roadTrans) engine::StaticBatchingUtility::Combine(*roadTrans, 250.f);
+  StartRoutine(ILightUp());
+}
+
+void EnvirontmentManager::OnDestroy() {
+  if (g_instance.Get() == this) g_instance.Reset();
+}
+
+void EnvirontmentManager::Collect() {
+  buildingRends.clear();
+  billboardRends.clear();
+  cityLights.clear();
+  carLights.clear();
+  if (buildingTrans)
+    for (engine::MeshRenderer* r : engine::Extension::FindComponentsInChildren<engine::MeshRenderer>(*buildingTrans, kUntaggedTag, true))
+      buildingRends.emplace_back(r);
+  if (billboardTrans)
+    for (engine::MeshRenderer* r : engine::Extension::FindComponentsInChildren<engine::MeshRenderer>(*billboardTrans, kUntaggedTag, true))
+      billboardRends.emplace_back(r);
+  if (sideObjectTrans)
+    for (engine::GameObject* go : engine::Extension::FindComponentsInChildren<engine::GameObject>(*sideObjectTrans, kCityLightTag, true))
+      cityLights.emplace_back(go);
+  for (engine::GameObject* go : engine::Extension::FindObjectsInScene<engine::GameObject>("t", kCarLightTag))
+    carLights.emplace_back(go);
+}
+
+engine::Routine EnvirontmentManager::ILightUp() {
+  Collect();
+  co_await engine::NextFrame{};
+  auto& night = NightTimeQuery();
+  LightUpCities(night ? night() : false);
+}
+
+void EnvirontmentManager::LightUpCities(bool isOn) {
+  const render::MaterialPtr& building = buildingMats[isOn ? 1 : 0];
+  const render::MaterialPtr& billboard = buildingMats[isOn ? 3 : 2];
+  for (auto& r : buildingRends)
+    if (engine::MeshRenderer* renderer = r.Get(); renderer && building) renderer->SetSharedMaterial(building, 0);
+  for (auto& r : billboardRends)
+    if (engine::MeshRenderer* renderer = r.Get(); renderer && billboard) renderer->SetSharedMaterial(billboard, 0);
+  // Lights removed since they were collected are skipped.
+  for (auto& light : cityLights)
+    if (engine::GameObject* go = light.Get()) go->SetActive(isOn);
+  for (auto& light : carLights)
+    if (engine::GameObject* go = light.Get()) go->SetActive(isOn);
+}
+
+}  // namespace world

@@ -1,0 +1,317 @@
+// The drive set-up through the real drive scene "Escort Mode", loaded from the main menu as the
+// game loads it: the car chosen and the others made inert, skins, the 20 litres, the engine off,
+// the shadow setting, traffic at every density, removing traffic, rain drops, and the hooks the
+// other managers reach the drive through.
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "DriveWorld.h"
+#include "content/cars/PoliceCars.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/render/Light.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/RenderSettings.h"
+#include "platform/FileSystem.h"
+#include "profile/DataManager.h"
+#include "drive/SkinManager.h"
+#include "flow/SoundManager.h"
+#include "flow/TriggerLoadScene.h"
+#include "traffic/VehicleType.h"
+#include "traffic/components/TrafficSpawner.h"
+#include "ui/UIManager.h"
+#include "vehicle/VehicleCamera.h"
+#include "world/sky/DayNightCycles.h"
+
+namespace drive_test {
+namespace {
+
+using engine::GameObject;
+using drive::GameManager;
+
+engine::Transform& Child(GameObject& go, int i) { return *go.GetTransform().GetChild(i); }
+bool ChildActive(GameObject& go, int i) { return Child(go, i).GetGameObject().ActiveSelf(); }
+
+class DriveSceneTest : public ::testing::Test {
+ protected:
+  // The menu first (it makes the lasting managers), then the stored choices, then the drive.
+  void Drive(const std::function<void()>& choose = {}) {
+    ASSERT_TRUE(game.StartToMenu());
+    if (choose) choose();
+    ASSERT_TRUE(game.LoadDrive());
+    gm = GameManager::Instance();
+    ASSERT_NE(gm, nullptr);
+  }
+  GameObject& Car(int i) { return *gm->CarList()[static_cast<size_t>(i)].Get(); }
+  render::TexturePtr Paint(GameObject& car) {
+    return drive::SkinManager::BodyRenderer(car)->SharedMaterial()->mainTexture();
+  }
+
+  DriveWorld game;
+  GameManager* gm = nullptr;
+};
+
+TEST_F(DriveSceneTest, StoredCarIsDrivenAndTheOthersBecomeInertProps) {
+  Drive([] { flow::Prefs::Set(flow::prefkeys::kSelectedCar, 1); });
+  ASSERT_EQ(gm->CarList().size(), 3u);
+  EXPECT_EQ(gm->CarIndex(), 1);
+  GameObject& player = Car(1);
+  EXPECT_EQ(gm->carPlayerTrans.Get(), &player);
+  EXPECT_EQ(player.Name(), "MST");
+  EXPECT_FALSE(player.GetComponent<engine::Rigidbody>()->IsKinematic());
+  EXPECT_TRUE(ChildActive(player, 0)) << "the driven car keeps its wheels";
+  EXPECT_TRUE(ChildActive(player, 3)) << "and its colliders";
+
+  for (int i : {0, 2}) {
+    GameObject& prop = Car(i);
+    SCOPED_TRACE(prop.Name());
+    for (int c = 0; c < prop.ComponentCount(); ++c) {
+      if (auto* b = dynamic_cast<engine::Behaviour*>(prop.ComponentAt(c))) {
+        EXPECT_FALSE(b->Enabled());
+      }
+    }
+    EXPECT_TRUE(prop.GetComponent<engine::Rigidbody>()->IsKinematic());
+    EXPECT_FALSE(ChildActive(prop, 0));
+    EXPECT_TRUE(ChildActive(prop, 1));
+    EXPECT_TRUE(ChildActive(prop, 2)) << "child 2 is left as it was";
+    for (int c = 3; c < prop.GetTransform().ChildCount(); ++c) EXPECT_FALSE(ChildActive(prop, c)) << c;
+    GameObject& body = Child(prop, 1).GetGameObject();
+    auto* shell = Child(body, 0).GetGameObject().GetComponent<engine::MeshRenderer>();
+    EXPECT_EQ(shell->SharedMaterials()[1]->ShaderName(), GameManager::kPropShader);
+    EXPECT_EQ(shell->SharedMaterials()[1]->color(), render::colors::kWhite);
+    for (int c : {1, 8, 9}) EXPECT_FALSE(ChildActive(body, c)) << "body child " << c;
+    EXPECT_TRUE(ChildActive(body, 0));
+  }
+  // The HUD and the camera follow the chosen car.
+  EXPECT_EQ(ui::UIManager::Instance()->target.Get(), &player);
+  auto* camera = dynamic_cast<vehicle::VehicleCamera*>(gm->vehicleCamera.Get());
+  ASSERT_NE(camera, nullptr);
+  EXPECT_EQ(camera->Target(), &player);
+}
+
+TEST_F(DriveSceneTest, CarChoiceWithoutAModelFallsBackToTheFirstCar) {
+  Drive([this] { game.prefs.SetInt("SelectedCar", 7); });
+  EXPECT_EQ(gm->CarIndex(), 0);
+  EXPECT_EQ(gm->carPlayerTrans.Get(), &Car(0));
+}
+
+TEST_F(DriveSceneTest, EveryDriveStartsWithTwentyLitresAndTheEngineOff) {
+  ASSERT_TRUE(game.StartToMenu());
+  profile::DataManager::Instance()->SetFuel(3.f);  // the profile as saved at the end of a drive
+  ASSERT_TRUE(game.LoadDrive());
+  gm = GameManager::Instance();
+  EXPECT_FLOAT_EQ(profile::DataManager::Instance()->GetFuel(), 20.f);
+  EXPECT_FALSE(gm->IsCarStarting());
+  EXPECT_FALSE(gm->IsSirineOn());
+  ASSERT_FALSE(gm->carPlayerAudios.empty());
+  for (const auto& source : gm->carPlayerAudios) EXPECT_FALSE(source->Enabled()) << source->Name();
+  // The starter (through the sound manager) switches the engine and the car's sounds on.
+  ASSERT_TRUE(flow::SoundManager::Instance()->disableCarPlayerAudio);
+  flow::SoundManager::Instance()->disableCarPlayerAudio(true);
+  EXPECT_TRUE(gm->IsCarStarting());
+  for (const auto& source : gm->carPlayerAudios) EXPECT_TRUE(source->Enabled()) << source->Name();
+}
+
+struct SkinCase {
+  int storedSkin;
+  bool liveryFile;
+  const char* expected;  // texture name on the body, or "livery"
+};
+
+class DriveSkinTest : public DriveSceneTest, public ::testing::WithParamInterface<SkinCase> {};
+
+TEST_P(DriveSkinTest, StoredSkinOfTheChosenCarIsApplied) {
+  const SkinCase sc = GetParam();
+  Drive([&] {
+    flow::Prefs::Set(flow::prefkeys::kSelectedCar, 2);
+    flow::Prefs::Set(flow::prefkeys::kSelectedCarSkin, 2, sc.storedSkin);
+    if (sc.liveryFile) {
+      render::Texture picture(4, 4);
+      picture.Fill({10, 200, 30, 255});
+      auto png = picture.EncodePNG();
+      (void)platform::CreateFolder(game.dir / "SkinImg");
+      ASSERT_TRUE(platform::WriteFileAtomic(game.dir / "SkinImg/EVX_Skin4.png", std::string(png.begin(), png.end())));
+    }
+  });
+  render::TexturePtr paint = Paint(Car(2));
+  ASSERT_NE(paint, nullptr);
+  if (std::string(sc.expected) == "livery") {
+    EXPECT_EQ(paint->Width(), 4);
+    EXPECT_EQ(paint->GetPixel(1, 1), (render::Color32{10, 200, 30, 255}));
+  } else {
+    EXPECT_EQ(paint->Name(), sc.expected);
+  }
+  EXPECT_EQ(game.prefs.GetInt("SelectedCarSkin2", -1), sc.storedSkin);
+}
+
+INSTANTIATE_TEST_SUITE_P(Skins, DriveSkinTest,
+                         ::testing::Values(SkinCase{2, false, "EVX_Skin2"}, SkinCase{0, false, "EVX_Skin0"},
+                                           SkinCase{4, true, "livery"},
+                                           // A livery slot whose file is gone keeps the built paint.
+                                           SkinCase{4, false, "EVX_Skin0"}));
+
+struct DensityCase {
+  int stored;
+  int cars;
+  int frequency;  // 0: the template's own (none given)
+};
+
+class DriveTrafficTest : public DriveSceneTest, public ::testing::WithParamInterface<DensityCase> {};
+
+TEST_P(DriveTrafficTest, EnvironmentArrivalCreatesTrafficAtTheStoredDensity) {
+  const DensityCase dc = GetParam();
+  Drive([&] { game.prefs.SetInt("Traffic", dc.stored); });
+  GameObject& container = *gm->carGarageTrans.Get();
+  EXPECT_FALSE(container.ActiveSelf()) << "the cars wait hidden until traffic is placed";
+  flow::SceneManagement::Instance()->ShowLoadingScreen(true);
+
+  game.ArriveEnvironment();
+  traffic::TrafficSpawner* spawner = gm->tsTrafficSpawner.Get();
+  ASSERT_NE(spawner, nullptr);
+  GameObject& spawnerObject = spawner->GetGameObject();
+  EXPECT_TRUE(spawnerObject.ActiveSelf());
+  EXPECT_EQ(spawnerObject.Tag(), traffic::kTrafficSpawnerTag);
+  EXPECT_EQ(spawnerObject.GetTransform().Parent(), &gm->vehicleCameraObj->GetTransform()) << "rides on the camera";
+  EXPECT_EQ(spawnerObject.GetTransform().LocalPosition(), glm::vec3(0.f));
+  EXPECT_EQ(spawner->totalCars, dc.cars);
+  EXPECT_EQ(spawner->activeCars, dc.cars) << "30 while it starts, then the density";
+  if (dc.frequency == 0) {
+    EXPECT_TRUE(spawner->spawnFrequency.empty());
+  } else {
+    ASSERT_EQ(spawner->spawnFrequency.size(), traffic::DefaultVehicleTypes().size());
+    for (float f : spawner->spawnFrequency) EXPECT_EQ(f, static_cast<float>(dc.frequency));
+  }
+  EXPECT_NE(spawner->roadNetwork.Get(), nullptr);
+  EXPECT_TRUE(container.ActiveSelf());
+  EXPECT_FALSE(flow::SceneManagement::Instance()->IsLoadingScreenShown());
+  EXPECT_TRUE(spawner->IsRunning()) << "started when switched on";
+}
+
+INSTANTIATE_TEST_SUITE_P(Densities, DriveTrafficTest,
+                         ::testing::Values(DensityCase{0, 0, 0}, DensityCase{1, 15, 2}, DensityCase{2, 30, 3},
+                                           DensityCase{3, 50, 4},
+                                           // Hand-edited values are kept inside the table.
+                                           DensityCase{9, 50, 4}, DensityCase{-4, 0, 0}));
+
+TEST_F(DriveSceneTest, RoadTriggerRemovesTheTrafficBeforeASwap) {
+  Drive();
+  int escortCalls = 0;
+  gm->disableEscortObject = [&escortCalls] { ++escortCalls; };
+  game.ArriveEnvironment();
+  game.Frame();  // the spawner makes its cars and their container
+  ASSERT_NE(game.world->Find(traffic::kTrafficCarsContainer), nullptr);
+  ASSERT_TRUE(flow::TriggerLoadScene::destroyTrafficManager);
+  flow::TriggerLoadScene::destroyTrafficManager();
+  game.Frame();
+  EXPECT_EQ(game.world->Find(traffic::kTrafficCarsContainer), nullptr);
+  EXPECT_EQ(game.world->FindWithTag(traffic::kTrafficSpawnerTag), nullptr);
+  EXPECT_EQ(escortCalls, 1);
+  // Without traffic only the escort objects are switched off.
+  gm->DestroyTrafficManager();
+  EXPECT_EQ(escortCalls, 2);
+}
+
+TEST_F(DriveSceneTest, RoadTriggerGivesTheSkyOfTheComingEnvironment) {
+  Drive();
+  world::DayNightCycles* sky = world::DayNightCycles::Instance();
+  ASSERT_NE(sky, nullptr);
+  ASSERT_TRUE(flow::TriggerLoadScene::changeSkybox);
+  ASSERT_TRUE(sky->skyboxList[0] && sky->skyboxList[1]);
+  flow::TriggerLoadScene::changeSkybox(2);
+  EXPECT_EQ(engine::RenderSettings::Current().skybox, sky->skyboxList[1]);
+  flow::TriggerLoadScene::changeSkybox(3);
+  EXPECT_EQ(engine::RenderSettings::Current().skybox, sky->skyboxList[0]);
+}
+
+TEST_F(DriveSceneTest, SecondEnvironmentBeforeRemovalMakesASecondSpawner) {
+  Drive();
+  game.ArriveEnvironment("Environment A");
+  traffic::TrafficSpawner* first = gm->tsTrafficSpawner.Get();
+  game.ArriveEnvironment("Environment B");
+  EXPECT_NE(gm->tsTrafficSpawner.Get(), first);
+  EXPECT_EQ(game.world->FindObjectsWithTag(traffic::kTrafficSpawnerTag).size(), 2u);
+}
+
+TEST_F(DriveSceneTest, ShadowSettingReachesTheSunAndMoon) {
+  for (int shadow : {0, 1}) {
+    SCOPED_TRACE(shadow);
+    DriveWorld fresh;
+    ASSERT_TRUE(fresh.StartToMenu());
+    flow::Prefs::Set(flow::prefkeys::kShadow, shadow);
+    ASSERT_TRUE(fresh.LoadDrive());
+    GameManager* manager = GameManager::Instance();
+    ASSERT_EQ(manager->skyLights.size(), 2u);
+    for (const auto& light : manager->skyLights)
+      EXPECT_EQ(light->shadows, shadow ? engine::LightShadows::Hard : engine::LightShadows::None);
+  }
+}
+
+TEST_F(DriveSceneTest, RainDropsAreTheCarsLastChild) {
+  Drive();
+  GameObject& car = *gm->carPlayerTrans.Get();
+  GameObject& drops = Child(car, car.GetTransform().ChildCount() - 1).GetGameObject();
+  EXPECT_EQ(drops.Name(), content::cars::kRainDrops);
+  EXPECT_FALSE(drops.ActiveSelf());
+  gm->SetCarRainDrop(true);
+  EXPECT_TRUE(drops.ActiveSelf());
+  gm->SetCarRainDrop(false);
+  EXPECT_FALSE(drops.ActiveSelf());
+}
+
+TEST_F(DriveSceneTest, CarStartsAtTheRoutesStartPointFacingAlongTheRoad) {
+  Drive();
+  const content::drive::StartPose pose = content::drive::StartPoseOfRoute(0);
+  ASSERT_TRUE(pose.fromMap);
+  EXPECT_TRUE(pose.snappedToRoad) << "the map's start point lies beside a street; the car starts on it";
+  GameObject& car = *gm->carPlayerTrans.Get();
+  EXPECT_LT(glm::length(car.GetTransform().Position() - pose.position), 0.01f);
+  EXPECT_GT(glm::dot(car.GetTransform().Forward(), pose.rotation * glm::vec3(0.f, 0.f, 1.f)), 0.999f);
+  // The models not driven wait out of sight, apart from each other.
+  EXPECT_LT(Car(1).GetTransform().Position().y, -10.f);
+  EXPECT_GT(glm::length(Car(1).GetTransform().Position() - Car(2).GetTransform().Position()), 3.f);
+}
+
+TEST_F(DriveSceneTest, BackToTheMenuReleasesTheDrivesHooks) {
+  Drive();
+  flow::SceneManagement::Instance()->StartLoadingLevel(flow::kMainMenuScene, flow::LoadMode::SCENEONLY, 0, 0);
+  ASSERT_TRUE(game.RunUntil([this] {
+    return game.ActiveScene() == "Main Menu" && !flow::SceneManagement::Instance()->IsLoading();
+  }));
+  EXPECT_EQ(GameManager::Instance(), nullptr);
+  EXPECT_FALSE(flow::TriggerLoadScene::destroyTrafficManager);
+  EXPECT_FALSE(flow::SoundManager::Instance()->disableCarPlayerAudio);
+  EXPECT_NE(drive::SkinManager::Instance(), nullptr) << "the skin manager lives for the whole run";
+}
+
+// The testing switch of the drive's manager, on a container built by hand.
+TEST(GameManagerTesting, FirstTickedTestingCarIsDriven) {
+  engine::World world;
+  GameObject& container = world.CreateObject("Cars");
+  content::cars::CarBuildOptions options;
+  options.withSounds = false;
+  for (int i = 0; i < 3; ++i) content::cars::BuildPoliceCar(world, i, &container.GetTransform(), options);
+  GameObject& holder = world.CreateObject("GameManager");
+  holder.SetActive(false);
+  auto& gm = holder.AddComponent<GameManager>();
+  gm.carGarageTrans = container;
+  gm.isTesting = true;
+  gm.testingCar = {false, true, true};
+  holder.SetActive(true);
+  EXPECT_EQ(gm.CarIndex(), 1);
+  EXPECT_EQ(GameManager::Instance(), &gm);
+}
+
+TEST(GameManagerTesting, DensityTableKeepsEveryStoredValueInRange) {
+  const struct {
+    int stored, cars, frequency;
+  } cases[] = {{0, 0, 0}, {1, 15, 2}, {2, 30, 3}, {3, 50, 4}, {4, 50, 4}, {-1, 0, 0}, {1000, 50, 4}};
+  for (const auto& c : cases) {
+    GameManager::TrafficDensity d = GameManager::DensityFor(c.stored);
+    EXPECT_EQ(d.cars, c.cars) << c.stored;
+    EXPECT_EQ(d.frequency, c.frequency) << c.stored;
+  }
+}
+
+}  // namespace
+}  // namespace drive_test
