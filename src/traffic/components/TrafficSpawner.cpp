@@ -72,6 +72,7 @@ void TrafficSpawner::StartSpawning() {
   engine::World& world = engine::World::Instance();
   RegisterDefaultCarTemplates();
   const std::vector<VehicleType> types = DefaultVehicleTypes();
+  if (types.empty()) return;  // the types file could not be read (it is in the log): no traffic
   const int pool = std::max(totalCars, 0);
   m_sim = std::make_unique<TrafficSim>(*m_network, types, pool);
   m_logic = std::make_unique<TrafficSpawnLogic>(*m_network);
