@@ -175,7 +175,7 @@ Servers CreateServers(const Options& options, Screen* screen) {
   return servers;
 }
 
-// One frame of the game, the loop in RunLoop below. This is the one place the order is written.
+// One frame of the game, as MainLoop::Run below runs it. This is the one place the order is written.
 //   1. Window events (windowed runs): a close request quits; focus loss or minimising pauses
 //      the clock and the sound in real-time runs; F12 asks for a screenshot; every event goes to
 //      the GUI and the input kit, which queue them for the frame.
@@ -195,8 +195,8 @@ Servers CreateServers(const Options& options, Screen* screen) {
 //        Render        render last (after the GUI's batch callback, which tools use): it draws
 //                      the scenes' cameras with the GUI's batch on top;
 //        (end-of-frame routines, deferred destroys)
-//        EndFrame      nothing: the app advances the sound, presents and limits the frame rate
-//                      itself, below.
+//        EndFrame      audio, idle here: the app advances the server itself (step 5); showing the
+//                      frame and limiting the frame rate are the app's steps too (6 and 9).
 //   5. The audio server advances by the real frame time (0 while paused).
 //   6. The window presents the frame (at once, or late, at the next frame's draw, on a software
 //      rasteriser: see Presenter), with a script's screenshot of it.
@@ -204,6 +204,9 @@ Servers CreateServers(const Options& options, Screen* screen) {
 //   8. Stop checks: --frames, a quit request (the script's end and failure stop at step 3).
 //   9. The frame limiter waits for the engine's target frame rate (windowed, real time only);
 //      in the background the loop only idles.
+
+// The engine systems of the game, registered with the world in the order of step 4, and removed
+// again in reverse when the run ends.
 class Systems {
  public:
   Systems(engine::World& world, Servers& servers, int screenWidth, int screenHeight)
@@ -222,7 +225,7 @@ class Systems {
   Systems& operator=(const Systems&) = delete;
 
   Layers& GetLayers() { return m_layers; }
-  engine::RenderSystem& Render() { return m_render; }
+  engine::RenderSystem& Renderer() { return m_render; }
 
  private:
   engine::World& m_world;
@@ -426,7 +429,7 @@ class MainLoop {
 
   void EngineFrame(double dt) {
     m_systems.GetLayers().SetFrameTime(static_cast<float>(dt));
-    engine::RenderSystem& render = m_systems.Render();
+    engine::RenderSystem& render = m_systems.Renderer();
     if (m_options.showFps && m_screen) {
       const render::RenderStats& stats = render.Stats();
       DrawFrameDrawnLabel({stats.triangles, stats.drawCalls});
@@ -436,7 +439,7 @@ class MainLoop {
   }
 
   void CountFrame() {
-    const render::RenderStats& stats = m_systems.Render().Stats();
+    const render::RenderStats& stats = m_systems.Renderer().Stats();
     m_fps.Frame(platform::MonotonicSeconds(), FrameDrawn{stats.triangles, stats.drawCalls});
   }
 
@@ -498,7 +501,7 @@ int RunGame(const Options& options) {
   RegisterScenes(world, options, screen.get());
 
   std::optional<Presenter> presenter;
-  if (screen) presenter.emplace(screen.get(), systems->Render());
+  if (screen) presenter.emplace(screen.get(), systems->Renderer());
   Presenter* shown = presenter ? &*presenter : nullptr;
   std::unique_ptr<ScriptRunner> runner = ConnectScript(std::move(run->script), world, *run->prefs, screen.get(), shown);
 
