@@ -3,10 +3,8 @@
 #include "engine/StateDump.h"
 #include "engine/World.h"
 #include "traffic/TrafficFixtures.h"
-#if PATROLI_TRAFFIC_HAS_PHYSICS
 #include "engine/physics/Rigidbody.h"
 #include "traffic/components/TrafficCrash.h"
-#endif
 
 #include <gtest/gtest.h>
 
@@ -119,7 +117,6 @@ TEST(TrafficSpawner, DestroyingSpawnerAndContainerRemovesAllTraffic) {
   EXPECT_EQ(engine::StateDump::Collect()["traffic"]["spawners"], 0);
 }
 
-#if PATROLI_TRAFFIC_HAS_PHYSICS
 TEST(TrafficSpawner, HardHitByThePlayerMakesAWreckThatIsRecycled) {
   Scene s(8, 8);
   s.Frames(60);
@@ -156,7 +153,6 @@ TEST(TrafficSpawner, HardHitByThePlayerMakesAWreckThatIsRecycled) {
   s.Frames(30);
   EXPECT_EQ(s.spawner->ActiveCount(), 8);
 }
-#endif
 
 TEST(TrafficSpawner, WithoutARoadNetworkThereIsNoTraffic) {
   engine::World world;

@@ -32,10 +32,8 @@
 #include "render/Material.h"
 #include "render/Primitives.h"
 
-#if PATROLI_HAVE_MAP_SCENES
 #include "content/maps/scene/EnvironmentScenes.h"
 #include "world/city/EnvirontmentManager.h"
-#endif
 
 namespace content::scenes {
 namespace {
@@ -267,17 +265,8 @@ engine::SceneBuild BuildPlaceholderEnvirontment(engine::World& world, int index)
 
 int NextEnvirontment(int index) { return index % kEnvirontmentCount + 1; }
 
-bool HasMapEnvirontments() {
-#if PATROLI_HAVE_MAP_SCENES
-  return true;
-#else
-  return false;
-#endif
-}
-
 namespace {
 
-#if PATROLI_HAVE_MAP_SCENES
 void RegisterMapEnvirontments(engine::World& world, bool useThreads) {
   content::maps::SetUseWorkerThread(useThreads);
   content::maps::Hooks().roadTrigger = [](GameObject& object, const content::maps::TriggerVolume& volume) {
@@ -294,7 +283,6 @@ void RegisterMapEnvirontments(engine::World& world, bool useThreads) {
     };
   content::maps::RegisterEnvironmentScenes(world);
 }
-#endif
 
 }  // namespace
 
@@ -303,12 +291,10 @@ void RegisterGameScenes(engine::World& world, const SceneOptions& options) {
                              [&world, options] { return BuildInitializeMenu(world, options); });
   world.RegisterSceneBuilder(std::string(flow::kMainMenuScene), [&world] { return BuildMainMenu(world); });
   world.RegisterSceneBuilder(std::string(flow::kEscortModeScene), [&world] { return BuildEscortMode(world); });
-#if PATROLI_HAVE_MAP_SCENES
   if (!options.placeholderEnvirontments) {
     RegisterMapEnvirontments(world, options.useThreads);
     return;
   }
-#endif
   for (int i = 1; i <= kEnvirontmentCount; ++i)
     world.RegisterSceneBuilder(flow::EnvirontmentSceneName(i),
                                [&world, i] { return BuildPlaceholderEnvirontment(world, i); });

@@ -4,10 +4,8 @@
 #include "engine/Time.h"
 #include "engine/Transform.h"
 #include "engine/World.h"
-#if PATROLI_TRAFFIC_HAS_PHYSICS
 #include "engine/physics/Rigidbody.h"
 #include "traffic/components/TrafficCrash.h"
-#endif
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -20,12 +18,10 @@ engine::GameObject& BuildTrafficCarBase(engine::GameObject& root, int vehicleTyp
   root.AddComponent<TrafficCarModel>().vehicleType = vehicleType;
   root.AddComponent<TrafficNavigation>();
   root.AddComponent<TrafficAI>();
-#if PATROLI_TRAFFIC_HAS_PHYSICS
   auto& rigidbody = root.AddComponent<engine::Rigidbody>();
   rigidbody.SetIsKinematic(true);
   rigidbody.SetReportsCollisions(true);
   root.AddComponent<TrafficCrash>();
-#endif
   // Toll gates look three levels up from the collider for the car's root.
   engine::GameObject& body = world.CreateObject("Body", &root.GetTransform());
   engine::GameObject& shell = world.CreateObject("Colliders", &body.GetTransform());
