@@ -20,6 +20,7 @@
 #include "flow/IDriveManager.h"
 #include "flow/IEnvironmentSky.h"
 #include "flow/SoundManager.h"
+#include "gui/Text.h"
 #include "traffic/VehicleType.h"
 #include "traffic/components/TrafficSpawner.h"
 #include "ui/MinimapManager.h"
@@ -234,6 +235,18 @@ TEST_F(DriveSceneTest, RoadTriggerGivesTheSkyOfTheComingEnvironment) {
   EXPECT_EQ(engine::RenderSettings::Current().skybox, sky->skyboxList[1]);
   flow::IEnvironmentSky::Instance()->ChangeSkybox(3);
   EXPECT_EQ(engine::RenderSettings::Current().skybox, sky->skyboxList[0]);
+}
+
+TEST_F(DriveSceneTest, SkyClockWritesTheTimeUnderTheMinimap) {
+  Drive();
+  world::DayNightCycles* sky = world::DayNightCycles::Instance();
+  ASSERT_NE(sky, nullptr);
+  sky->daySpeed = 0;
+  sky->SetTimeImmediate(66600.f);  // 18:30
+  game.Frame();
+  GameObject* text = game.world->Find("DayTimeText");
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->GetComponent<gui::Text>()->GetText(), "18:30");
 }
 
 TEST_F(DriveSceneTest, SecondEnvironmentBeforeRemovalMakesASecondSpawner) {

@@ -7,7 +7,10 @@
 #include "input/SteeringWheel.h"
 #include "ui/HudFixture.h"
 #include "ui/InCarDashboard.h"
+#include "gui/Text.h"
+#include "world/car/ICarHud.h"
 #include "world/sky/DayNightCycles.h"
+#include "world/sky/ISkyHud.h"
 
 namespace ui_test {
 namespace {
@@ -215,6 +218,22 @@ TEST_F(HudControlsTest, HidingTheHudKeepsWhatTheViewNeeds) {
   for (int i = 0; i < 28; ++i) EXPECT_EQ(shown(i), i == 11 || (i >= 13 && i <= 15)) << i;
   Press("ShowHideUI");
   EXPECT_TRUE(shown(12));
+}
+
+TEST_F(HudControlsTest, LiveHudAnswersTheCarAndTheSkyClockUntilItGoes) {
+  ui::UIManager& hud = StartDrive();
+  ASSERT_EQ(world::ICarHud::Instance(), static_cast<world::ICarHud*>(&hud));
+  ASSERT_EQ(world::ISkyHud::Instance(), static_cast<world::ISkyHud*>(&hud));
+  world::ICarHud::Instance()->ActiveUIButton("sirine", true);
+  EXPECT_EQ(ColourOf(hud.uiImages[7]), hud.colorList[2]);
+  EXPECT_FALSE(world::ICarHud::Instance()->IsUIHiding());
+  hud.dayTimeText = gui::CreateText("DayTimeText", *hud.UIObjects[9], "07:00", 34.f, {0.5f, 1.f}, {0.f, 26.f},
+                                    {300.f, 44.f});
+  world::ISkyHud::Instance()->SetDayTimeText("18:30");
+  EXPECT_EQ(TextOf("DayTimeText"), "18:30");
+  world->DestroyImmediate(hud.GetGameObject());
+  EXPECT_EQ(world::ICarHud::Instance(), nullptr) << "a car without a HUD skips its calls";
+  EXPECT_EQ(world::ISkyHud::Instance(), nullptr);
 }
 
 TEST_F(HudControlsTest, ClockButtonsSetTheTimeAndClose) {
