@@ -7,6 +7,10 @@
 #include "input/SteeringWheel.h"
 #include "ui/HudFixture.h"
 #include "ui/InCarDashboard.h"
+#include "gui/Text.h"
+#include "world/car/ICarHud.h"
+#include "world/sky/DayNightCycles.h"
+#include "world/sky/ISkyHud.h"
 
 namespace ui_test {
 namespace {
@@ -73,10 +77,10 @@ TEST_F(HudControlsTest, ActiveUIButtonLightsTheNamedControl) {
 
 TEST_F(HudControlsTest, LampLevelPicksThePictures) {
   ui::UIManager& hud = StartDrive();
-  int level = 0;
-  ui::UIManager::Links().lampIndex = [&] { return level; };
+  CockpitProbe& cockpit = Cockpit();
   const char* pictures[3] = {"headlamp_off", "headlamp", "headlamp_high"};
-  for (level = 0; level < 3; ++level) {
+  for (int level = 0; level < 3; ++level) {
+    cockpit.lampIndex = level;
     hud.ActiveUIButton("light", level == 0);  // isAct does not decide the picture
     EXPECT_EQ(hud.uiImages[8]->sprite, pictures[level]);
     EXPECT_EQ(hud.uiImagesDB[5]->sprite, hud.lightSprites[static_cast<size_t>(level + 3)]);
@@ -130,9 +134,8 @@ TEST_F(HudControlsTest, FiveCameraPressesComeBackToTheFirstView) {
   ui::UIManager& hud = StartDrive();
   engine::GameObject& anchor = world->CreateObject("Dashboard Anchor");
   engine::GameObject& inCar = ui::CreateInCarDashboard(anchor, {0.6f, 0.17f});
-  ui::UIManager::Links().dashboardCarTransform = [&inCar] { return &inCar.GetTransform(); };
-  std::vector<int> mirrorCalls;
-  ui::UIManager::Links().showHideMirror = [&](int index) { mirrorCalls.push_back(index); };
+  CockpitProbe& cockpit = Cockpit();
+  cockpit.dashboard = &inCar.GetTransform();
   engine::GameObject* mainPanel = Find(obj::kDashboardPanel);
   engine::GameObject* textPanel = Find(obj::kDashboardTextPanel);
   const glm::vec3 speedRest = hud.dashboardObjs[2]->GetTransform().LocalPosition();
@@ -159,7 +162,7 @@ TEST_F(HudControlsTest, FiveCameraPressesComeBackToTheFirstView) {
     EXPECT_EQ(ColourOf(hud.uiImages[15]), hud.colorList[driverSeat ? 1 : 0]);
     Frames(50);  // press animations end
   }
-  EXPECT_EQ(mirrorCalls, (std::vector<int>{1, 2, 3, 4, 0}));
+  EXPECT_EQ(cockpit.mirrorCalls, (std::vector<int>{1, 2, 3, 4, 0}));
   EXPECT_FLOAT_EQ(hud.dashboardObjs[0]->GetTransform().LocalScale().y, 0.8f);
 }
 
@@ -217,25 +220,54 @@ TEST_F(HudControlsTest, HidingTheHudKeepsWhatTheViewNeeds) {
   EXPECT_TRUE(shown(12));
 }
 
+TEST_F(HudControlsTest, LiveHudAnswersTheCarAndTheSkyClockUntilItGoes) {
+  ui::UIManager& hud = StartDrive();
+  ASSERT_EQ(world::ICarHud::Instance(), static_cast<world::ICarHud*>(&hud));
+  ASSERT_EQ(world::ISkyHud::Instance(), static_cast<world::ISkyHud*>(&hud));
+  world::ICarHud::Instance()->ActiveUIButton("sirine", true);
+  EXPECT_EQ(ColourOf(hud.uiImages[7]), hud.colorList[2]);
+  EXPECT_FALSE(world::ICarHud::Instance()->IsUIHiding());
+  hud.dayTimeText = gui::CreateText("DayTimeText", *hud.UIObjects[9], "07:00", 34.f, {0.5f, 1.f}, {0.f, 26.f},
+                                    {300.f, 44.f});
+  world::ISkyHud::Instance()->SetDayTimeText("18:30");
+  EXPECT_EQ(TextOf("DayTimeText"), "18:30");
+  world->DestroyImmediate(hud.GetGameObject());
+  EXPECT_EQ(world::ICarHud::Instance(), nullptr) << "a car without a HUD skips its calls";
+  EXPECT_EQ(world::ISkyHud::Instance(), nullptr);
+}
+
 TEST_F(HudControlsTest, ClockButtonsSetTheTimeAndClose) {
   StartDrive();
+  // The sky clock, stopped. Before each button it shows a phase other than the one the button
+  // asks for, so every time the HUD sends it starts a blend; `times` holds each time it took.
+  auto& sky = world->CreateObject("DayNightCycles").AddComponent<world::DayNightCycles>();
+  sky.daySpeed = 0;
   std::vector<float> times;
-  ui::UIManager::Links().changeTimeAndSkyboxColors = [&](float s) { times.push_back(s); };
+  auto showOtherPhase = [&](float asked) { sky.SetTimeImmediate(asked == 43200.f ? 0.f : 43200.f); };
+  auto record = [&] {
+    if (sky.IsTransition()) times.push_back(sky.CurrentTime());
+  };
   const float expected[4] = {25200.f, 43200.f, 61200.f, 79200.f};
   for (int i = 0; i < 4; ++i) {
+    showOtherPhase(expected[i]);
     Tap(std::string(obj::kClockButton));
     ASSERT_TRUE(IsOpen(obj::kClockPanel));
     Tap(std::string(obj::kClockButtons[i]));
+    record();
     EXPECT_FALSE(IsOpen(obj::kClockPanel));
     ASSERT_EQ(times.size(), static_cast<size_t>(i + 1));
     EXPECT_FLOAT_EQ(times.back(), expected[i]);
   }
+  showOtherPhase(0.f);
   Tap(std::string(obj::kClockButton));
   Hud()->ChangeDayCycles(7);
+  record();
   EXPECT_FLOAT_EQ(times.back(), 0.f);
   EXPECT_FALSE(IsOpen(obj::kClockPanel));
+  showOtherPhase(0.f);
   Tap(std::string(obj::kClockButton));
   Tap(std::string(obj::kClockCloseButton));
+  record();
   EXPECT_FALSE(IsOpen(obj::kClockPanel));
   EXPECT_EQ(times.size(), 5u);
 }
