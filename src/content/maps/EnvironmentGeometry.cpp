@@ -1,6 +1,8 @@
 #include "content/maps/EnvironmentGeometry.h"
 
+#include "content/maps/MapPalette.h"
 #include "content/maps/StreetStructures.h"
+#include "engine/Random.h"
 
 #include <fmt/format.h>
 #include <glm/geometric.hpp>
@@ -15,83 +17,6 @@ namespace content::maps {
 namespace {
 
 constexpr float kPi = 3.14159265358979f;
-using Colour = glm::vec4;
-
-Colour Rgb(int hex, float a = 1.f) {
-  auto ch = [&](int shift) {
-    float v = static_cast<float>((hex >> shift) & 0xff) / 255.f;
-    return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f);  // sRGB to linear
-  };
-  return {ch(16), ch(8), ch(0), a};
-}
-
-struct Rng {
-  uint32_t s;
-  explicit Rng(uint32_t seed) : s(seed * 2654435761u + 12345u) {
-    if (!s) s = 1;
-  }
-  uint32_t Next() {
-    s ^= s << 13;
-    s ^= s >> 17;
-    s ^= s << 5;
-    return s;
-  }
-  float Uniform() { return static_cast<float>(Next() >> 8) * (1.f / 16777216.f); }
-  float Range(float a, float b) { return a + (b - a) * Uniform(); }
-  int Below(int n) { return static_cast<int>(Next() % static_cast<uint32_t>(std::max(n, 1))); }
-  template <class T, size_t N>
-  const T& Pick(const T (&arr)[N]) {
-    return arr[Below(static_cast<int>(N))];
-  }
-};
-
-// The colours of a place.
-struct Palette {
-  Colour asphalt, marking, markingYellow, kerb, pavement, median, ground, groundAlt;
-  Colour walls[6];
-  Colour towers[5];
-  Colour roofs[4];
-  Colour awnings[5];
-  Colour foliage[3];
-  Colour trunk;
-};
-
-Palette PaletteFor(const std::string& name) {
-  Palette p{};
-  p.asphalt = Rgb(0x4a4a4f);
-  p.marking = Rgb(0xf2f2ee);
-  p.markingYellow = Rgb(0xf2c230);
-  p.kerb = Rgb(0xb8b4aa);
-  p.pavement = Rgb(0xc9a99a);
-  p.median = Rgb(0x6f9a4a);
-  p.ground = Rgb(0x8aa862);
-  p.groundAlt = Rgb(0x74965a);
-  p.trunk = Rgb(0x6b4f36);
-  const Colour walls[6] = {Rgb(0xf3ead8), Rgb(0xf6d9b8), Rgb(0xe8c6a6), Rgb(0xcfe3e0), Rgb(0xf2e2a6), Rgb(0xe6b8a8)};
-  const Colour towers[5] = {Rgb(0x8fb3c9), Rgb(0xa9c7cf), Rgb(0xd9d9d2), Rgb(0x7f9fb0), Rgb(0xc4b9a4)};
-  const Colour roofs[4] = {Rgb(0xb5532f), Rgb(0xa3462a), Rgb(0xc2643a), Rgb(0x8e4b33)};
-  const Colour awnings[5] = {Rgb(0xd23b2f), Rgb(0x2f6fd2), Rgb(0x2fa05a), Rgb(0xe0a030), Rgb(0x8a3fb5)};
-  const Colour foliage[3] = {Rgb(0x5c9a3c), Rgb(0x6eaa48), Rgb(0x4e8c36)};
-  std::copy(std::begin(walls), std::end(walls), p.walls);
-  std::copy(std::begin(towers), std::end(towers), p.towers);
-  std::copy(std::begin(roofs), std::end(roofs), p.roofs);
-  std::copy(std::begin(awnings), std::end(awnings), p.awnings);
-  std::copy(std::begin(foliage), std::end(foliage), p.foliage);
-  if (name == "bandung") {
-    const Colour bwalls[6] = {Rgb(0xf7f5ee), Rgb(0xeef0e6), Rgb(0xe3e8dc), Rgb(0xf2ead6), Rgb(0xdfe9e4), Rgb(0xf5efe0)};
-    std::copy(std::begin(bwalls), std::end(bwalls), p.walls);
-    p.ground = Rgb(0x7ca460);
-    p.groundAlt = Rgb(0x648e50);
-    p.pavement = Rgb(0xbdb8ab);
-    const Colour bfol[3] = {Rgb(0x4a8a40), Rgb(0x5a9a4a), Rgb(0x3f7f3a)};
-    std::copy(std::begin(bfol), std::end(bfol), p.foliage);
-  } else if (name == "intercity") {
-    p.ground = Rgb(0x86a85c);
-    p.groundAlt = Rgb(0x6a9248);
-    p.median = Rgb(0xa8a59c);
-  }
-  return p;
-}
 
 // Meshes keyed by layer, material and tile. Kept in a deque while the generator runs, so the
 // references it hands out stay valid as chunks are added; Flush moves them to the output.
@@ -422,7 +347,7 @@ private:
             float slope = 1.f - normal.y;
             float noise = 0.5f + 0.5f * std::sin(x * 0.05f + std::sin(z * 0.043f) * 2.f);
             Colour c = glm::mix(m_pal.ground, m_pal.groundAlt, noise * 0.7f);
-            c = glm::mix(c, Rgb(0x9a8a5a), std::clamp(slope * 3.f, 0.f, 0.6f));
+            c = glm::mix(c, m_pal.groundDry, std::clamp(slope * 3.f, 0.f, 0.6f));
             m.AddVertex({x, y, z}, normal, {x / 8.f, z / 8.f}, c);
           }
         }
@@ -454,15 +379,15 @@ private:
       Strip(asphalt, line(left), line(-road.median * 0.5f), lift, m_pal.asphalt);
       Strip(asphalt, line(road.median * 0.5f), line(right), lift, m_pal.asphalt);
       MeshData& med = Mesh(Layer::Road, "Kerb", mid);
-      bool hard = road.kind == "toll" || road.kind == "highway" || road.kind == "ramp";
-      Colour mc = hard ? Rgb(0xb0aca2) : m_pal.median;
+      bool hard = road.kind == RoadKind::Toll || road.kind == RoadKind::Highway || road.kind == RoadKind::Ramp;
+      Colour mc = hard ? m_pal.medianHard : m_pal.median;
       Strip(med, edge(-road.median * 0.5f), edge(road.median * 0.5f), 0.2f, mc);
       Wall(med, edge(-road.median * 0.5f), lift, 0.2f, m_pal.kerb, true);
       Wall(med, edge(road.median * 0.5f), lift, 0.2f, m_pal.kerb, false);
       if (hard) {  // concrete barrier on the median
-        Strip(med, edge(-0.3f), edge(0.3f), 0.95f, Rgb(0xc8c4ba));
-        Wall(med, edge(-0.3f), 0.2f, 0.95f, Rgb(0xbdb9ae), true);
-        Wall(med, edge(0.3f), 0.2f, 0.95f, Rgb(0xbdb9ae), false);
+        Strip(med, edge(-0.3f), edge(0.3f), 0.95f, m_pal.barrierTop);
+        Wall(med, edge(-0.3f), 0.2f, 0.95f, m_pal.barrierSide, true);
+        Wall(med, edge(0.3f), 0.2f, 0.95f, m_pal.barrierSide, false);
       }
     } else {
       Strip(asphalt, line(left), line(right), lift, m_pal.asphalt);
@@ -476,7 +401,7 @@ private:
     for (int k = 1; k < road.lanesBackward; ++k)
       Dashes(marks, line(road.median * 0.5f + static_cast<float>(k) * w), 0.14f, 3.f, 5.f, lm, m_pal.marking);
     if (road.median < 1.2f && road.lanesForward > 0 && road.lanesBackward > 0) {
-      if (road.kind == "mountain")
+      if (road.kind == RoadKind::Mountain)
         Dashes(marks, line(0.f), 0.14f, 6.f, 4.f, lm, m_pal.markingYellow);
       else
         Strip(marks, edge(-0.08f), edge(0.08f), lm, m_pal.markingYellow);
@@ -490,15 +415,15 @@ private:
       Wall(kerb, edge(right), lift, 0.2f, m_pal.kerb, false);
       Strip(walk, edge(left - 3.8f), edge(left - 0.3f), 0.2f, m_pal.pavement);
       Strip(walk, edge(right + 0.3f), edge(right + 3.8f), 0.2f, m_pal.pavement);
-    } else if (road.kind != "ring") {
+    } else if (road.kind != RoadKind::Ring) {
       // Gravel shoulder so the asphalt does not end in grass.
       MeshData& shoulder = Mesh(Layer::Road, "Pavement", mid);
-      Strip(shoulder, edge(left - 1.2f), edge(left), 0.015f, Rgb(0x8f8878));
-      Strip(shoulder, edge(right), edge(right + 1.2f), 0.015f, Rgb(0x8f8878));
+      Strip(shoulder, edge(left - 1.2f), edge(left), 0.015f, m_pal.shoulder);
+      Strip(shoulder, edge(right), edge(right + 1.2f), 0.015f, m_pal.shoulder);
     }
     if (road.bridge > 0.f) Bridge(road, left, right);
-    if (road.lights && road.kind != "ring") StreetLights(road, left, right);
-    if (road.kind == "toll" || road.kind == "highway") {
+    if (road.lights && road.kind != RoadKind::Ring) StreetLights(road, left, right);
+    if (road.kind == RoadKind::Toll || road.kind == RoadKind::Highway) {
       Guardrails(road, left, right);
       if (road.Length() > 600.f) Gantries(road, left, right);
     }
@@ -506,7 +431,7 @@ private:
 
   // Green overhead direction signs over each carriageway, as on the toll roads.
   void Gantries(const LayoutRoad& road, float left, float right) {
-    const Colour green = Rgb(0x1f7a3f);
+    const Colour& green = m_pal.gantryGreen;
     Along(road.centre, 1500.f, 350.f, [&](const glm::vec3& p, const glm::vec3& d) {
       glm::vec3 r = RightOf(d);
       MeshData& m = Mesh(Layer::SideObject, "Metal", p);
@@ -515,20 +440,21 @@ private:
         float b = dir == 0 ? -road.median * 0.5f - 0.4f : right + 1.6f;
         if ((dir == 0 ? road.lanesForward : road.lanesBackward) == 0) continue;
         glm::vec3 pa = p + r * a, pb = p + r * b;
-        m.AddPrism(pa, 0.25f, 7.4f, 4, Rgb(0x9aa0a6), false);
-        m.AddPrism(pb, 0.25f, 7.4f, 4, Rgb(0x9aa0a6), false);
+        m.AddPrism(pa, 0.25f, 7.4f, 4, m_pal.gantrySteel, false);
+        m.AddPrism(pb, 0.25f, 7.4f, 4, m_pal.gantrySteel, false);
         glm::vec3 mid = (pa + pb) * 0.5f;
         float span = glm::distance(pa, pb);
-        m.AddBox(mid + glm::vec3(0, 7.f, 0), {span, 0.3f, 0.3f}, YawOf(d) + kPi * 0.5f, Rgb(0x9aa0a6), 0.f);
+        m.AddBox(mid + glm::vec3(0, 7.f, 0), {span, 0.3f, 0.3f}, YawOf(d) + kPi * 0.5f, m_pal.gantrySteel, 0.f);
         // Drivers going this way look along `travel`; the board faces them.
         glm::vec3 travel = dir == 0 ? d : -d;
         float yaw = YawOf(-travel);
         float width = std::min(span - 1.f, 9.f);
         m.AddBox(mid + glm::vec3(0, 5.2f, 0), {width, 2.4f, 0.2f}, yaw, green, 0.f);
         bool towardBandung = travel.x > 0.f;
-        float km = towardBandung ? (8500.f - p.x) / 1000.f : (p.x - 1000.f) / 1000.f;
+        const MapTollRoadEnds& ends = m_map.tollRoadEnds;
+        float km = towardBandung ? (ends.bandungX - p.x) / 1000.f : (p.x - ends.jakartaX) / 1000.f;
         std::string text = fmt::format("{} {:.0f} km", towardBandung ? "Bandung" : "Jakarta", std::max(km, 1.f));
-        m_out.signs.push_back({mid + glm::vec3(0, 6.4f, 0) - travel * 0.12f, yaw, width - 0.3f, 2.2f, text, green, Rgb(0xffffff)});
+        m_out.signs.push_back({mid + glm::vec3(0, 6.4f, 0) - travel * 0.12f, yaw, width - 0.3f, 2.2f, text, green, m_pal.signText});
       }
     });
   }
@@ -540,14 +466,14 @@ private:
     auto line = [&](float o) { return OffsetPolyline(coarse, o); };
     // Deck underside and parapets.
     std::vector<glm::vec3> l = line(left - 0.6f), r = line(right + 0.6f);
-    Strip(m, l, r, -1.4f, Rgb(0x9d998f));
-    Wall(m, l, -1.4f, 1.0f, Rgb(0xb9b5aa), false);
-    Wall(m, r, -1.4f, 1.0f, Rgb(0xb9b5aa), true);
+    Strip(m, l, r, -1.4f, m_pal.deckUnderside);
+    Wall(m, l, -1.4f, 1.0f, m_pal.parapet, false);
+    Wall(m, r, -1.4f, 1.0f, m_pal.parapet, true);
     Along(road.centre, 32.f, 16.f, [&](const glm::vec3& p, const glm::vec3& d) {
       float ground = m_field.Natural(p.x, p.z);
       float height = p.y - 1.4f - ground;
       if (height < 1.f) return;
-      m.AddBox({p.x, ground, p.z}, {2.2f, height, right - left - 2.f}, YawOf(d), Rgb(0xa8a49a));
+      m.AddBox({p.x, ground, p.z}, {2.2f, height, right - left - 2.f}, YawOf(d), m_pal.pier);
     });
   }
 
@@ -557,13 +483,13 @@ private:
     const std::vector<glm::vec3> coarse = SimplifyPolyline(road.centre, 0.02f);
     for (float o : {left - 1.0f, right + 1.0f}) {
       std::vector<glm::vec3> l = OffsetPolyline(coarse, o);
-      Wall(m, l, 0.45f, 0.8f, Rgb(0xc9ccd0), o > 0.f);
-      Wall(m, l, 0.45f, 0.8f, Rgb(0xa9acb0), o < 0.f);
+      Wall(m, l, 0.45f, 0.8f, m_pal.guardrailFace, o > 0.f);
+      Wall(m, l, 0.45f, 0.8f, m_pal.guardrailBack, o < 0.f);
     }
   }
 
   void StreetLights(const LayoutRoad& road, float left, float right) {
-    const bool highway = road.kind == "toll" || road.kind == "highway" || road.kind == "ramp";
+    const bool highway = road.kind == RoadKind::Toll || road.kind == RoadKind::Highway || road.kind == RoadKind::Ramp;
     const float step = highway ? 50.f : 38.f;
     int k = 0;
     Along(road.centre, step, step * 0.5f, [&](const glm::vec3& p, const glm::vec3& d) {
@@ -578,22 +504,22 @@ private:
         base.y = p.y + (road.pavement ? 0.2f : 0.f);
         if (UnderStructure(base, 2.5f)) continue;
         MeshData& poles = Mesh(Layer::SideObject, "Metal", base);
-        poles.AddPrism(base, 0.12f, 9.f, 4, Rgb(0x8c9096), false);
+        poles.AddPrism(base, 0.12f, 9.f, 4, m_pal.lampPole, false);
         MeshData& glow = Mesh(Layer::CityLight, "Glow", base, "CityLight");
         // Arms reach over the carriageway; median poles carry two.
         for (float side : {-1.f, 1.f}) {
           if (!onMedian && side * off > 0.f) continue;
           glm::vec3 dir = r * (onMedian ? side : (off < 0.f ? 1.f : -1.f));
           glm::vec3 head = base + dir * 1.8f + glm::vec3(0, 9.f, 0);
-          poles.AddBox(base + dir * 0.9f + glm::vec3(0, 8.9f, 0), {0.12f, 0.12f, 1.8f}, YawOf(dir), Rgb(0x8c9096), 0.f);
-          poles.AddBox(head - glm::vec3(0, 0.25f, 0), {0.5f, 0.22f, 0.9f}, YawOf(dir), Rgb(0x5c6066), 0.f);
-          glow.AddBox(head - glm::vec3(0, 0.35f, 0), {0.42f, 0.1f, 0.8f}, YawOf(dir), Rgb(0xffb35a), 0.f, false);
+          poles.AddBox(base + dir * 0.9f + glm::vec3(0, 8.9f, 0), {0.12f, 0.12f, 1.8f}, YawOf(dir), m_pal.lampPole, 0.f);
+          poles.AddBox(head - glm::vec3(0, 0.25f, 0), {0.5f, 0.22f, 0.9f}, YawOf(dir), m_pal.lampHousing, 0.f);
+          glow.AddBox(head - glm::vec3(0, 0.35f, 0), {0.42f, 0.1f, 0.8f}, YawOf(dir), m_pal.lampGlow, 0.f, false);
           // The pool of light it throws on the road: a soft additive patch, lit with the lamps.
           MeshData& pool = Mesh(Layer::CityLight, "LightPool", base, "CityLight");
           glm::vec3 c = glm::vec3{head.x, p.y + 0.07f, head.z} + dir * 1.5f;
           glm::vec3 along = d * 9.f, across = dir * 7.f;
           AddUpQuad(pool, c - along - across, c + along - across, c + along + across, c - along + across,
-                    Rgb(0xffc27a));
+                    m_pal.lampPool);
         }
       }
     });
@@ -656,8 +582,8 @@ private:
       if (approach < 0) continue;
       glm::vec3 arrive = -out;
       glm::vec3 base = p + RightOf(arrive) * (-(hw + 1.2f)) + out * 4.5f;
-      poles.AddPrism(base, 0.12f, 5.5f, 4, Rgb(0x3c3f44), false);
-      poles.AddBox(base + glm::vec3(0, 4.2f, 0), {0.45f, 1.3f, 0.35f}, YawOf(arrive), Rgb(0x222428), 0.f);
+      poles.AddPrism(base, 0.12f, 5.5f, 4, m_pal.signalPole, false);
+      poles.AddBox(base + glm::vec3(0, 4.2f, 0), {0.45f, 1.3f, 0.35f}, YawOf(arrive), m_pal.signalHousing, 0.f);
       m_out.signalHeads.push_back({j.signalIndex, approach, base + glm::vec3(0, 4.85f, 0) - arrive * 0.2f, YawOf(arrive)});
     }
   }
@@ -681,8 +607,8 @@ private:
     // The national monument: a stepped plinth, a tapering white obelisk, a gilded flame.
     MeshData& m = Mesh(Layer::SideObject, "Monument", r.centre);
     glm::vec3 base = r.centre + glm::vec3(0, 0.3f, 0);
-    m.AddBox(base, {20.f, 1.2f, 20.f}, 0.f, Rgb(0xe8e2d4));
-    m.AddBox(base + glm::vec3(0, 1.2f, 0), {14.f, 5.f, 14.f}, 0.f, Rgb(0xf0ebe0));
+    m.AddBox(base, {20.f, 1.2f, 20.f}, 0.f, m_pal.monumentPlinth);
+    m.AddBox(base + glm::vec3(0, 1.2f, 0), {14.f, 5.f, 14.f}, 0.f, m_pal.monumentBase);
     const float y0 = 6.2f, y1 = 62.f;
     const float r0 = 3.2f, r1 = 1.9f;
     glm::vec3 b = base + glm::vec3(0, y0, 0);
@@ -690,10 +616,10 @@ private:
       float a0 = kPi * 0.5f * static_cast<float>(i) + kPi * 0.25f, a1 = a0 + kPi * 0.5f;
       glm::vec3 d0(std::cos(a0), 0, std::sin(a0)), d1(std::cos(a1), 0, std::sin(a1));
       m.AddQuad(b + d1 * r0 * 1.41f, b + d0 * r0 * 1.41f, b + d0 * r1 * 1.41f + glm::vec3(0, y1 - y0, 0),
-                b + d1 * r1 * 1.41f + glm::vec3(0, y1 - y0, 0), Rgb(0xf4f1ea));
+                b + d1 * r1 * 1.41f + glm::vec3(0, y1 - y0, 0), m_pal.monumentShaft);
     }
-    m.AddBox(base + glm::vec3(0, y1, 0), {6.5f, 2.f, 6.5f}, 0.f, Rgb(0xe0dace));
-    m.AddCone(base + glm::vec3(0, y1 + 2.f, 0), 1.6f, 6.5f, 6, Rgb(0xe8b830));
+    m.AddBox(base + glm::vec3(0, y1, 0), {6.5f, 2.f, 6.5f}, 0.f, m_pal.monumentTop);
+    m.AddCone(base + glm::vec3(0, y1 + 2.f, 0), 1.6f, 6.5f, 6, m_pal.gold);
     m_out.boxes.push_back({base + glm::vec3(0, 3.f, 0), {10.f, 3.f, 10.f}, 0.f});
   }
 
@@ -734,20 +660,20 @@ private:
         MeshData& m = Mesh(Layer::SideObject, "Toll", p);
         float span = right - left + 6.f;
         glm::vec3 centre = p + r * ((left + right) * 0.5f);
-        m.AddBox(centre + glm::vec3(0, 6.5f, 0), {span, 1.4f, 14.f}, yaw, Rgb(0xe6e4dc));
-        m.AddBox(centre + glm::vec3(0, 7.9f, 0), {span * 0.6f, 1.8f, 2.f}, yaw, Rgb(0x2f8a4a));
+        m.AddBox(centre + glm::vec3(0, 6.5f, 0), {span, 1.4f, 14.f}, yaw, m_pal.tollCanopy);
+        m.AddBox(centre + glm::vec3(0, 7.9f, 0), {span * 0.6f, 1.8f, 2.f}, yaw, m_pal.tollGreen);
         std::string name = gate.id.substr(0, gate.id.find(" Arah "));
         for (float side : {1.f, -1.f}) {
           float signYaw = YawOf(dir * side);
           m_out.signs.push_back({centre + glm::vec3(0, 8.8f, 0) + dir * side * 1.02f, signYaw, span * 0.58f, 1.6f, name,
-                                 Rgb(0x2f8a4a), Rgb(0xffffff)});
+                                 m_pal.tollGreen, m_pal.signText});
         }
         for (float o = left - 1.5f; o <= right + 1.6f; o += w) {
           // Booth islands between the lanes, with a pillar up to the canopy.
           glm::vec3 isl = p + r * o;
-          m.AddBox(isl, {1.4f, 0.35f, 12.f}, yaw, Rgb(0xe5c430));
-          m.AddBox(isl + glm::vec3(0, 0.35f, 0), {1.2f, 2.6f, 2.4f}, yaw, Rgb(0xf2f2ee));
-          m.AddPrism(isl + dir * 4.f, 0.3f, 6.5f, 4, Rgb(0xd8d8d0), false);
+          m.AddBox(isl, {1.4f, 0.35f, 12.f}, yaw, m_pal.tollIsland);
+          m.AddBox(isl + glm::vec3(0, 0.35f, 0), {1.2f, 2.6f, 2.4f}, yaw, m_pal.tollBooth);
+          m.AddPrism(isl + dir * 4.f, 0.3f, 6.5f, 4, m_pal.tollPillar, false);
           m_out.boxes.push_back({isl + glm::vec3(0, 1.5f, 0), {0.7f, 1.5f, 6.f}, yaw});
         }
         m_out.boxes.push_back({centre + glm::vec3(0, 7.2f, 0), {span * 0.5f, 0.7f, 7.f}, yaw});
@@ -784,10 +710,10 @@ private:
         arm.origin = c + RightOf(facing) * (w * 0.5f) + facing * 2.f + glm::vec3(0, 1.f, 0);
         arm.yaw = YawOf(facing);
         for (int k = 0; k < 6; ++k) {
-          Colour stripe = k % 2 ? Rgb(0xd8302a) : Rgb(0xf4f4f0);
+          const Colour& stripe = k % 2 ? m_pal.tollArmRed : m_pal.tollArmWhite;
           arm.mesh.AddBox({-(static_cast<float>(k) * 0.55f + 0.275f), -0.06f, 0.f}, {0.55f, 0.12f, 0.12f}, 0.f, stripe);
         }
-        arm.mesh.AddBox({0.f, -1.0f, 0.f}, {0.35f, 1.0f, 0.35f}, 0.f, Rgb(0xe5c430));
+        arm.mesh.AddBox({0.f, -1.0f, 0.f}, {0.35f, 1.0f, 0.35f}, 0.f, m_pal.tollIsland);
         m_out.chunks.push_back(std::move(arm));
       }
       TriggerVolume gv;
@@ -812,25 +738,25 @@ private:
       MeshData& slab = Mesh(Layer::Road, "Pavement", p);
       glm::vec3 h(0, 0.12f, 0);
       AddUpQuad(slab, p - r * 22.f - f * 16.f + h, p + r * 22.f - f * 16.f + h, p + r * 22.f + f * 16.f + h,
-                p - r * 22.f + f * 16.f + h, Rgb(0xb9b6ae));
+                p - r * 22.f + f * 16.f + h, m_pal.forecourt);
       MeshData& m = Mesh(Layer::SideObject, "GasStation", p);
       // Canopy on four columns, red fascia; two pump islands; a kiosk behind.
       for (float sx : {-9.f, 9.f})
-        for (float sz : {-5.f, 5.f}) m.AddPrism(p + r * sx + f * sz, 0.35f, 5.5f, 4, Rgb(0xf2f2ee), false);
-      m.AddBox(p + glm::vec3(0, 5.5f, 0), {24.f, 1.2f, 14.f}, yaw, Rgb(0xf4f4f0));
-      m.AddBox(p + glm::vec3(0, 5.6f, 0), {24.4f, 0.5f, 14.4f}, yaw, Rgb(0xd22f2a));
+        for (float sz : {-5.f, 5.f}) m.AddPrism(p + r * sx + f * sz, 0.35f, 5.5f, 4, m_pal.stationColumn, false);
+      m.AddBox(p + glm::vec3(0, 5.5f, 0), {24.f, 1.2f, 14.f}, yaw, m_pal.stationWhite);
+      m.AddBox(p + glm::vec3(0, 5.6f, 0), {24.4f, 0.5f, 14.4f}, yaw, m_pal.stationRed);
       for (float sx : {-5.f, 5.f}) {
-        m.AddBox(p + r * sx, {1.6f, 0.25f, 7.f}, yaw, Rgb(0xd6d2c8));
-        for (float sz : {-2.f, 2.f}) m.AddBox(p + r * sx + f * sz + glm::vec3(0, 0.25f, 0), {0.8f, 1.7f, 0.6f}, yaw, Rgb(0x2a62c8));
+        m.AddBox(p + r * sx, {1.6f, 0.25f, 7.f}, yaw, m_pal.pumpIsland);
+        for (float sz : {-2.f, 2.f}) m.AddBox(p + r * sx + f * sz + glm::vec3(0, 0.25f, 0), {0.8f, 1.7f, 0.6f}, yaw, m_pal.stationBlue);
         m_out.boxes.push_back({p + r * sx + glm::vec3(0, 1.f, 0), {0.8f, 1.f, 3.5f}, yaw});
       }
-      m.AddBox(p - f * 12.f, {14.f, 3.6f, 6.f}, yaw, Rgb(0xf0ece0));
-      m.AddBox(p - f * 12.f + glm::vec3(0, 3.6f, 0), {14.6f, 0.4f, 6.6f}, yaw, Rgb(0x2a62c8));
+      m.AddBox(p - f * 12.f, {14.f, 3.6f, 6.f}, yaw, m_pal.kiosk);
+      m.AddBox(p - f * 12.f + glm::vec3(0, 3.6f, 0), {14.6f, 0.4f, 6.6f}, yaw, m_pal.stationBlue);
       m_out.boxes.push_back({p - f * 12.f + glm::vec3(0, 1.8f, 0), {7.f, 1.8f, 3.f}, yaw});
       // Pylon sign by the road.
-      m.AddBox(p + f * 14.f + r * 18.f, {1.2f, 7.f, 0.5f}, yaw, Rgb(0xd22f2a));
-      m.AddBox(p + f * 14.f + r * 18.f + glm::vec3(0, 7.f, 0), {2.6f, 1.4f, 0.6f}, yaw, Rgb(0xf4f4f0));
-      m_out.signs.push_back({p + f * 14.31f + r * 18.f + glm::vec3(0, 7.7f, 0), yaw, 2.5f, 1.3f, "SPBU", Rgb(0xf4f4f0), Rgb(0xd22f2a)});
+      m.AddBox(p + f * 14.f + r * 18.f, {1.2f, 7.f, 0.5f}, yaw, m_pal.stationRed);
+      m.AddBox(p + f * 14.f + r * 18.f + glm::vec3(0, 7.f, 0), {2.6f, 1.4f, 0.6f}, yaw, m_pal.stationWhite);
+      m_out.signs.push_back({p + f * 14.31f + r * 18.f + glm::vec3(0, 7.7f, 0), yaw, 2.5f, 1.3f, "SPBU", m_pal.stationWhite, m_pal.stationRed});
       TriggerVolume t;
       t.name = g.id;
       t.tag = "Untagged";
@@ -843,21 +769,21 @@ private:
   }
 
   void Billboards() {
-    Rng rng(static_cast<uint32_t>(m_map.environment) * 97u);
+    engine::Random rng(static_cast<uint32_t>(m_map.environment) * 97u);
     for (const MapBillboard& b : m_map.billboards) {
       float yaw = b.heading * kPi / 180.f;
       glm::vec3 p = b.position;
       p.y = Ground(p.x, p.z);
       MeshData& frame = Mesh(Layer::SideObject, "Metal", p);
-      frame.AddPrism(p + glm::vec3(std::cos(yaw), 0, -std::sin(yaw)) * 3.f, 0.25f, 8.f, 4, Rgb(0x6c7076), false);
-      frame.AddPrism(p - glm::vec3(std::cos(yaw), 0, -std::sin(yaw)) * 3.f, 0.25f, 8.f, 4, Rgb(0x6c7076), false);
+      frame.AddPrism(p + glm::vec3(std::cos(yaw), 0, -std::sin(yaw)) * 3.f, 0.25f, 8.f, 4, m_pal.billboardPole, false);
+      frame.AddPrism(p - glm::vec3(std::cos(yaw), 0, -std::sin(yaw)) * 3.f, 0.25f, 8.f, 4, m_pal.billboardPole, false);
       MeshData& board = Mesh(Layer::Billboard, "Billboard", p, "Billboard");
       Colour back = rng.Pick(m_pal.awnings);
       board.AddBox(p + glm::vec3(0, 8.f, 0), {12.f, 5.f, 0.4f}, yaw, back, 0.f);
       m_out.boxes.push_back({p + glm::vec3(0, 4.f, 0), {0.4f, 4.f, 0.4f}, yaw});
       if (!b.text.empty()) {
         glm::vec3 n(std::sin(yaw), 0, std::cos(yaw));
-        m_out.signs.push_back({p + glm::vec3(0, 10.5f, 0) + n * 0.22f, yaw, 11.f, 4.f, b.text, back, Rgb(0xffffff)});
+        m_out.signs.push_back({p + glm::vec3(0, 10.5f, 0) + n * 0.22f, yaw, 11.f, 4.f, b.text, back, m_pal.signText});
       }
     }
   }
@@ -909,7 +835,7 @@ private:
   }
   MeshData& FarRoofs(const glm::vec3& base) { return m_chunks.FarAt(Layer::Roof, "Roof", base, "Roofs"); }
 
-  void House(const glm::vec3& base, float yaw, float w, float d, float h, Rng& rng, bool tiered) {
+  void House(const glm::vec3& base, float yaw, float w, float d, float h, engine::Random& rng, bool tiered) {
     Colour wall = rng.Pick(m_pal.walls);
     Walls(base, {w, h + 0.6f, d}, yaw, wall);
     MeshData& roof = Mesh(Layer::Roof, "Roof", base, "Roofs");
@@ -920,14 +846,14 @@ private:
     if (tiered) {
       // A second, smaller tier as on the old colonial buildings.
       float t = std::min(w, d) * 0.35f;
-      roof.AddBox(top + glm::vec3(0, t * 0.55f, 0), {w * 0.35f, t * 0.5f, d * 0.35f}, yaw, Rgb(0xf4f1ea), 0.f, false);
+      roof.AddBox(top + glm::vec3(0, t * 0.55f, 0), {w * 0.35f, t * 0.5f, d * 0.35f}, yaw, m_pal.colonialTier, 0.f, false);
       roof.AddPyramid(top + glm::vec3(0, t * 1.05f, 0), {w * 0.42f, d * 0.42f}, t * 0.6f, yaw, rc);
     }
     m_out.boxes.push_back({base + glm::vec3(0, h * 0.5f, 0), {w * 0.5f, h * 0.5f + 0.3f, d * 0.5f}, yaw});
     ++m_out.buildingCount;
   }
 
-  void Tower(const glm::vec3& base, float yaw, float w, float d, float h, Rng& rng) {
+  void Tower(const glm::vec3& base, float yaw, float w, float d, float h, engine::Random& rng) {
     Colour c = rng.Pick(m_pal.towers);
     MeshData& walls = Mesh(Layer::Building, "Building", base, "Buildings");
     float podium = 8.f;
@@ -938,13 +864,13 @@ private:
     // Far away the podium and the crown are lost in the haze: one box to the full height.
     m_chunks.FarAt(Layer::Building, "Building", base, "Buildings")
         .AddBox(base, {w, crown ? h * 1.06f : h, d}, yaw, c, 3.5f);
-    Mesh(Layer::Roof, "Roof", base, "Roofs").AddBox(base + glm::vec3(0, h + 0.01f, 0), {w * 0.3f, 2.5f, d * 0.3f}, yaw, Rgb(0x9a9a98), 0.f);
+    Mesh(Layer::Roof, "Roof", base, "Roofs").AddBox(base + glm::vec3(0, h + 0.01f, 0), {w * 0.3f, 2.5f, d * 0.3f}, yaw, m_pal.roofPlant, 0.f);
     FarRoofs(base);
     m_out.boxes.push_back({base + glm::vec3(0, h * 0.5f, 0), {w * 0.5f + 3.f, h * 0.5f, d * 0.5f + 3.f}, yaw});
     ++m_out.buildingCount;
   }
 
-  void Ruko(const glm::vec3& base, float yaw, float w, float d, float h, Rng& rng, const glm::vec3& front) {
+  void Ruko(const glm::vec3& base, float yaw, float w, float d, float h, engine::Random& rng, const glm::vec3& front) {
     Colour wall = rng.Pick(m_pal.walls);
     Walls(base, {w, h, d}, yaw, wall);
     MeshData& roof = Mesh(Layer::Roof, "Roof", base, "Roofs");
@@ -957,41 +883,40 @@ private:
     ++m_out.buildingCount;
   }
 
-  void Mosque(const glm::vec3& base, float yaw, Rng& rng) {
+  void Mosque(const glm::vec3& base, float yaw, engine::Random& rng) {
     (void)rng;
-    Walls(base, {12.f, 5.f, 12.f}, yaw, Rgb(0xf4f2e8));
+    Walls(base, {12.f, 5.f, 12.f}, yaw, m_pal.mosqueWall);
     MeshData& roof = Mesh(Layer::Roof, "Roof", base, "Roofs");
-    roof.AddBlob(base + glm::vec3(0, 5.f, 0), {4.5f, 4.f, 4.5f}, Rgb(0x2f8a5a));
-    FarRoofs(base).AddBlob(base + glm::vec3(0, 5.f, 0), {4.5f, 4.f, 4.5f}, Rgb(0x2f8a5a));
-    roof.AddCone(base + glm::vec3(0, 8.8f, 0), 0.3f, 1.5f, 4, Rgb(0xe8b830));
+    roof.AddBlob(base + glm::vec3(0, 5.f, 0), {4.5f, 4.f, 4.5f}, m_pal.mosqueDome);
+    FarRoofs(base).AddBlob(base + glm::vec3(0, 5.f, 0), {4.5f, 4.f, 4.5f}, m_pal.mosqueDome);
+    roof.AddCone(base + glm::vec3(0, 8.8f, 0), 0.3f, 1.5f, 4, m_pal.gold);
     glm::vec3 minaret = base + glm::vec3(std::cos(yaw), 0, -std::sin(yaw)) * 8.f;
-    roof.AddPrism(minaret, 0.9f, 14.f, 6, Rgb(0xf4f2e8));
-    FarRoofs(base).AddPrism(minaret, 0.9f, 14.f, 6, Rgb(0xf4f2e8));
-    roof.AddCone(minaret + glm::vec3(0, 14.f, 0), 1.1f, 2.5f, 6, Rgb(0x2f8a5a));
+    roof.AddPrism(minaret, 0.9f, 14.f, 6, m_pal.mosqueWall);
+    FarRoofs(base).AddPrism(minaret, 0.9f, 14.f, 6, m_pal.mosqueWall);
+    roof.AddCone(minaret + glm::vec3(0, 14.f, 0), 1.1f, 2.5f, 6, m_pal.mosqueDome);
     m_out.boxes.push_back({base + glm::vec3(0, 2.5f, 0), {6.f, 2.5f, 6.f}, yaw});
     ++m_out.buildingCount;
   }
 
-  void Stall(const glm::vec3& base, float yaw, Rng& rng) {
+  void Stall(const glm::vec3& base, float yaw, engine::Random& rng) {
     MeshData& m = Mesh(Layer::SideObject, "Props", base, "Props");
-    m.AddBox(base, {2.2f, 1.0f, 1.2f}, yaw, Rgb(0x9a6a3a));
+    m.AddBox(base, {2.2f, 1.0f, 1.2f}, yaw, m_pal.stallCounter);
     m.AddBox(base + glm::vec3(0, 2.1f, 0), {2.8f, 0.12f, 2.0f}, yaw, rng.Pick(m_pal.awnings), 0.f);
     for (float s : {-1.f, 1.f})
-      m.AddPrism(base + glm::vec3(std::cos(yaw), 0, -std::sin(yaw)) * (1.2f * s), 0.05f, 2.1f, 3, Rgb(0x6c6c6c), false);
+      m.AddPrism(base + glm::vec3(std::cos(yaw), 0, -std::sin(yaw)) * (1.2f * s), 0.05f, 2.1f, 3, m_pal.stallPole, false);
   }
 
-  void Motorbikes(const glm::vec3& start, const glm::vec3& along, int count, Rng& rng) {
+  void Motorbikes(const glm::vec3& start, const glm::vec3& along, int count, engine::Random& rng) {
     MeshData& m = Mesh(Layer::SideObject, "Props", start, "Props");
-    const Colour bodies[4] = {Rgb(0x202024), Rgb(0xc02828), Rgb(0x2850c0), Rgb(0xe0e0e0)};
     float yaw = YawOf(RightOf(along));
     for (int i = 0; i < count; ++i) {
       glm::vec3 p = start + along * (static_cast<float>(i) * 0.9f);
-      m.AddBox(p + glm::vec3(0, 0.3f, 0), {0.35f, 0.55f, 1.8f}, yaw, rng.Pick(bodies), 0.f);
-      m.AddBox(p + glm::vec3(0, 0.85f, -0.1f), {0.3f, 0.15f, 0.8f}, yaw, Rgb(0x18181a), 0.f);
+      m.AddBox(p + glm::vec3(0, 0.3f, 0), {0.35f, 0.55f, 1.8f}, yaw, rng.Pick(m_pal.motorbikes), 0.f);
+      m.AddBox(p + glm::vec3(0, 0.85f, -0.1f), {0.3f, 0.15f, 0.8f}, yaw, m_pal.motorbikeSeat, 0.f);
     }
   }
 
-  void Tree(int model, const glm::vec3& p, float scale, Rng& rng) {
+  void Tree(int model, const glm::vec3& p, float scale, engine::Random& rng) {
     char name[8] = "TreeT1";
     name[5] = static_cast<char>('0' + model);
     MeshData& m = m_chunks.At(Layer::Tree, std::string("Tree") + name[5], p, name);
@@ -999,7 +924,7 @@ private:
     switch (model) {
       case 1: {  // coconut palm: slim trunk, drooping fronds
         float h = 9.f * scale;
-        m.AddPrism(p, 0.22f * scale, h, 4, Rgb(0x8a7458), false);
+        m.AddPrism(p, 0.22f * scale, h, 4, m_pal.palmTrunk, false);
         glm::vec3 top = p + glm::vec3(0, h, 0);
         for (int i = 0; i < 6; ++i) {
           float a = static_cast<float>(i) * kPi / 3.f + rng.Range(0.f, 0.4f);
@@ -1031,20 +956,20 @@ private:
   }
 
   void District(const MapDistrict& d) {
-    Rng rng(static_cast<uint32_t>(d.seed));
+    engine::Random rng(static_cast<uint32_t>(d.seed));
     struct Kind {
       float cell, margin;
     };
     Kind k{20.f, 6.f};
-    if (d.kind == "highrise") k = {46.f, 10.f};
-    else if (d.kind == "ruko") k = {12.5f, 4.2f};
-    else if (d.kind == "houses") k = {19.f, 5.f};
-    else if (d.kind == "colonial") k = {40.f, 8.f};
-    else if (d.kind == "village") k = {24.f, 5.f};
-    else if (d.kind == "forest") k = {15.f, 4.f};
-    else if (d.kind == "park") k = {16.f, 3.f};
-    else if (d.kind == "tea") k = {4.f, 3.f};
-    else if (d.kind == "rest") k = {30.f, 8.f};
+    if (d.kind == DistrictKind::Highrise) k = {46.f, 10.f};
+    else if (d.kind == DistrictKind::Ruko) k = {12.5f, 4.2f};
+    else if (d.kind == DistrictKind::Houses) k = {19.f, 5.f};
+    else if (d.kind == DistrictKind::Colonial) k = {40.f, 8.f};
+    else if (d.kind == DistrictKind::Village) k = {24.f, 5.f};
+    else if (d.kind == DistrictKind::Forest) k = {15.f, 4.f};
+    else if (d.kind == DistrictKind::Park) k = {16.f, 3.f};
+    else if (d.kind == DistrictKind::Tea) k = {4.f, 3.f};
+    else if (d.kind == DistrictKind::Rest) k = {30.f, 8.f};
     for (float z = d.min.y + k.cell * 0.5f; z < d.max.y; z += k.cell) {
       for (float x = d.min.x + k.cell * 0.5f; x < d.max.x; x += k.cell) {
         float jx = x + rng.Range(-0.2f, 0.2f) * k.cell, jz = z + rng.Range(-0.2f, 0.2f) * k.cell;
@@ -1052,12 +977,12 @@ private:
         float roadY = 0.f;
         glm::vec3 roadDir(0, 0, 1);
         float clear = m_field.RoadClearance(jx, jz, &roadY, &roadDir);
-        if (d.kind == "tea") {
+        if (d.kind == DistrictKind::Tea) {
           TeaRow(jx, jz, clear, roadDir, d, rng);
           continue;
         }
         if (roll > d.density) continue;
-        if (d.kind == "forest" || d.kind == "park") {
+        if (d.kind == DistrictKind::Forest || d.kind == DistrictKind::Park) {
           // Woods are drawn near the roads only, where anyone can see them.
           if (clear < k.margin || clear > 260.f || Excluded(jx, jz, 4.f)) continue;
           int model = m_map.palette == "jakarta" ? (rng.Uniform() < 0.45f ? 1 : 2) : (rng.Uniform() < 0.7f ? 3 : 2);
@@ -1068,13 +993,13 @@ private:
         float yaw = YawOf(roadDir);
         // Face the nearest road: the front points from the plot toward it.
         glm::vec3 front = RightOf(roadDir);
-        if (d.kind == "highrise") {
+        if (d.kind == DistrictKind::Highrise) {
           float w = rng.Range(20.f, 32.f), dd = rng.Range(20.f, 30.f);
           float radius = std::max(w, dd) * 0.5f + 3.f;
           float y = 0.f;
           if (clear < k.margin + radius || Excluded(jx, jz, radius) || !PlotHeight(jx, jz, radius, y)) continue;
           Tower({jx, y, jz}, yaw, w, dd, rng.Range(35.f, 150.f), rng);
-        } else if (d.kind == "ruko") {
+        } else if (d.kind == DistrictKind::Ruko) {
           float w = rng.Range(9.f, 11.5f), dd = 11.f;
           float y = 0.f;
           if (clear < k.margin + dd * 0.5f || Excluded(jx, jz, 6.f) || !PlotHeight(jx, jz, 6.f, y)) continue;
@@ -1093,11 +1018,11 @@ private:
             else
               Motorbikes(kerb - roadDir * 2.f, roadDir, 3 + rng.Below(4), rng);
           }
-        } else if (d.kind == "houses" || d.kind == "village") {
+        } else if (d.kind == DistrictKind::Houses || d.kind == DistrictKind::Village) {
           float w = rng.Range(7.5f, 11.f), dd = rng.Range(7.5f, 11.f);
           float y = 0.f;
           if (clear < k.margin + 6.f || Excluded(jx, jz, 7.f) || !PlotHeight(jx, jz, 6.f, y)) continue;
-          if (d.kind == "village" && rng.Uniform() < 0.04f) {
+          if (d.kind == DistrictKind::Village && rng.Uniform() < 0.04f) {
             Mosque({jx, y, jz}, yaw, rng);
           } else {
             House({jx, y, jz}, yaw, w, dd, rng.Range(3.5f, 6.5f), rng, false);
@@ -1106,13 +1031,13 @@ private:
             float tx = jx + rng.Range(-8.f, 8.f), tz = jz + rng.Range(-8.f, 8.f);
             if (m_field.RoadClearance(tx, tz) > 3.f) Tree(rng.Uniform() < 0.5f ? 1 : 4, {tx, Ground(tx, tz), tz}, rng.Range(0.8f, 1.2f), rng);
           }
-        } else if (d.kind == "colonial") {
+        } else if (d.kind == DistrictKind::Colonial) {
           float w = rng.Range(18.f, 28.f), dd = rng.Range(16.f, 24.f);
           float radius = std::max(w, dd) * 0.5f + 2.f;
           float y = 0.f;
           if (clear < k.margin + radius || Excluded(jx, jz, radius) || !PlotHeight(jx, jz, radius, y)) continue;
           House({jx, y, jz}, yaw, w, dd, rng.Range(8.f, 14.f), rng, true);
-        } else if (d.kind == "rest") {
+        } else if (d.kind == DistrictKind::Rest) {
           float y = 0.f;
           if (clear < 6.f || !PlotHeight(jx, jz, 10.f, y)) continue;
           if (rng.Uniform() < 0.3f)
@@ -1124,17 +1049,17 @@ private:
     }
   }
 
-  void TeaRow(float x, float z, float clear, const glm::vec3& roadDir, const MapDistrict& d, Rng& rng) {
+  void TeaRow(float x, float z, float clear, const glm::vec3& roadDir, const MapDistrict& d, engine::Random& rng) {
     // Tea bushes in rows following the slope, only near the road where they are seen.
     if (clear < 4.f || clear > 70.f || rng.Uniform() > d.density) return;
     if (std::fmod(std::abs(x), 12.f) > 4.f) return;
     float y = Ground(x, z);
     MeshData& m = Mesh(Layer::Tree, "Tea", {x, y, z}, "TreeT4 Tea");
-    m.AddBox({x, y - 0.1f, z}, {1.3f, 1.0f, 4.f}, YawOf(roadDir) + kPi * 0.5f, glm::mix(Rgb(0x3f8a2e), Rgb(0x5aa03a), rng.Uniform()), 0.f, true);
+    m.AddBox({x, y - 0.1f, z}, {1.3f, 1.0f, 4.f}, YawOf(roadDir) + kPi * 0.5f, glm::mix(m_pal.teaDark, m_pal.teaLight, rng.Uniform()), 0.f, true);
   }
 
   void RoadsideTrees() {
-    Rng rng(static_cast<uint32_t>(m_map.environment) * 131u + 7u);
+    engine::Random rng(static_cast<uint32_t>(m_map.environment) * 131u + 7u);
     for (const LayoutRoad& road : m_layout.roads) {
       if (!road.trees || road.centre.size() < 2) continue;
       const float hw = road.HalfWidth();
@@ -1179,7 +1104,7 @@ private:
   EnvironmentGeometry& m_out;
   ChunkSet m_chunks;
   TerrainField m_field;
-  Palette m_pal;
+  MapPalette m_pal;
   std::vector<Exclusion> m_exclusions;
 };
 
