@@ -2,6 +2,9 @@
 // waits for "Main Menu" with its loading screen gone and then writes a state dump; the time is
 // taken when that dump appears. Headless, and on screen under a private Xvfb server (started
 // here when Xvfb is installed). Build type matters: measure a Release build.
+// The quit cases time the other end: the script ends right after that dump, which quits the
+// game while the menu's sounds may still be being made (on screen only: a headless run makes
+// none), and the time runs from the dump to the process's exit.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -95,7 +98,9 @@ Xvfb& Server() {
   return server;
 }
 
-void StartToMenu(benchmark::State& state, bool onScreen) {
+enum class Measure { StartToMenu, MenuToExit };
+
+void RunToMenu(benchmark::State& state, bool onScreen, Measure measure) {
   if (onScreen && Server().pid < 0) {
     state.SkipWithError("Xvfb is not available");
     return;
@@ -132,16 +137,23 @@ void StartToMenu(benchmark::State& state, bool onScreen) {
       state.SkipWithError("the game ended before the menu");
       break;
     }
-    state.SetIterationTime(std::chrono::duration<double>(shown - start).count());
     if (pid > 0) Wait(pid);
+    auto exited = Clock::now();
+    state.SetIterationTime(std::chrono::duration<double>(measure == Measure::StartToMenu ? shown - start
+                                                                                      : exited - shown)
+                               .count());
   }
   fs::remove_all(dir);
 }
 
-void BM_StartToMenuHeadless(benchmark::State& state) { StartToMenu(state, false); }
-void BM_StartToMenuOnScreen(benchmark::State& state) { StartToMenu(state, true); }
+void BM_StartToMenuHeadless(benchmark::State& state) { RunToMenu(state, false, Measure::StartToMenu); }
+void BM_StartToMenuOnScreen(benchmark::State& state) { RunToMenu(state, true, Measure::StartToMenu); }
+void BM_QuitAtMenuHeadless(benchmark::State& state) { RunToMenu(state, false, Measure::MenuToExit); }
+void BM_QuitAtMenuOnScreen(benchmark::State& state) { RunToMenu(state, true, Measure::MenuToExit); }
 
 BENCHMARK(BM_StartToMenuHeadless)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_StartToMenuOnScreen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_QuitAtMenuHeadless)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_QuitAtMenuOnScreen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "app/StateDump.h"
 #include "audio/AudioServer.h"
 #include "engine/Diagnostics.h"
+#include "engine/Scene.h"
 #include "engine/Time.h"
 #include "engine/World.h"
 #include "engine/audio/AudioSystem.h"
@@ -489,6 +490,8 @@ int RunGame(const Options& options) {
   engine::SetDiagnosticSink([](std::string_view line) { platform::LogWarn("{}", line); });
   engine::World world;
   if (options.fixedStep) world.SetLoadStepsPerFrame(kFixedStepLoadSteps);
+  // A worker's result is taken on the frame it is first asked for, however long it takes.
+  engine::SetWaitForWorkers(options.fixedStep);
   auto opened = OpenScreen(options);
   if (!opened) {
     platform::LogError("{}", opened.Message());

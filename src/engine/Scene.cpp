@@ -1,5 +1,6 @@
 #include "engine/Scene.h"
 
+#include <atomic>
 #include <exception>
 
 #include "engine/Diagnostics.h"
@@ -7,6 +8,14 @@
 #include "engine/Transform.h"
 
 namespace engine {
+namespace {
+
+std::atomic<bool> g_waitForWorkers{false};
+
+}  // namespace
+
+void SetWaitForWorkers(bool wait) { g_waitForWorkers = wait; }
+bool WaitsForWorkers() { return g_waitForWorkers; }
 
 GameObject* Scene::GetRoot(int index) const {
   if (index < 0 || index >= RootCount()) return nullptr;

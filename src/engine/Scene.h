@@ -7,8 +7,11 @@
 //       engine::SceneBuild BuildCity() { for (int i = 0; i < 100; ++i) { MakeBlock(i); co_yield i / 100.f; } }
 //   AsyncOperation: progress() (0..0.9 while building, 0.9 ready, 1 activated), isDone(),
 //     allowSceneActivation (false holds a finished load at 0.9), OnCompleted(fn); awaitable.
+//   WorkerReady(future): a builder's poll of the work it handed to a worker thread.
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <string>
 #include <utility>
 #include <vector>
@@ -86,6 +89,24 @@ class SceneBuild {
 
 // A builder that does all its work in one call, for small scenes.
 SceneBuild RunOnce(std::function<void()> build);
+
+// Work handed to worker threads while scenes load (map generation, generated sounds). In normal
+// play the main thread polls it once per resume and yields until it is done, so frames go on
+// meanwhile; but then the frame it is done on depends on the machine's load. A run that must
+// repeat exactly (--fixed-step) turns waiting on: the first poll blocks until the worker is done,
+// so a load takes the same frames every run. Process-wide, like the workers.
+void SetWaitForWorkers(bool wait);
+bool WaitsForWorkers();
+
+// True when the worker behind `done` has finished (after waiting for it when WaitsForWorkers()).
+template <class Future>
+bool WorkerReady(const Future& done) {
+  if (WaitsForWorkers()) {
+    done.wait();
+    return true;
+  }
+  return done.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
 
 class AsyncOperation {
  public:

@@ -1,5 +1,8 @@
+#include <chrono>
+#include <future>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -109,6 +112,69 @@ TEST(SceneLoad, TimeBudgetSpreadsSlowBuilders) {
   }
   EXPECT_TRUE(op.isDone());
   EXPECT_GE(frames, 4);
+}
+
+// A builder that hands its work to a worker thread which finishes after `workMs`, polls it as
+// the map scenes do, then makes one object. Returns the frames its load took.
+int FramesToLoadWithWorker(int workMs) {
+  World world;
+  world.SetLoadStepsPerFrame(8);
+  world.RegisterSceneBuilder("Worker", [workMs]() -> SceneBuild {
+    std::future<void> done = std::async(std::launch::async, [workMs] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(workMs));
+    });
+    while (!WorkerReady(done)) co_yield 0.4f;
+    CreateObject("Made");
+  });
+  AsyncOperation& op = world.LoadSceneAsync("Worker");
+  int frames = 0;
+  while (!op.isDone() && frames < 10000) {
+    world.Frame(0.01f);
+    ++frames;
+    // Frames the main thread would draw while the worker runs; without them a fast machine
+    // would hide a poll that does not wait.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_TRUE(op.isDone());
+  EXPECT_NE(world.Find("Made"), nullptr);
+  return frames;
+}
+
+// Resets the process-wide switch whatever a test does.
+struct WaitForWorkers {
+  explicit WaitForWorkers(bool wait) { SetWaitForWorkers(wait); }
+  ~WaitForWorkers() { SetWaitForWorkers(false); }
+};
+
+TEST(SceneLoad, WaitingForWorkersMakesALoadTakeTheSameFramesHoweverLongTheWorkerTakes) {
+  WaitForWorkers wait(true);
+  const int quick = FramesToLoadWithWorker(0);
+  EXPECT_EQ(FramesToLoadWithWorker(60), quick);
+  EXPECT_EQ(FramesToLoadWithWorker(5), quick);
+}
+
+TEST(SceneLoad, WithoutWaitingFramesGoOnWhileTheWorkerRuns) {
+  WaitForWorkers wait(false);
+  const int quick = FramesToLoadWithWorker(0);
+  // 200 ms of work at a frame every millisecond or so: the load spans many more frames.
+  EXPECT_GT(FramesToLoadWithWorker(200), quick + 5);
+}
+
+TEST(SceneLoad, WorkerReadyReportsWithoutBlockingUnlessAskedToWait) {
+  WaitForWorkers wait(false);
+  std::promise<void> result;
+  std::shared_future<void> done = result.get_future().share();
+  EXPECT_FALSE(WorkerReady(done));
+  EXPECT_FALSE(WaitsForWorkers());
+  SetWaitForWorkers(true);
+  EXPECT_TRUE(WaitsForWorkers());
+  std::thread worker([&result] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    result.set_value();
+  });
+  EXPECT_TRUE(WorkerReady(done));
+  EXPECT_EQ(done.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+  worker.join();
 }
 
 TEST(SceneLoad, SingleReplacesScenesButKeepsPersistentObjects) {

@@ -1,9 +1,9 @@
 #include "content/scenes/SoundClips.h"
 
 #include <array>
-#include <chrono>
 #include <vector>
 
+#include "engine/Scene.h"
 #include "platform/Log.h"
 
 #include "content/sound/SoundLibrary.h"
@@ -18,7 +18,8 @@ constexpr std::array<std::string_view, 9> kClipNames = {"Click", "Music", "Pick"
 std::shared_ptr<const audio::Clip> Make(content::sound::SoundLibrary& library, std::string_view name) {
   std::string error;
   auto clip = library.Get(name, &error);
-  if (!clip) platform::LogWarn("sound: clip '{}' not made: {}", name, error);
+  // A cancelled clip is the game quitting, which may be past the log's lifetime.
+  if (!clip && !library.IsCancelled()) platform::LogWarn("sound: clip '{}' not made: {}", name, error);
   return clip;
 }
 
@@ -27,6 +28,16 @@ std::shared_ptr<const audio::Clip> Make(content::sound::SoundLibrary& library, s
 SoundClips& SoundClips::Instance() {
   static SoundClips clips;
   return clips;
+}
+
+SoundClips::~SoundClips() { Cancel(); }
+
+void SoundClips::Cancel() {
+  if (m_cancel) *m_cancel = true;
+  if (!m_threads) return;  // deferred clips: nothing is running, and waiting would make them
+  for (auto& [name, entry] : m_entries) {
+    if (entry.future.valid()) entry.future.wait();
+  }
 }
 
 const std::vector<std::string>& SoundClips::ManagerClipNames() {
@@ -46,6 +57,7 @@ void SoundClips::Prepare(bool useThreads) {
   m_prepared = true;
   m_threads = useThreads;
   auto library = std::make_shared<content::sound::SoundLibrary>();
+  m_cancel = library->CancelFlag();
   for (std::string_view name : kClipNames) {
     auto task = [library, name] { return Make(*library, name); };
     Entry entry;
@@ -59,7 +71,8 @@ std::shared_ptr<const audio::Clip> SoundClips::TryGet(std::string_view name) {
   if (it == m_entries.end()) return nullptr;
   Entry& entry = it->second;
   if (!entry.clip && entry.future.valid()) {
-    bool ready = !m_threads || entry.future.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    // A fixed-step run waits for the clip, so it arrives on the same frame every run.
+    bool ready = !m_threads || engine::WorkerReady(entry.future);
     if (ready) entry.clip = entry.future.get();
   }
   return entry.clip;

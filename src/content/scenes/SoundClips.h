@@ -1,7 +1,9 @@
 #pragma once
 // The manager's nine clips, made once per run. Generating the music takes a while, so by default
-// it happens on a worker thread and sources pick their clip up when it is ready; without threads
-// (the browser build) the clips are made on first use.
+// each clip is made on a worker thread of its own, all at once, and sources pick their clip up
+// when it is ready; without threads (the browser build) the clips are made on first use. A quit
+// while they are being made cancels what is left rather than waiting for it.
+#include <atomic>
 #include <future>
 #include <memory>
 #include <string>
@@ -16,6 +18,7 @@ namespace content::scenes {
 class SoundClips {
  public:
   static SoundClips& Instance();
+  ~SoundClips();
 
   // Starts making every clip the sound manager plays; a second call does nothing.
   void Prepare(bool useThreads);
@@ -25,6 +28,9 @@ class SoundClips {
   bool IsPending(std::string_view name);
   // The clip names of the manager's sources, in slot order.
   static const std::vector<std::string>& ManagerClipNames();
+  // Stops the clips still being made and waits for their threads, which then end within a few
+  // milliseconds; clips not made by then stay null. Runs at exit on its own.
+  void Cancel();
 
  private:
   struct Entry {
@@ -32,6 +38,7 @@ class SoundClips {
     std::shared_ptr<const audio::Clip> clip;
   };
   std::unordered_map<std::string, Entry> m_entries;
+  std::shared_ptr<std::atomic<bool>> m_cancel;  // the clips' library stops when this is set
   bool m_prepared = false;
   bool m_threads = true;
 };

@@ -114,6 +114,7 @@ audio::Clip MakeWin(const SoundParams& p) {
   t.AddMode(0.36, 1.0, Mode{196.5, 0.25f, 0.2, 0.002}, 0.f);
   const int run[6] = {84, 88, 91, 96, 100, 103};
   for (int i = 0; i < 6; ++i) instruments::Bell(t, 0.45 + 0.07 * i, MidiHz(run[i]), 0.16f, 0.f);
+  if (IsCancelled(p)) return {};
   Biquad air = Biquad::HighPass(6000.0, 0.7, p.sampleRate);
   t.Render(0.36, 2.0, 0.f, [&](double s) {
     const double env = std::min(1.0, s / 0.01) * std::exp(-s / 0.6);

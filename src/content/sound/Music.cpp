@@ -114,11 +114,13 @@ bool Hit(std::string_view pattern, int step) {
   return step < static_cast<int>(pattern.size()) && pattern[static_cast<std::size_t>(step)] != '.';
 }
 
+constexpr std::size_t kCancelCheckFrames = 1 << 15;  // about 0.7 s of sound, a few ms of work
+
 // A small hall added to channel `c` of an interleaved stereo loop: four damped combs in
 // parallel into two all-passes (the classic Schroeder layout). It runs over the loop's last two
 // seconds first to settle, so the tail at the loop point carries on into the start. Each sample
 // is read before it is replaced and the settling pass only reads, so it mixes in place.
-void AddHall(std::vector<float>& stereo, int c, std::size_t frames, double rate, double spread) {
+void AddHall(std::vector<float>& stereo, int c, std::size_t frames, double rate, double spread, const SoundParams& p) {
   constexpr double kCombMs[4] = {29.7, 37.1, 41.1, 43.7};
   constexpr double kPassMs[2] = {5.0, 1.7};
   constexpr float kFeedback = 0.8f, kDamp = 0.38f, kSend = 0.25f, kReturn = 0.3f;
@@ -141,6 +143,7 @@ void AddHall(std::vector<float>& stereo, int c, std::size_t frames, double rate,
   float* io = stereo.data() + c;
   std::size_t i = frames - settle;
   for (std::size_t k = 0; k < settle + frames; ++k, ++i) {
+    if (k % kCancelCheckFrames == 0 && IsCancelled(p)) return;
     if (i == frames) i = 0;
     const float in = kSend * lowCut.Process(io[2 * i]);
     float out = 0.f;
@@ -176,6 +179,7 @@ audio::Clip MakeMusic(const SoundParams& p) {
   const std::vector<Note> fluteB = ParseCipher(kFluteB);
 
   for (int bar = 0; bar < kMusicBars; ++bar) {
+    if (IsCancelled(p)) return {};
     const double barStart = bar * kBar;
     const Section section = SectionOf(bar);
     const int cycleBar = bar % 8;
@@ -270,6 +274,7 @@ audio::Clip MakeMusic(const SoundParams& p) {
   // Flute: the first tune over bars 9-16, the second over 17-24, the second's closing half
   // again in the build.
   auto playFlute = [&](const std::vector<Note>& tune, int firstBar, int fromBar, int bars) {
+    if (IsCancelled(p)) return;
     std::vector<FluteNote> notes;
     for (const Note& n : tune) {
       const int bar = n.step / 8;
@@ -288,8 +293,9 @@ audio::Clip MakeMusic(const SoundParams& p) {
   const std::size_t frames = room.Frames();
   std::vector<float>& mix = room.Samples();
   for (int c = 0; c < 2; ++c) {
-    AddHall(mix, c, frames, rate, c == 0 ? 0.0 : 0.00052);
+    AddHall(mix, c, frames, rate, c == 0 ? 0.0 : 0.00052, p);
   }
+  if (IsCancelled(p)) return {};
 
   const std::vector<float>& dry = close.Samples();
   for (std::size_t i = 0; i < mix.size(); ++i) mix[i] += dry[i];

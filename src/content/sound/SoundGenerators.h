@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "audio/Clip.h"
@@ -12,7 +13,15 @@ namespace content::sound {
 struct SoundParams {
   int sampleRate = 44100;      // Hz
   std::uint32_t seed = 1;
+  // Set to true (from any thread) to stop a generator early, as when the game quits while the
+  // clips are still being made; what it returns then is unfinished and must be thrown away.
+  const std::atomic<bool>* cancel = nullptr;
 };
+
+// Long generators ask this in their loops, a few milliseconds of work apart.
+inline bool IsCancelled(const SoundParams& params) {
+  return params.cancel && params.cancel->load(std::memory_order_relaxed);
+}
 
 // The engine loop is recorded at this engine speed; play it at pitch rpm / kEngineLoopRpm.
 inline constexpr float kEngineLoopRpm = 1800.f;  // rpm

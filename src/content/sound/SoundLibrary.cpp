@@ -42,23 +42,40 @@ const SoundInfo* FindSound(std::string_view name) {
   return nullptr;
 }
 
-SoundLibrary::SoundLibrary(int sampleRate, std::uint32_t seed) {
+SoundLibrary::SoundLibrary(int sampleRate, std::uint32_t seed, std::span<const SoundInfo> sounds) : m_sounds(sounds) {
   m_params.sampleRate = sampleRate >= 8000 && sampleRate <= 192000 ? sampleRate : 44100;
   m_params.seed = seed;
+  m_params.cancel = m_cancel.get();
 }
 
 std::shared_ptr<const audio::Clip> SoundLibrary::Get(std::string_view name, std::string* error) {
-  const SoundInfo* info = FindSound(name);
+  const SoundInfo* info = nullptr;
+  for (const SoundInfo& sound : m_sounds) {
+    if (sound.name == name) info = &sound;
+  }
   if (!info) {
     if (error) *error = fmt::format("sound: no generated sound is named '{}'", name);
     return nullptr;
   }
-  std::lock_guard<std::mutex> lock(m_mutex);
-  auto it = m_clips.find(std::string(name));
-  if (it != m_clips.end()) return it->second;
+  std::shared_ptr<Slot> slot;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::shared_ptr<Slot>& entry = m_slots[std::string(name)];
+    if (!entry) entry = std::make_shared<Slot>();
+    slot = entry;
+  }
+  std::lock_guard<std::mutex> lock(slot->mutex);
+  if (slot->clip) return slot->clip;
+  auto cancelled = [&] {
+    if (error) *error = fmt::format("sound: '{}' was not made: cancelled", name);
+    return nullptr;
+  };
+  if (*m_cancel) return cancelled();
   auto clip = std::make_shared<const audio::Clip>(info->generate(m_params));
-  m_clips.emplace(std::string(name), clip);
-  return clip;
+  // A generator stopped halfway returns an unfinished clip: it is not kept.
+  if (*m_cancel) return cancelled();
+  slot->clip = std::move(clip);
+  return slot->clip;
 }
 
 }  // namespace content::sound

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -46,19 +47,37 @@ std::span<const SoundInfo> AllSounds();
 const SoundInfo* FindSound(std::string_view name);
 
 // Generates clips on first use and keeps them. Owned by whoever loads the game's sounds (one
-// per run); safe to call from a loading thread.
+// per run); safe to call from loading threads: different clips are made at the same time, and
+// two threads asking for one clip get the one made by whichever asked first.
 class SoundLibrary {
  public:
-  explicit SoundLibrary(int sampleRate = 44100, std::uint32_t seed = 1);
+  explicit SoundLibrary(int sampleRate = 44100, std::uint32_t seed = 1,
+                        std::span<const SoundInfo> sounds = AllSounds());
 
-  // The clip named `name`, or nullptr (with `error` set) for an unknown name.
+  // The clip named `name`, or nullptr (with `error` set) for an unknown name or after Cancel().
   std::shared_ptr<const audio::Clip> Get(std::string_view name, std::string* error = nullptr);
   int SampleRate() const { return m_params.sampleRate; }
 
+  // Stops the clips being made as soon as their generators look (the game is quitting); from
+  // then on Get makes nothing. Clips already made stay.
+  void Cancel() { *m_cancel = true; }
+  bool IsCancelled() const { return *m_cancel; }
+  // The flag Cancel() sets, for an owner that must cancel without knowing this type; it lives on
+  // after the library.
+  std::shared_ptr<std::atomic<bool>> CancelFlag() const { return m_cancel; }
+
  private:
+  // One clip, made once; its own lock, so other clips are not held up while it is made.
+  struct Slot {
+    std::mutex mutex;
+    std::shared_ptr<const audio::Clip> clip;
+  };
+
+  std::span<const SoundInfo> m_sounds;
   SoundParams m_params;
-  std::mutex m_mutex;
-  std::unordered_map<std::string, std::shared_ptr<const audio::Clip>> m_clips;
+  std::shared_ptr<std::atomic<bool>> m_cancel = std::make_shared<std::atomic<bool>>(false);
+  std::mutex m_mutex;  // guards m_slots only, never held while generating
+  std::unordered_map<std::string, std::shared_ptr<Slot>> m_slots;
 };
 
 }  // namespace content::sound

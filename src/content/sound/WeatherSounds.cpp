@@ -21,6 +21,7 @@ audio::Clip MakeRain(const SoundParams& p) {
 
   std::vector<float> wash((loop + fade) * 2);
   for (int c = 0; c < 2; ++c) {
+    if (IsCancelled(p)) return {};
     Biquad low = Biquad::LowPass(4200.0, 0.6, rate);
     Biquad high = Biquad::HighPass(380.0, 0.6, rate);
     Biquad rumble = Biquad::LowPass(260.0, 0.7, rate);
@@ -37,6 +38,7 @@ audio::Clip MakeRain(const SoundParams& p) {
   std::vector<float> drops(loop * 2);
   const int count = static_cast<int>(kLoop * 55.0);
   for (int i = 0; i < count; ++i) {
+    if (i % 64 == 0 && IsCancelled(p)) return {};
     const double at = rng.Uniform() * kLoop;
     const double hz = rng.Range(1400.f, 4800.f);
     const float level = 0.15f + 0.85f * std::pow(rng.Uniform(), 3.f);

@@ -7,6 +7,7 @@
 #include "content/maps/scene/TrafficCarModels.h"
 #include "content/maps/scene/TrafficSignalHead.h"
 #include "engine/Diagnostics.h"
+#include "engine/Scene.h"
 #include "engine/physics/Colliders.h"
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
@@ -17,7 +18,6 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include <atomic>
-#include <chrono>
 #include <future>
 #include <map>
 #include <memory>
@@ -101,7 +101,7 @@ engine::SceneBuild BuildEnvironment(int environment) {
   auto job = std::make_shared<Generated>();
   if (g_useWorker) {
     std::future<void> done = std::async(std::launch::async, [environment, job] { Generate(environment, *job); });
-    while (done.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) co_yield 0.5f * job->progress;
+    while (!engine::WorkerReady(done)) co_yield 0.5f * job->progress;
     done.get();
   } else {
     Generate(environment, *job);
