@@ -15,6 +15,14 @@
 //              TakeTriggerEvents / TakeContactEvents hand them over. Removing a collider or body
 //              reports Exit for every trigger pair it was in, at once, through the exits argument.
 //   Queries:   Raycast, RaycastAll, SphereCast.
+//
+// Files (one class, split by job; PhysicsWorld_internal.h holds what the parts share)
+//   PhysicsWorld.cpp           the Bullet world's set-up, gravity, the layer matrix, Step
+//   PhysicsWorld_shapes.cpp    collider shapes, the shared triangle-mesh cache, the collider API
+//   PhysicsWorld_bodies.cpp    bodies and their Bullet rebuild, the body API
+//   PhysicsWorld_triggers.cpp  trigger objects, trigger and contact pairs, TakeTrigger/ContactEvents
+//   PhysicsWorld_wheels.cpp    the wheel step (suspension and tyre forces) and the wheel API
+//   PhysicsWorld_queries.cpp   the ray test exact on boxes, Raycast, RaycastAll, SphereCast
 #include <cstddef>
 #include <cstdint>
 #include <memory>

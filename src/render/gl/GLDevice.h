@@ -5,6 +5,15 @@
 // OnContextLost. Order of one frame: shadow map of the sun, then each camera (render targets first):
 // opaque queue, sky, flare occlusion probes, transparent queue, lines, particles, lens flares; then
 // the scaled 3D view is stretched to the window and the GUI batch is drawn on top.
+//
+// Files (one class, split by job; GLDevice_internal.h holds what the parts share)
+//   GLDevice.cpp            one frame in that order (Render), context loss, tear-down, public calls
+//   GLDevice_resources.cpp  meshes, textures, render targets, built-in textures and buffers
+//   GLDevice_programs.cpp   compiling and linking, the program of each shader and variant
+//   GLDevice_state.cpp      the fixed-function state cache
+//   GLDevice_uniforms.cpp   frame, material and draw uniforms
+//   GLDevice_passes.cpp     shadow map, camera passes (queues, sky, probes, lines, particles,
+//                           flares) and the GUI
 #include <memory>
 #include <string>
 
