@@ -4,11 +4,12 @@
 #include "engine/physics/Collider.h"
 #include "platform/Log.h"
 #include "flow/SceneManagement.h"
+#include "vehicle/PlayerTag.h"
 
 namespace flow {
 
 void TriggerLoadScene::OnTriggerEnter(engine::Collider& other) {
-  if (m_isLoading || !other.GetGameObject().CompareTag(kPlayerTag)) return;
+  if (m_isLoading || !other.GetGameObject().CompareTag(vehicle::kPlayerTag)) return;
   m_isLoading = true;
   if (destroyTrafficManager) destroyTrafficManager();
   if (changeSkybox) changeSkybox(loadIndex);

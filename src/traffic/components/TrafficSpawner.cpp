@@ -7,6 +7,7 @@
 #if PATROLI_TRAFFIC_HAS_PHYSICS
 #include "engine/physics/Rigidbody.h"
 #include "traffic/components/TrafficCrash.h"
+#include "vehicle/PlayerTag.h"
 #endif
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -124,7 +125,7 @@ void TrafficSpawner::RefreshObstacles() {
   if (--m_framesToObstacleScan <= 0) {
     m_framesToObstacleScan = 30;
     m_tracked.clear();
-    for (engine::GameObject* go : engine::World::Instance().FindObjectsWithTag("Player")) {
+    for (engine::GameObject* go : engine::World::Instance().FindObjectsWithTag(vehicle::kPlayerTag)) {
       if (m_tracked.size() >= m_tracked.capacity()) break;
       m_tracked.push_back({go, go->GetTransform().Position()});
     }

@@ -22,6 +22,8 @@
 #include "flow/Prefs.h"
 #include "flow/SoundManager.h"
 #include "world/car/CarLinks.h"
+#include "world/car/CarPartNames.h"
+#include "world/car/HudControlNames.h"
 #include "world/car/VehicleControls.h"
 #include "world/car/VehicleStandardInput.h"
 #include "world/car/WiperAnimator.h"
@@ -126,7 +128,7 @@ void VehicleVisualEffects::Bind() {
   m_seinSound = sound("Sein");
   m_wiperAnimControls = Refs(engine::Extension::FindComponentsInChildren<WiperAnimator>(car));
   for (size_t i = 0; i < 3; ++i) m_spionOnObjs[i] = object(kSpionNames[i]);
-  m_dashboardObj = object("DashboardCanvas");
+  m_dashboardObj = object(carpart::kDashboardCanvas);
   m_bodyRenderer = engine::Extension::FindComponentInChildren<engine::MeshRenderer>(car, "Body");
   if (!m_bodyRenderer) missing.emplace_back("Body (renderer)");
 
@@ -279,7 +281,7 @@ void VehicleVisualEffects::SirineEffect() {
       for (const auto& on : m_stroboOnObjs) Show(on, false);
       for (const auto& off : m_stroboOffObjs) Show(off, true);
     }
-    links.ActiveUIButton("sirine", m_isSirine);
+    links.ActiveUIButton(hudcontrol::kSirine, m_isSirine);
   }
   if (m_isSirine) {
     m_sirineChangeTimer += dt;
@@ -325,10 +327,10 @@ void VehicleVisualEffects::ClaxonEffect() {
   const bool held = Input::GetButton(c::kClaxon);
   if (held && !horn->IsPlaying()) {
     horn->Play();
-    CarLinks::Get().ActiveUIButton("claxon", true);
+    CarLinks::Get().ActiveUIButton(hudcontrol::kClaxon, true);
   } else if (!held && horn->IsPlaying()) {
     horn->Stop();
-    CarLinks::Get().ActiveUIButton("claxon", false);
+    CarLinks::Get().ActiveUIButton(hudcontrol::kClaxon, false);
   }
 }
 
@@ -340,7 +342,7 @@ void VehicleVisualEffects::LightEffect() {
     m_isLightingSetupDone = false;
     Show(m_lightOffObj, m_lightIndex == 0);
     Show(m_lightOnObj, m_lightIndex != 0);
-    links.ActiveUIButton("light", m_isLighting);
+    links.ActiveUIButton(hudcontrol::kLight, m_isLighting);
   }
   if (!m_isLighting) return;
   const float moon = links.MoonIntensity();
@@ -400,8 +402,8 @@ void VehicleVisualEffects::SeinEffect() {
     if (!m_isSeins[static_cast<size_t>(index)]) stopTick();
     links.ActiveUIButton(hudName, m_isSeins[static_cast<size_t>(index)]);
   };
-  if (Input::GetButtonDown(c::kSeinLeft)) side(0, "seinL");
-  if (Input::GetButtonDown(c::kSeinRight)) side(1, "seinR");
+  if (Input::GetButtonDown(c::kSeinLeft)) side(0, hudcontrol::kSeinL);
+  if (Input::GetButtonDown(c::kSeinRight)) side(1, hudcontrol::kSeinR);
   if (Input::GetButtonDown(c::kHazard)) {
     m_seinIndex = 2;
     m_seinTimer = 0.f;
@@ -410,7 +412,7 @@ void VehicleVisualEffects::SeinEffect() {
     SetSeinLamp(0, m_isSeins[2]);
     SetSeinLamp(1, m_isSeins[2]);
     if (!m_isSeins[2]) stopTick();
-    links.ActiveUIButton("hazard", m_isSeins[2]);
+    links.ActiveUIButton(hudcontrol::kHazard, m_isSeins[2]);
   }
   if (!m_isSeins[static_cast<size_t>(m_seinIndex)]) return;
   m_seinTimer += engine::Time::DeltaTime();
@@ -444,13 +446,13 @@ void VehicleVisualEffects::WiperEffect() {
       if (m_isWiper) w->PlayStopWiper();
     }
   }
-  CarLinks::Get().ActiveUIButton("wiper", m_isWiper);
+  CarLinks::Get().ActiveUIButton(hudcontrol::kWiper, m_isWiper);
 }
 
 void VehicleVisualEffects::MirrorEffect() {
   if (!Input::GetButtonDown(c::kSpion)) return;
   for (const auto& mirror : m_spionOnObjs) Show(mirror, !IsShown(mirror));
-  CarLinks::Get().ActiveUIButton("spion", IsShown(m_spionOnObjs[0]));
+  CarLinks::Get().ActiveUIButton(hudcontrol::kSpion, IsShown(m_spionOnObjs[0]));
 }
 
 void VehicleVisualEffects::FuelEffect() {
@@ -468,7 +470,7 @@ void VehicleVisualEffects::StarterEffect() {
   if (Input::GetButtonDown(c::kStarter)) {
     links.SetCarStarting(!links.IsCarStarting());
     const bool on = links.IsCarStarting();
-    links.ActiveUIButton("starter", on);
+    links.ActiveUIButton(hudcontrol::kStarter, on);
     if (flow::SoundManager* sound = flow::SoundManager::Instance()) sound->PlayStarterSound(on);
   }
   if (!links.IsCarStarting()) return;
