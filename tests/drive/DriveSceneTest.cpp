@@ -276,7 +276,7 @@ TEST_F(DriveSceneTest, BackToTheMenuReleasesTheDrivesHooks) {
   Drive();
   flow::SceneManagement::Instance()->StartLoadingLevel(flow::kMainMenuScene, flow::LoadMode::SCENEONLY, 0, 0);
   ASSERT_TRUE(game.RunUntil([this] {
-    return game.ActiveScene() == "Main Menu" && !flow::SceneManagement::Instance()->IsLoading();
+    return game.ActiveScene() == flow::kMainMenuScene && !flow::SceneManagement::Instance()->IsLoading();
   }));
   EXPECT_EQ(GameManager::Instance(), nullptr);
   EXPECT_FALSE(flow::TriggerLoadScene::destroyTrafficManager);

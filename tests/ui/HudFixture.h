@@ -24,6 +24,7 @@
 #include "profile/DataManager.h"
 #include "flow/Prefs.h"
 #include "profile/SaveLoadManager.h"
+#include "vehicle/PlayerTag.h"
 #include "flow/SceneManagement.h"
 #include "flow/SoundManager.h"
 #include "ui/DriveHud.h"
@@ -70,7 +71,7 @@ class HudFixture : public ::testing::Test {
     world->RegisterSceneBuilder(std::string(flow::kEscortModeScene), [this] {
       ++driveBuilds;
       engine::GameObject& carObj = world->CreateObject("Police Car");
-      carObj.SetTag("Player");
+      carObj.SetTag(std::string(vehicle::kPlayerTag));
       world->CreateObject("Main Camera").AddComponent<vehicle::VehicleCamera>();
       engine::GameObject& canvas = gui::CreateCanvas("HUD Canvas");
       ui::UIManager& hud = ui::BuildDriveHud(canvas);

@@ -397,11 +397,11 @@ TEST_F(UIManagerTest, RestartEscortUsesTheRouteOfItsType) {
   auto& links = ui::UIManager::Links();
   links.escortMode = [] { return 1; };
   links.escortType = [] { return 2; };
-  Hud()->LoadScene("Escort Mode");
+  Hud()->LoadScene(flow::kEscortModeScene);
   SettleLoads();
   EXPECT_EQ(environtments, std::vector<int>{3});
   links.escortType = [] { return 0; };
-  Hud()->LoadScene("Escort Mode");
+  Hud()->LoadScene(flow::kEscortModeScene);
   SettleLoads();
   EXPECT_EQ(environtments, (std::vector<int>{3, 1}));
 }
@@ -410,7 +410,7 @@ TEST_F(UIManagerTest, RestartWithAnUnknownModeOnlySaves) {
   StartDrive();
   ui::UIManager::Links().escortMode = [] { return 2; };
   const int saves = Saves();
-  Hud()->LoadScene("Escort Mode");
+  Hud()->LoadScene(flow::kEscortModeScene);
   EXPECT_EQ(Saves(), saves + 1);
   Frames(30);
   EXPECT_EQ(driveBuilds, 1);

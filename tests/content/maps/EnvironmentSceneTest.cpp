@@ -9,6 +9,7 @@
 #include "content/maps/MapLoader.h"
 #include "content/maps/StreetStructures.h"
 #include "traffic/components/TrafficSpawner.h"
+#include "flow/SceneManagement.h"
 #include "world/city/EnvirontmentManager.h"
 
 #include <gtest/gtest.h>
@@ -28,7 +29,7 @@ public:
 
   Drive() {
     RegisterEnvironmentScenes(world);
-    world.RegisterSceneBuilder("Escort Mode", [this] { rig = &world.CreateObject("VehicleCamera"); });
+    world.RegisterSceneBuilder(std::string(flow::kEscortModeScene), [this] { rig = &world.CreateObject("VehicleCamera"); });
     world::EnvirontmentManager::TrafficVolumeHandler() = [this](traffic::TrafficRoadNetwork* network) {
       engine::GameObject& s = world.CreateObject("TrafficSpawner", &rig->GetTransform());
       s.SetActive(false);
@@ -39,7 +40,7 @@ public:
       s.SetActive(true);
       spawner.SetActiveCars(density);
     };
-    Wait(world.LoadSceneAsync("Escort Mode"));
+    Wait(world.LoadSceneAsync(std::string(flow::kEscortModeScene)));
   }
   ~Drive() { world::EnvirontmentManager::TrafficVolumeHandler() = nullptr; }
 
