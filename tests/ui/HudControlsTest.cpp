@@ -1,5 +1,6 @@
 // The HUD's control lights, press feedback, camera views with the dashboard moving into the
 // car, hiding the HUD, the clock panel and the steering layouts.
+#include <iterator>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -8,6 +9,7 @@
 
 #include "engine/Tween.h"
 #include "gui/Image.h"
+#include "gui/Text.h"
 #include "input/SteeringWheel.h"
 #include "ui/HudFixture.h"
 #include "ui/HudSlots.h"
@@ -42,6 +44,106 @@ struct LightCase {
   std::optional<HudLamp> lamp;  // the dashboard lamp that changes with it
   int lampColour;
 };
+
+// Each named slot holds the element the HUD builder meant for it: a slot filled with the wrong
+// button would light or hide the wrong control.
+TEST_F(HudControlsTest, EveryNamedSlotHoldsItsElement) {
+  ui::UIManager& hud = StartDrive();
+  ASSERT_EQ(hud.uiImages.size(), ui::SlotCount<HudImage>());
+  ASSERT_EQ(hud.uiImagesDB.size(), ui::SlotCount<HudLamp>());
+  ASSERT_EQ(hud.UIObjects.size(), ui::SlotCount<HudObject>());
+  auto name = [](const engine::GameObject* go) { return go ? go->Name() : std::string("(empty)"); };
+  auto parentName = [&](const engine::GameObject& go) {
+    const engine::Transform* parent = go.GetTransform().Parent();
+    return parent ? parent->GetGameObject().Name() : std::string("(root)");
+  };
+
+  const struct {
+    HudImage slot;
+    const char* button;
+    const char* parent;
+  } images[] = {
+      {HudImage::Brake, "BrakePedal", "PedalGroup"},
+      {HudImage::Gas, "GasPedal", "PedalGroup"},
+      {HudImage::Camera, "CameraButton", "CameraGroup"},
+      {HudImage::Gear, "GearButton", "GearGroup"},
+      {HudImage::SeinL, "SeinLeftButton", "SignalGroup"},
+      {HudImage::SeinR, "SeinRightButton", "SignalGroup"},
+      {HudImage::Hazard, "HazardButton", "SignalGroup"},
+      {HudImage::Sirine, "SirineButton", "SirineGroup"},
+      {HudImage::Light, "LightButton", "LampGroup"},
+      {HudImage::Wiper, "WiperButton", "WiperGroup"},
+      {HudImage::Reset, "ResetButton", "ResetGroup"},
+      {HudImage::ShowHide, "ShowHideButton", "ShowHideGroup"},
+      {HudImage::ClaxonWheel, "ClaxonButton", "SteerWheelLayout"},
+      {HudImage::ClaxonButtons, "ClaxonButton", "SteerButtonLayout"},
+      {HudImage::ClaxonTilt, "ClaxonButton", "SteerTiltLayout"},
+      {HudImage::Spion, "SpionButton", "SpionGroup"},
+      {HudImage::Starter, "StarterButton", "StarterGroup"},
+  };
+  static_assert(std::size(images) == ui::SlotCount<HudImage>());
+  for (const auto& image : images) {
+    SCOPED_TRACE(image.button);
+    const gui::Image* filled = hud.uiImages[ui::SlotIndex(image.slot)].Get();
+    ASSERT_NE(filled, nullptr);
+    EXPECT_EQ(filled->GetGameObject().Name(), image.button);
+    EXPECT_EQ(parentName(filled->GetGameObject()), image.parent);
+  }
+
+  const struct {
+    HudLamp slot;
+    const char* name;
+  } lamps[] = {
+      {HudLamp::SeinL, "DashboardLamp signal_left"}, {HudLamp::SeinR, "DashboardLamp signal_right"},
+      {HudLamp::Hazard, "DashboardLamp hazard"},     {HudLamp::Sirine, "DashboardLamp siren"},
+      {HudLamp::Wiper, "DashboardLamp wipers"},      {HudLamp::Light, "DashboardLamp headlamp_off"},
+  };
+  static_assert(std::size(lamps) == ui::SlotCount<HudLamp>());
+  for (const auto& lamp : lamps) {
+    const gui::Image* filled = hud.uiImagesDB[ui::SlotIndex(lamp.slot)].Get();
+    EXPECT_EQ(filled ? filled->GetGameObject().Name() : "(empty)", lamp.name);
+  }
+
+  const struct {
+    HudObject slot;
+    const char* name;
+  } groups[] = {
+      {HudObject::SirineGroup, "SirineGroup"},   {HudObject::StatsPanel, "StatsPanel"},
+      {HudObject::ModeGroup, "ModeGroup"},       {HudObject::ResetGroup, "ResetGroup"},
+      {HudObject::MenuGroup, "MenuGroup"},       {HudObject::ClockGroup, "ClockGroup"},
+      {HudObject::CameraGroup, "CameraGroup"},   {HudObject::DashboardPanel, "DashboardPanel"},
+      {HudObject::DashboardTextPanel, "DashboardTextPanel"}, {HudObject::MinimapSlot, "MinimapSlot"},
+      {HudObject::EscortInfo, "EscortInfo"},     {HudObject::ShowHideGroup, "ShowHideGroup"},
+      {HudObject::LookPad, "LookPad"},           {HudObject::SteerGroup, "SteerGroup"},
+      {HudObject::PedalGroup, "PedalGroup"},     {HudObject::GearGroup, "GearGroup"},
+      {HudObject::LampGroup, "LampGroup"},       {HudObject::SignalGroup, "SignalGroup"},
+      {HudObject::WiperGroup, "WiperGroup"},     {HudObject::SpionGroup, "SpionGroup"},
+      {HudObject::StarterGroup, "StarterGroup"},
+  };
+  for (const auto& group : groups) EXPECT_EQ(name(hud.UIObjects[ui::SlotIndex(group.slot)].Get()), group.name);
+  for (size_t i = ui::SlotIndex(HudObject::FirstSpare); i <= ui::SlotIndex(HudObject::LastSpare); ++i)
+    EXPECT_EQ(name(hud.UIObjects[i].Get()), "HudSlot " + std::to_string(i));
+
+  const struct {
+    HudGauge slot;
+    const char* group;
+    std::string_view text;
+    std::string_view needle;
+  } gauges[] = {
+      {HudGauge::Fuel, "FuelGauge", obj::kFuelText, obj::kFuelNeedle},
+      {HudGauge::Gear, "GearGauge", obj::kGearText, obj::kGearNeedle},
+      {HudGauge::Speed, "SpeedGauge", obj::kSpeedText, obj::kSpeedNeedle},
+  };
+  static_assert(std::size(gauges) == ui::SlotCount<HudGauge>());
+  for (const auto& gauge : gauges) {
+    const size_t i = ui::SlotIndex(gauge.slot);
+    EXPECT_EQ(name(hud.dashboardObjs[i].Get()), gauge.group);
+    const gui::Text* text = hud.dashboardText[i].Get();
+    EXPECT_EQ(text ? text->GetGameObject().Name() : "(empty)", gauge.text);
+    EXPECT_EQ(name(hud.dashboardTrans[i].Get()), gauge.needle);
+  }
+  EXPECT_EQ(name(hud.dashboardObjs.back().Get()), "DashboardLamps");
+}
 
 TEST_F(HudControlsTest, ActiveUIButtonLightsTheNamedControl) {
   ui::UIManager& hud = StartDrive();
