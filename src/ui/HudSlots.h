@@ -3,6 +3,7 @@
 // slot, UIManager reads it back, and the scene builder and tests reach single elements through
 // the same names. Count is the size of the array.
 #include <cstddef>
+#include <type_traits>
 
 namespace ui {
 
@@ -79,11 +80,13 @@ enum class HudGauge : int {
 
 // A slot's index in its array.
 template <class Slot>
+  requires std::is_enum_v<Slot>
 constexpr std::size_t SlotIndex(Slot slot) {
   return static_cast<std::size_t>(slot);
 }
 // The number of slots of an array.
 template <class Slot>
+  requires std::is_enum_v<Slot>
 constexpr std::size_t SlotCount() {
   return static_cast<std::size_t>(Slot::Count);
 }
