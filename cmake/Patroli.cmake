@@ -6,6 +6,23 @@ find_package(fmt REQUIRED)
 find_package(glm REQUIRED)
 find_package(nlohmann_json REQUIRED)
 
+# The platform the game is built for, the one build switch in the code (PATROLI_PLATFORM_WEB,
+# set on patroli_platform): "desktop" (an SDL2 window, OpenGL through libepoxy, OpenAL) or "web"
+# (a browser page, built with emscripten). Only the platform backends differ between the two;
+# the browser's are not written yet. Headless runs are a run-time choice (--headless), not a build.
+if(EMSCRIPTEN)
+  set(patroli_default_platform web)
+else()
+  set(patroli_default_platform desktop)
+endif()
+set(PATROLI_PLATFORM ${patroli_default_platform} CACHE STRING "Platform to build for: desktop or web")
+set_property(CACHE PATROLI_PLATFORM PROPERTY STRINGS desktop web)
+if(PATROLI_PLATFORM STREQUAL "web")
+  message(FATAL_ERROR "PATROLI_PLATFORM=web: the browser's platform backends are not written yet")
+elseif(NOT PATROLI_PLATFORM STREQUAL "desktop")
+  message(FATAL_ERROR "PATROLI_PLATFORM=${PATROLI_PLATFORM}: choose desktop or web")
+endif()
+
 # Warnings as errors on our own code only.
 function(patroli_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror)

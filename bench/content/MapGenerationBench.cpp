@@ -5,10 +5,8 @@
 
 #include <benchmark/benchmark.h>
 
-#if PATROLI_MAPS_HAVE_SCENES
 #include "content/maps/scene/EnvironmentScenes.h"
 #include "engine/World.h"
-#endif
 
 namespace {
 
@@ -43,7 +41,6 @@ void BM_GenerateEnvironment(benchmark::State& state) {
 
 BENCHMARK(BM_GenerateEnvironment)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
 
-#if PATROLI_MAPS_HAVE_SCENES
 // The whole load of an environment scene as the game does it: generation on the worker
 // thread, then the objects, meshes and colliders made on the main thread, frame by frame.
 void BM_LoadEnvironmentScene(benchmark::State& state) {
@@ -62,6 +59,5 @@ void BM_LoadEnvironmentScene(benchmark::State& state) {
   state.counters["frames"] = frames;
 }
 BENCHMARK(BM_LoadEnvironmentScene)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(3);
-#endif
 
 }  // namespace

@@ -13,7 +13,7 @@ inline constexpr int kExitUsage = 2;
 // Runs the game with parsed options and returns the process exit code.
 int RunGame(const Options& options);
 
-// `patroli save ...`: the profile file command, or a usage error when it is not in the build.
+// `patroli save ...`: the profile file command.
 int RunSaveCommand(const std::vector<std::string>& args);
 
 // main(): parses the command line and runs.

@@ -3,33 +3,19 @@
 #include <optional>
 
 #include <fmt/core.h>
-
-#include "engine/StateDump.h"
-#include "engine/System.h"
-#include "engine/World.h"
-#include "vehicle/PlayerTag.h"
-
-#if PATROLI_HAVE_INPUT
-#include "input/Input.h"
-#endif
-#if PATROLI_HAVE_GUI
-#include "gui/GuiSystem.h"
-#endif
-#if PATROLI_HAVE_TRAFFIC
-#include "traffic/components/TrafficSpawner.h"
-#endif
-#if PATROLI_HAVE_PROFILE
-#include "profile/ProfileManagers.h"
-#endif
-#if PATROLI_HAVE_WORLD
-#include "world/sky/DayNightCycles.h"
-#endif
-#if PATROLI_HAVE_ENGINE_PHYSICS
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/GameObject.h"
+#include "engine/StateDump.h"
+#include "engine/System.h"
+#include "engine/World.h"
 #include "engine/physics/Rigidbody.h"
-#endif
+#include "gui/GuiSystem.h"
+#include "input/Input.h"
+#include "profile/ProfileManagers.h"
+#include "traffic/components/TrafficSpawner.h"
+#include "vehicle/PlayerTag.h"
+#include "world/sky/DayNightCycles.h"
 
 namespace app {
 namespace {
@@ -37,7 +23,6 @@ namespace {
 constexpr const char* kProfileSection = "profile";
 constexpr const char* kHudSection = "hud";
 
-#if PATROLI_HAVE_INPUT
 // Takes the input kit's snapshot at the start of the frame, after the GUI has handed its
 // events to the on-screen controls, so what they report counts in this very frame.
 class InputSnapshotSystem final : public engine::ISystem {
@@ -45,9 +30,7 @@ class InputSnapshotSystem final : public engine::ISystem {
   void BeginFrame() override { input::Input::BeginFrame(frameTime); }
   float frameTime = 1.f / 60.f;  // s
 };
-#endif
 
-#if PATROLI_HAVE_ENGINE_PHYSICS
 // The object a teleport moves: the simulated body the "Player" tag belongs to. A car carries the
 // tag on its body collider below the root, and the drive keeps parked cars that are tagged too,
 // so a tagged object under a moving (not kinematic) body wins over one under a kinematic body.
@@ -81,43 +64,25 @@ platform::Status Teleport(engine::World& world, glm::vec3 position, std::optiona
   }
   return platform::Status::Ok();
 }
-#endif
 
-}  // namespace
-
-struct Layers::Impl {
-  Impl(engine::World& w, ScriptHooks& h) : world(w), hooks(h) {}
-  engine::World& world;
-  ScriptHooks& hooks;
-#if PATROLI_HAVE_GUI
-  std::unique_ptr<gui::GuiSystem> gui;
-#endif
-#if PATROLI_HAVE_INPUT
-  InputSnapshotSystem input;
-#endif
-};
-
-Layers::Layers(engine::World& world, ScriptHooks& hooks, int screenWidth, int screenHeight)
-    : m(std::make_unique<Impl>(world, hooks)) {
-#if !PATROLI_HAVE_GUI
-  (void)screenWidth;
-  (void)screenHeight;
-#else
-  // Registered before the input snapshot: see InputSnapshotSystem.
-  m->gui = std::make_unique<gui::GuiSystem>();
-  m->gui->LoadDefaultAssets(gui::GuiSystem::BuildTreeUiFolder());
-  m->gui->SetScreenSize({static_cast<float>(screenWidth), static_cast<float>(screenHeight)});
-  world.AddSystem(m->gui.get());
+// The GUI: its system (events to the UI components, layout, the UI batch), the tap step and the
+// HUD's texts in the state dump.
+void RegisterGui(engine::World& world, ScriptHooks& hooks, gui::GuiSystem& gui, int screenWidth, int screenHeight) {
+  gui.LoadDefaultAssets(gui::GuiSystem::BuildTreeUiFolder());
+  gui.SetScreenSize({static_cast<float>(screenWidth), static_cast<float>(screenHeight)});
+  world.AddSystem(&gui);
   hooks.tap = [](const std::string& objectName) -> platform::Status {
     std::string reason;
     if (!gui::TapButton(objectName, &reason)) return platform::Error{reason};
     return platform::Status::Ok();
   };
   engine::StateDump::Register(kHudSection, [] { return gui::HudStateJson(); });
-#endif
-#if PATROLI_HAVE_INPUT
+}
+
+// The input kit: the frame's snapshot and the named-control steps.
+void RegisterInput(engine::World& world, ScriptHooks& hooks, InputSnapshotSystem& snapshot) {
   input::Input::Reset();
-  world.AddSystem(&m->input);
+  world.AddSystem(&snapshot);
   hooks.button = [](const std::string& control, bool down) {
     input::Input::SetButtonFromScript(control, down);
     // Pedals and other analogue controls are axes of the same name: a held control reads as
@@ -129,13 +94,29 @@ Layers::Layers(engine::World& world, ScriptHooks& hooks, int screenWidth, int sc
     input::Input::SetAxisFromScript(axis, value);
     return platform::Status::Ok();
   };
-#endif
-#if PATROLI_HAVE_ENGINE_PHYSICS
+}
+
+}  // namespace
+
+struct Layers::Impl {
+  Impl(engine::World& w, ScriptHooks& h) : world(w), hooks(h) {}
+  engine::World& world;
+  ScriptHooks& hooks;
+  std::unique_ptr<gui::GuiSystem> gui = std::make_unique<gui::GuiSystem>();
+  InputSnapshotSystem input;
+};
+
+// What each layer brings to the loop, the script and the state dump, in one place. The GUI
+// comes first: its system must be registered before the input snapshot (see InputSnapshotSystem).
+Layers::Layers(engine::World& world, ScriptHooks& hooks, int screenWidth, int screenHeight)
+    : m(std::make_unique<Impl>(world, hooks)) {
+  RegisterGui(world, hooks, *m->gui, screenWidth, screenHeight);
+  RegisterInput(world, hooks, m->input);
+  // Physics: moving the player's car.
   hooks.teleport = [&world](float x, float y, float z, std::optional<float> headingDegrees) {
     return Teleport(world, {x, y, z}, headingDegrees);
   };
-#endif
-#if PATROLI_HAVE_WORLD
+  // World: the drive's sky clock.
   hooks.sky = [](float timeOfDay, bool rain) -> platform::Status {
     world::DayNightCycles* sky = world::DayNightCycles::Instance();
     if (!sky) return platform::Error{"no sky clock (DayNightCycles) is running: start a drive first"};
@@ -143,14 +124,10 @@ Layers::Layers(engine::World& world, ScriptHooks& hooks, int screenWidth, int sc
     if (rain) sky->StartRainNow();
     return platform::Status::Ok();
   };
-#endif
-#if PATROLI_HAVE_PROFILE
+  // Profile: the loaded profile.
   engine::StateDump::Register(kProfileSection, [] { return profile::ProfileStateSection(); });
-#endif
-#if PATROLI_HAVE_TRAFFIC
-  // Present from the first frame, so scripts can wait for traffic to appear.
+  // Traffic: present from the first frame, so scripts can wait for traffic to appear.
   traffic::RegisterTrafficStateDump();
-#endif
 }
 
 Layers::~Layers() {
@@ -158,49 +135,25 @@ Layers::~Layers() {
   engine::StateDump::Unregister(kProfileSection);
   engine::StateDump::Unregister(kHudSection);
   engine::StateDump::Unregister("traffic");
-#if PATROLI_HAVE_INPUT
   m->world.RemoveSystem(&m->input);
-#endif
-#if PATROLI_HAVE_GUI
   m->world.RemoveSystem(m->gui.get());
-#endif
 }
 
 void Layers::HandleEvent(const platform::Event& event) {
-#if PATROLI_HAVE_GUI
   m->gui->HandleEvent(event);
   if (const auto* window = std::get_if<platform::WindowEvent>(&event);
       window && window->kind == platform::WindowEvent::Kind::Resized) {
     m->gui->SetScreenSize({static_cast<float>(window->width), static_cast<float>(window->height)});
   }
-#endif
-#if PATROLI_HAVE_INPUT
   input::Input::HandleEvent(event);
-#endif
-  (void)event;
 }
 
 void Layers::SetFrameTime(float unscaledDeltaTime) {
-#if PATROLI_HAVE_INPUT
   m->input.frameTime = unscaledDeltaTime;
-#endif
-  (void)unscaledDeltaTime;
 }
 
-const render::UIBatch* Layers::UIBatch() const {
-#if PATROLI_HAVE_GUI
-  return &m->gui->Batch();
-#else
-  return nullptr;
-#endif
-}
+const render::UIBatch* Layers::UIBatch() const { return &m->gui->Batch(); }
 
-bool Layers::WantsTextInput() const {
-#if PATROLI_HAVE_GUI
-  return m->gui->WantsTextInput();
-#else
-  return false;
-#endif
-}
+bool Layers::WantsTextInput() const { return m->gui->WantsTextInput(); }
 
 }  // namespace app

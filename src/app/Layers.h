@@ -1,8 +1,8 @@
 #pragma once
 // The layers above the engine that the app wires into the loop: the GUI system (events, layout,
-// the UI batch), the input kit's per-frame snapshot, the script hooks they carry out (controls,
-// taps) and their state-dump sections. Each is wired in only when its library is part of the
-// build; otherwise its script steps stay unavailable.
+// the UI batch) and the input kit's per-frame snapshot, registered with the world in that order;
+// the script steps the layers carry out (controls, taps, teleport, sky) and their state-dump
+// sections (hud, profile, traffic).
 #include <memory>
 
 #include "app/ScriptHooks.h"
@@ -30,7 +30,7 @@ class Layers {
   void HandleEvent(const platform::Event& event);
   // The real length of the frame about to run (the input kit's key smoothing uses it).
   void SetFrameTime(float unscaledDeltaTime);
-  // This frame's interface, or null when the GUI is not in the build.
+  // This frame's interface.
   const render::UIBatch* UIBatch() const;
   // Whether a text field has the focus (the window then starts text input).
   bool WantsTextInput() const;

@@ -8,8 +8,6 @@ class World;
 
 namespace app {
 
-inline constexpr std::string_view kPlaceholderScene = "Placeholder";
-
 // What the scenes need to know about this run.
 struct SceneSetup {
   bool showFps = false;   // --fps: the frame-rate readout
@@ -20,11 +18,11 @@ struct SceneSetup {
   int displayHeight = 720;
 };
 
-// Registers every scene builder with the world.
+// Registers every scene builder with the world: each content layer registers its own scenes.
 void RegisterScenes(engine::World& world, const SceneSetup& setup = {});
 
-// The scene the game loads first: "Initialize Menu" when the game's scenes are in the build,
-// the test track with --track, the feature gallery with --gallery.
+// The scene the game loads first: "Initialize Menu", the test track with --track, the feature
+// gallery with --gallery.
 std::string_view StartupScene(const SceneSetup& setup = {});
 
 }  // namespace app

@@ -1,19 +1,12 @@
 #include "app/Screen.h"
 
-#include <cstdlib>
-
 #include <fmt/core.h>
 
 #include "platform/Log.h"
-
-#if PATROLI_HAVE_WINDOW
 #include "platform/window/Window.h"
 #include "render/gl/GLDevice.h"
-#endif
 
 namespace app {
-
-#if PATROLI_HAVE_WINDOW
 
 struct Screen::Impl {
   std::unique_ptr<platform::Window> window;
@@ -23,8 +16,6 @@ struct Screen::Impl {
 
 Screen::Screen() : m(std::make_unique<Impl>()) {}
 Screen::~Screen() = default;
-
-bool Screen::IsAvailable() { return true; }
 
 platform::Result<std::unique_ptr<Screen>> Screen::Open(const ScreenOptions& options) {
   platform::WindowOptions windowOptions;
@@ -64,33 +55,5 @@ void Screen::SetTextInput(bool on) {
 }
 
 platform::Status Screen::LastScreenshotStatus() const { return m->window->LastScreenshotStatus(); }
-
-#else
-
-struct Screen::Impl {};
-
-Screen::Screen() = default;
-Screen::~Screen() = default;
-
-bool Screen::IsAvailable() { return false; }
-
-platform::Result<std::unique_ptr<Screen>> Screen::Open(const ScreenOptions&) {
-  return platform::Error{"window: not available in this build"};
-}
-
-void Screen::PollEvents(std::vector<platform::Event>&) {}
-// Unreachable: Open never makes a Screen in a build without the window backend.
-render::RenderDevice& Screen::Device() { std::abort(); }
-void Screen::Present() {}
-bool Screen::SoftwareRasteriser() const { return false; }
-int Screen::DrawableWidth() const { return 0; }
-int Screen::DrawableHeight() const { return 0; }
-int Screen::DisplayWidth() const { return 0; }
-int Screen::DisplayHeight() const { return 0; }
-void Screen::SetTextInput(bool) {}
-void Screen::RequestScreenshot(const std::string&) {}
-platform::Status Screen::LastScreenshotStatus() const { return platform::Error{"no window"}; }
-
-#endif
 
 }  // namespace app

@@ -1,6 +1,5 @@
 #pragma once
-// The game's window and its GL device for windowed runs. Built only when the window backend and the
-// GL device are part of the build; Screen::Open reports otherwise.
+// The game's window and its GL device for windowed runs (a --headless run opens none).
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,8 +20,6 @@ struct ScreenOptions {
 
 class Screen {
  public:
-  // False in builds without the window backend.
-  static bool IsAvailable();
   static platform::Result<std::unique_ptr<Screen>> Open(const ScreenOptions& options);
   ~Screen();
   Screen(const Screen&) = delete;

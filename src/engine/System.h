@@ -1,17 +1,19 @@
 #pragma once
-// ISystem: phase hooks for the servers' wrappers and the app (input, physics, render, audio).
-// Registered with World::AddSystem; called in registration order at fixed points of a frame
-// (see World::Frame for the whole order).
+// ISystem: phase hooks for the servers' wrappers and the app (GUI, input, physics, audio, render).
+// Registered with World::AddSystem; called in registration order at fixed points of a frame.
+// The game's frame, with the order of its systems and why, is written in app/Game.cpp.
 namespace engine {
 
 class ISystem {
  public:
   virtual ~ISystem() = default;
-  virtual void BeginFrame() {}             // events and input
+  virtual void BeginFrame() {}             // before the clock advances: the frame's events and input
   virtual void FixedStep(float /*dt*/) {}  // physics step and trigger delivery, before FixedUpdate
-  virtual void AfterUpdate() {}            // after LateUpdate: cameras, audio listener
-  virtual void Render() {}
-  virtual void EndFrame() {}               // after deferred destroys: present, frame limiter
+  virtual void AfterUpdate() {}            // after LateUpdate: UI layout, audio listener
+  virtual void Render() {}                 // after every AfterUpdate
+  // Last, after deferred destroys. Presenting the frame and limiting the frame rate are not
+  // systems' work: the app does both after World::Frame returns.
+  virtual void EndFrame() {}
 };
 
 }  // namespace engine

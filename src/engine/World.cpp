@@ -593,21 +593,15 @@ void World::RemoveSystem(ISystem* system) {
   m_systems.erase(std::remove(m_systems.begin(), m_systems.end(), system), m_systems.end());
 }
 
-// One frame, in this order:
-//   1. systems' BeginFrame (platform events, input)
-//   2. the clock advances: deltaTime = min(unscaledDt, maximumDeltaTime) x timeScale
-//   3. scene operations: the head load's builder runs within the load budget; a scene that was
-//      ready on an earlier frame activates (Awake/OnEnable of its objects); unloads
-//   4. Start of components enabled since the last frame
-//   5. fixed steps from the accumulator of scaled time (at most maxCatchUpSteps): systems'
-//      FixedStep (physics, trigger delivery), then every FixedUpdate
-//   6. Update
-//   7. routines (next-frame, timed, predicate, operation and routine waits), then tweens
-//   8. LateUpdate
-//   9. systems' AfterUpdate, then Render
-//  10. end-of-frame routines
-//  11. deferred destroys, then memory of destroyed objects is freed
-//  12. systems' EndFrame (present, frame limiter)
+// One engine frame. The game's whole frame (what the app does around this call, these phases and
+// the order of its systems within each) is written once, where its loop is: above Systems in
+// app/Game.cpp; keep it true when this order changes. What that list leaves to this code: the
+// clock advances by deltaTime = min(unscaledDt, maximumDeltaTime) x timeScale; the head scene
+// load's builder runs within the load budget, and a scene that was ready on an earlier frame
+// activates (Awake/OnEnable of its objects); at most maxCatchUpSteps fixed steps run, and what is
+// left over beyond a step is dropped; routines are resumed (next-frame, timed, predicate,
+// operation and routine waits) before the tweens; the memory of destroyed objects is freed after
+// the deferred destroys, before the systems' EndFrame. Systems are called in registration order.
 void World::Frame(float unscaledDt) {
   {
     BusyScope busy(*this);

@@ -8,9 +8,7 @@
 #include "input/Input.h"
 #include "platform/Log.h"
 #include "flow/GameSettings.h"
-#if PATROLI_UI_HAVE_VEHICLE
 #include "vehicle/VehicleCamera.h"
-#endif
 
 namespace ui {
 namespace {
@@ -18,9 +16,7 @@ constexpr float kFallbackScreenWidth = 1280.f;  // px, when nothing knows the sc
 }
 
 void PinchZoom::Awake() {
-#if PATROLI_UI_HAVE_VEHICLE
   vehicleCameraController = GetGameObject().GetComponent<vehicle::VehicleCamera>();
-#endif
   float width = screenWidth;
   if (width <= 0.f)
     if (const auto* settings = flow::GameSettings::Instance()) width = static_cast<float>(settings->ScreenWidth());
@@ -51,7 +47,6 @@ void PinchZoom::HandleTouches(std::span<const glm::vec2> touches) {
   // With every finger up the pinch is over, wherever the fingers were: otherwise the next pinch
   // would measure its first change against the old one's last positions.
   if (touches.empty()) wasZoomingLastFrame = false;
-#if PATROLI_UI_HAVE_VEHICLE
   vehicle::VehicleCamera* cam = vehicleCameraController.Get();
   if (!cam || !cam->IsOrbitView() || !IsTouchInsideBound(touches)) return;
   if (touches.size() != 2) {
@@ -70,7 +65,6 @@ void PinchZoom::HandleTouches(std::span<const glm::vec2> touches) {
   cam->offDistance = distance;
   lastZoomPositions = positions;
   platform::LogDebug("{}", distance);
-#endif
 }
 
 }  // namespace ui

@@ -28,16 +28,12 @@
 #include "ui/HudSlots.h"
 #include "ui/HudTexts.h"
 
-#if PATROLI_UI_HAVE_VEHICLE
 #include "vehicle/VehicleCamera.h"
 #include "vehicle/VehicleController.h"
 #include "vehicle/VehicleSound.h"
-#endif
-#if PATROLI_UI_HAVE_WORLD
 #include "world/car/CarLinks.h"
 #include "world/sky/DayNightCycles.h"
 #include "world/car/VehicleVisualEffects.h"
-#endif
 
 namespace ui {
 
@@ -162,13 +158,9 @@ void UIManager::SetUp() {
   if (m_setUp) return;
   m_setUp = true;
   if (target) {
-#if PATROLI_UI_HAVE_VEHICLE
     m_vehicleController = target->GetComponentInChildren<vehicle::VehicleController>(true);
     m_vehicleAudio = target->GetComponentInChildren<vehicle::VehicleSound>(true);
-#endif
-#if PATROLI_UI_HAVE_WORLD
     m_vehicleVisualEffects = target->GetComponentInChildren<world::VehicleVisualEffects>(true);
-#endif
     m_dashboardUIPanel = UIMainPanel;
     m_dashboardTextPanel = UITextPanel;
     for (size_t i = 0; i < m_rectDashboardTrans.size(); ++i) {
@@ -242,7 +234,6 @@ std::optional<VehicleReadout> UIManager::ReadVehicle() const {
   if (const auto& read = Links().vehicleReadout) {
     if (auto r = read()) return r;
   }
-#if PATROLI_UI_HAVE_VEHICLE
   if (auto* car = dynamic_cast<vehicle::VehicleController*>(m_vehicleController.Get()); car && car->IsSetUp()) {
     VehicleReadout r;
     r.speed = car->Speed();
@@ -262,12 +253,10 @@ std::optional<VehicleReadout> UIManager::ReadVehicle() const {
     }
     return r;
   }
-#endif
   return std::nullopt;
 }
 
 void UIManager::LinkVehicleCamera() {
-#if PATROLI_UI_HAVE_VEHICLE
   // The vehicle camera steps its view on the "Camera" button and then lights the HUD's camera
   // control, which steps the HUD's read-out with it. A drive that links the camera itself keeps
   // its own hook.
@@ -283,11 +272,9 @@ void UIManager::LinkVehicleCamera() {
     hud->m_cameraIndex = (cam->ViewIndex() + kCameraModes - 1) % kCameraModes;
     hud->ActiveUIButton(hudcontrol::kCamera, true);
   };
-#endif
 }
 
 void UIManager::LinkCar(bool link) {
-#if PATROLI_UI_HAVE_WORLD
   // The car's input and equipment report to whichever HUD is live.
   world::CarLinks& car = world::CarLinks::Get();
   if (!link) {
@@ -318,33 +305,24 @@ void UIManager::LinkCar(bool link) {
     const UIManager* hud = Instance();
     return hud && hud->IsUIHiding();
   };
-#else
-  (void)link;
-#endif
 }
 
 int UIManager::LampIndex() const {
-#if PATROLI_UI_HAVE_WORLD
   if (auto* fx = dynamic_cast<world::VehicleVisualEffects*>(m_vehicleVisualEffects.Get())) return fx->LampIndex();
-#endif
   return Links().lampIndex ? Links().lampIndex() : 0;
 }
 
 engine::Transform* UIManager::DashboardCarTransform() const {
-#if PATROLI_UI_HAVE_WORLD
   if (auto* fx = dynamic_cast<world::VehicleVisualEffects*>(m_vehicleVisualEffects.Get()))
     if (engine::Transform* t = fx->DashboardCarTransform()) return t;
-#endif
   return Links().dashboardCarTransform ? Links().dashboardCarTransform() : nullptr;
 }
 
 void UIManager::ShowHideMirror(int cameraIndex) {
-#if PATROLI_UI_HAVE_WORLD
   if (auto* fx = dynamic_cast<world::VehicleVisualEffects*>(m_vehicleVisualEffects.Get())) {
     fx->ShowHideMirror(cameraIndex);
     return;
   }
-#endif
   if (Links().showHideMirror) Links().showHideMirror(cameraIndex);
 }
 
@@ -756,15 +734,11 @@ void UIManager::ShowHideClockMode() {
 
 void UIManager::ChangeDayCycles(int i) {
   const float seconds = gauge::DayCycleSeconds(i);
-#if PATROLI_UI_HAVE_WORLD
   if (world::DayNightCycles* sky = world::DayNightCycles::Instance()) {
     sky->ChangeTimeAndSkyboxColors(seconds);
   } else if (Links().changeTimeAndSkyboxColors) {
     Links().changeTimeAndSkyboxColors(seconds);
   }
-#else
-  if (Links().changeTimeAndSkyboxColors) Links().changeTimeAndSkyboxColors(seconds);
-#endif
   ShowHideClockMode();
 }
 

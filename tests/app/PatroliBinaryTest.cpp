@@ -188,7 +188,6 @@ TEST(PatroliBinary, SaveSubcommandReachesTheProfileCommand) {
   EXPECT_TRUE(json::parse(dumped.out, nullptr, false).is_object()) << dumped.out;
 }
 
-#if PATROLI_HAVE_WINDOW
 // A windowed run under a virtual display of its own: the screenshot step writes the presented frame.
 TEST(PatroliBinary, WindowedRunUnderXvfbTakesScreenshots) {
   TempFolder dir;
@@ -207,6 +206,5 @@ TEST(PatroliBinary, WindowedRunUnderXvfbTakesScreenshots) {
   EXPECT_EQ(be32(16), 320);
   EXPECT_EQ(be32(20), 240);
 }
-#endif
 
 }  // namespace

@@ -218,7 +218,6 @@ TEST(SceneFlow, ASecondRequestDuringALoadWaitsAndRunsAfterIt) {
 }
 
 TEST(SceneFlow, RoadMapsGetTheirEnvironmentSwapsAndHideTheLoadingScreen) {
-  if (!content::scenes::HasMapEnvirontments()) GTEST_SKIP() << "this build has no road maps";
   FlowWorld game(8, {2400, 1080}, false);
   ASSERT_TRUE(game.StartToMenu());
   TapFreeDrive(game);

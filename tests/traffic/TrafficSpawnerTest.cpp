@@ -3,11 +3,9 @@
 #include "engine/StateDump.h"
 #include "engine/World.h"
 #include "traffic/TrafficFixtures.h"
-#if PATROLI_TRAFFIC_HAS_PHYSICS
 #include "engine/physics/Rigidbody.h"
 #include "traffic/components/TrafficCrash.h"
 #include "vehicle/PlayerTag.h"
-#endif
 
 #include <gtest/gtest.h>
 
@@ -120,7 +118,6 @@ TEST(TrafficSpawner, DestroyingSpawnerAndContainerRemovesAllTraffic) {
   EXPECT_EQ(engine::StateDump::Collect()["traffic"]["spawners"], 0);
 }
 
-#if PATROLI_TRAFFIC_HAS_PHYSICS
 TEST(TrafficSpawner, HardHitByThePlayerMakesAWreckThatIsRecycled) {
   Scene s(8, 8);
   s.Frames(60);
@@ -157,7 +154,6 @@ TEST(TrafficSpawner, HardHitByThePlayerMakesAWreckThatIsRecycled) {
   s.Frames(30);
   EXPECT_EQ(s.spawner->ActiveCount(), 8);
 }
-#endif
 
 TEST(TrafficSpawner, WithoutARoadNetworkThereIsNoTraffic) {
   engine::World world;

@@ -22,13 +22,9 @@
 #include "vehicle/PlayerTag.h"
 #include "vehicle/VehicleController.h"
 #include "vehicle/VehicleSound.h"
-#if PATROLI_CARS_HAVE_HUD
 #include "ui/InCarDashboard.h"
-#endif
 #include "vehicle/VehicleTuning.h"
-#if PATROLI_HAVE_SOUND_CLIPS
 #include "content/sound/SoundLibrary.h"
-#endif
 
 namespace content::cars {
 namespace {
@@ -651,11 +647,7 @@ void BuildInterior(CarContext& c, GameObject& go) {
   // driver and leaning back with the binnacle.
   GameObject& anchor = Part(c.world, "DashboardAnchor", go, vec3(eye.x + 0.05f, dashTop + 0.02f, dashZ + 0.1f));
   anchor.GetTransform().SetLocalEulerAngles({22.f, 0.f, 0.f});
-#if PATROLI_CARS_HAVE_HUD
   ui::CreateInCarDashboard(anchor, {0.56f, 0.16f});
-#else
-  Part(c.world, kDashboardCanvas, anchor);
-#endif
 }
 
 void BuildMirrors(CarContext& c, GameObject& go) {
@@ -766,7 +758,6 @@ void BuildRainDrops(CarContext& c, GameObject& go) {
   Draw(go, m, {c.mats.rain}, false);
 }
 
-#if PATROLI_HAVE_SOUND_CLIPS
 std::shared_ptr<const audio::Clip> CarClip(std::string_view name) {
   static std::mutex mutex;
   static sound::SoundLibrary library;
@@ -776,7 +767,6 @@ std::shared_ptr<const audio::Clip> CarClip(std::string_view name) {
   if (!clip) platform::LogWarn("police car: no sound '{}': {}", name, error);
   return clip;
 }
-#endif
 
 void BuildSounds(CarContext& c, GameObject& go, bool withClips) {
   struct SoundPart {
@@ -798,11 +788,7 @@ void BuildSounds(CarContext& c, GameObject& go, bool withClips) {
     source.SetSpatialBlend(1.f);
     source.SetMixGroup(audio::Group::Effects);
     source.SetDistanceRange(5.f, 120.f);
-#if PATROLI_HAVE_SOUND_CLIPS
     if (withClips) source.SetClip(CarClip(p.clip));
-#else
-    (void)withClips;
-#endif
   }
 }
 
@@ -909,14 +895,12 @@ GameObject& BuildPoliceCar(engine::World& world, int carIndex, engine::Transform
   if (controller) {
     auto& model = root.AddComponent<vehicle::VehicleSound>();
     vehicle::VehicleSound::Clips clips;
-#if PATROLI_HAVE_SOUND_CLIPS
     if (options.withSounds) {
       clips.engine = CarClip("EngineLoop");
       clips.skid = CarClip("Skid");
       clips.wind = CarClip("Wind");
       clips.thump = CarClip("Thump");
     }
-#endif
     model.SetClips(clips);
     // The model makes its sources on the root; they belong with the car's other sounds.
     for (std::string_view name : {vehicle::kEngineSoundName, vehicle::kSkidSoundName, vehicle::kWindSoundName,

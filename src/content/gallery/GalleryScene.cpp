@@ -8,9 +8,7 @@
 #include "engine/render/RenderGallery.h"
 #include "gui/GuiSystem.h"
 #include "gui/Widgets.h"
-#if PATROLI_HAVE_PROFILE
 #include "flow/Debugging.h"
-#endif
 
 namespace content::gallery {
 namespace {
@@ -189,11 +187,7 @@ void BuildPictures(engine::GameObject& canvas, const engine::RenderGallery& yard
 
 void BuildGallery(engine::World& world, const GalleryOptions& options) {
   engine::RenderGallery yard = engine::BuildRenderGallery(world);
-#if PATROLI_HAVE_PROFILE
   if (options.showFps) world.CreateObject("Debugging").AddComponent<flow::Debugging>().useFrameRate = true;
-#else
-  (void)options;
-#endif
 
   engine::GameObject& canvasObj = gui::CreateCanvas(std::string(kGalleryCanvas));
   gui::Canvas* canvas = canvasObj.GetComponent<gui::Canvas>();

@@ -1,5 +1,8 @@
 #include "content/maps/MapLoader.h"
 
+#include "engine/AssetDirectory.h"
+#include "engine/JsonFields.h"
+
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
@@ -10,10 +13,6 @@
 #include <initializer_list>
 #include <set>
 #include <sstream>
-
-#ifndef PATROLI_ASSET_DIR
-#define PATROLI_ASSET_DIR "assets"
-#endif
 
 namespace content::maps {
 
@@ -39,76 +38,10 @@ namespace {
 
 using nlohmann::json;
 
-// Thrown inside the parser only, turned into the result's message at the top.
-struct DataError {
-  std::string message;
-};
-
-class Reader {
+// The engine's field reader with the map's own shapes of points and lists.
+class Reader : public engine::JsonFields {
 public:
-  explicit Reader(std::string file) : m_file(std::move(file)) {}
-
-  [[noreturn]] void Fail(const std::string& element, const std::string& problem) const {
-    throw DataError{fmt::format("{}: {}: {}", m_file, element, problem)};
-  }
-
-  void OnlyFields(const json& obj, const std::string& element, std::initializer_list<const char*> allowed) const {
-    if (!obj.is_object()) Fail(element, "must be an object");
-    for (auto it = obj.begin(); it != obj.end(); ++it) {
-      bool ok = std::any_of(allowed.begin(), allowed.end(), [&](const char* a) { return it.key() == a; });
-      if (!ok) Fail(element, fmt::format("unknown field '{}'", it.key()));
-    }
-  }
-
-  const json& Required(const json& obj, const std::string& element, const char* key) const {
-    auto it = obj.find(key);
-    if (it == obj.end()) Fail(element, fmt::format("missing field '{}'", key));
-    return *it;
-  }
-
-  float Number(const json& obj, const std::string& element, const char* key, float fallback,
-               float lo, float hi, bool required = false) const {
-    auto it = obj.find(key);
-    if (it == obj.end()) {
-      if (required) Fail(element, fmt::format("missing field '{}'", key));
-      return fallback;
-    }
-    if (!it->is_number()) Fail(element, fmt::format("field '{}' must be a number", key));
-    float v = it->get<float>();
-    if (!(v >= lo && v <= hi)) Fail(element, fmt::format("field '{}' is {} but must be between {} and {}", key, v, lo, hi));
-    return v;
-  }
-
-  int Integer(const json& obj, const std::string& element, const char* key, int fallback, int lo, int hi,
-              bool required = false) const {
-    auto it = obj.find(key);
-    if (it == obj.end()) {
-      if (required) Fail(element, fmt::format("missing field '{}'", key));
-      return fallback;
-    }
-    if (!it->is_number_integer()) Fail(element, fmt::format("field '{}' must be a whole number", key));
-    int v = it->get<int>();
-    if (v < lo || v > hi) Fail(element, fmt::format("field '{}' is {} but must be between {} and {}", key, v, lo, hi));
-    return v;
-  }
-
-  bool Bool(const json& obj, const std::string& element, const char* key, bool fallback) const {
-    auto it = obj.find(key);
-    if (it == obj.end()) return fallback;
-    if (!it->is_boolean()) Fail(element, fmt::format("field '{}' must be true or false", key));
-    return it->get<bool>();
-  }
-
-  std::string String(const json& obj, const std::string& element, const char* key, const std::string& fallback,
-                     bool required = false) const {
-    auto it = obj.find(key);
-    if (it == obj.end()) {
-      if (required) Fail(element, fmt::format("missing field '{}'", key));
-      return fallback;
-    }
-    if (!it->is_string()) Fail(element, fmt::format("field '{}' must be text", key));
-    return it->get<std::string>();
-  }
+  using JsonFields::JsonFields;
 
   // [x, z] on the ground (y = `defaultY`) or [x, y, z].
   glm::vec3 Point(const json& v, const std::string& element, const char* key, float defaultY) const {
@@ -134,9 +67,6 @@ public:
     if (!it->is_array()) Fail(key, "must be a list");
     return *it;
   }
-
-private:
-  std::string m_file;
 };
 
 std::string Element(const char* list, size_t i, const std::string& id = {}) {
@@ -471,25 +401,10 @@ void ParseRoot(const json& root, const Reader& r, MapData& map) {
 MapLoadResult ParseMap(std::string_view text, std::string_view file) {
   MapLoadResult result;
   std::string name(file);
-  json root;
-  try {
-    root = json::parse(text.begin(), text.end());
-  } catch (const json::parse_error& e) {
-    result.error = fmt::format("{}: not valid JSON: {}", name, e.what());
-    return result;
-  }
   MapData map;
   map.file = name;
-  try {
-    ParseRoot(root, Reader(name), map);
-  } catch (const DataError& e) {
-    result.error = e.message;
-    return result;
-  } catch (const json::exception& e) {
-    result.error = fmt::format("{}: {}", name, e.what());
-    return result;
-  }
-  result.map = std::move(map);
+  result.error = engine::ReadJson(text, name, [&](const json& root) { ParseRoot(root, Reader(name), map); });
+  if (result.error.empty()) result.map = std::move(map);
   return result;
 }
 
@@ -506,10 +421,7 @@ MapLoadResult LoadMapFile(const std::string& path) {
   return ParseMap(text.str(), shortName);
 }
 
-std::string AssetDirectory() {
-  if (const char* env = std::getenv("PATROLI_ASSETS"); env && *env) return env;
-  return PATROLI_ASSET_DIR;
-}
+std::string AssetDirectory() { return engine::AssetDirectory(); }
 
 std::string MapFilePath(int environment) {
   return fmt::format("{}/maps/environtment{}.json", AssetDirectory(), environment);

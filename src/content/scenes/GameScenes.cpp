@@ -33,10 +33,8 @@
 #include "render/Primitives.h"
 #include "vehicle/PlayerTag.h"
 
-#if PATROLI_HAVE_MAP_SCENES
 #include "content/maps/scene/EnvironmentScenes.h"
 #include "world/city/EnvirontmentManager.h"
-#endif
 
 namespace content::scenes {
 namespace {
@@ -269,17 +267,8 @@ engine::SceneBuild BuildPlaceholderEnvirontment(engine::World& world, int index)
 
 int NextEnvirontment(int index) { return index % kEnvirontmentCount + 1; }
 
-bool HasMapEnvirontments() {
-#if PATROLI_HAVE_MAP_SCENES
-  return true;
-#else
-  return false;
-#endif
-}
-
 namespace {
 
-#if PATROLI_HAVE_MAP_SCENES
 void RegisterMapEnvirontments(engine::World& world, bool useThreads) {
   content::maps::SetUseWorkerThread(useThreads);
   content::maps::Hooks().roadTrigger = [](GameObject& object, const content::maps::TriggerVolume& volume) {
@@ -296,7 +285,6 @@ void RegisterMapEnvirontments(engine::World& world, bool useThreads) {
     };
   content::maps::RegisterEnvironmentScenes(world);
 }
-#endif
 
 }  // namespace
 
@@ -305,12 +293,10 @@ void RegisterGameScenes(engine::World& world, const SceneOptions& options) {
                              [&world, options] { return BuildInitializeMenu(world, options); });
   world.RegisterSceneBuilder(std::string(flow::kMainMenuScene), [&world] { return BuildMainMenu(world); });
   world.RegisterSceneBuilder(std::string(flow::kEscortModeScene), [&world] { return BuildEscortMode(world); });
-#if PATROLI_HAVE_MAP_SCENES
   if (!options.placeholderEnvirontments) {
     RegisterMapEnvirontments(world, options.useThreads);
     return;
   }
-#endif
   for (int i = 1; i <= kEnvirontmentCount; ++i)
     world.RegisterSceneBuilder(flow::EnvirontmentSceneName(i),
                                [&world, i] { return BuildPlaceholderEnvirontment(world, i); });

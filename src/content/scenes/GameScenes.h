@@ -17,13 +17,9 @@ struct SceneOptions {
   // never play a sound, such as headless tests.
   bool makeSounds = true;
   bool useThreads = true;
-  // The small placeholder road loops instead of the road maps (quick, for tests of the flow);
-  // builds without the maps' scene builders always use them.
+  // The small placeholder road loops instead of the road maps (quick, for tests of the flow).
   bool placeholderEnvirontments = false;
 };
-
-// True when this build has the road maps' environment scenes.
-bool HasMapEnvirontments();
 
 void RegisterGameScenes(engine::World& world, const SceneOptions& options);
 

@@ -6,9 +6,7 @@
 
 #include "platform/Log.h"
 
-#if PATROLI_HAVE_SOUND_CLIPS
 #include "content/sound/SoundLibrary.h"
-#endif
 
 namespace content::scenes {
 namespace {
@@ -17,14 +15,12 @@ namespace {
 constexpr std::array<std::string_view, 9> kClipNames = {"Click", "Music", "Pick", "Win", "Fail",
                                                         "Coin",  "NoCoin", "Starter", "Rain"};
 
-#if PATROLI_HAVE_SOUND_CLIPS
 std::shared_ptr<const audio::Clip> Make(content::sound::SoundLibrary& library, std::string_view name) {
   std::string error;
   auto clip = library.Get(name, &error);
   if (!clip) platform::LogWarn("sound: clip '{}' not made: {}", name, error);
   return clip;
 }
-#endif
 
 }  // namespace
 
@@ -45,19 +41,10 @@ bool SoundClips::IsPending(std::string_view name) {
   return !it->second.clip && it->second.future.valid();
 }
 
-bool SoundClips::Available() const {
-#if PATROLI_HAVE_SOUND_CLIPS
-  return true;
-#else
-  return false;
-#endif
-}
-
 void SoundClips::Prepare(bool useThreads) {
   if (m_prepared) return;
   m_prepared = true;
   m_threads = useThreads;
-#if PATROLI_HAVE_SOUND_CLIPS
   auto library = std::make_shared<content::sound::SoundLibrary>();
   for (std::string_view name : kClipNames) {
     auto task = [library, name] { return Make(*library, name); };
@@ -65,10 +52,6 @@ void SoundClips::Prepare(bool useThreads) {
     entry.future = std::async(useThreads ? std::launch::async : std::launch::deferred, task).share();
     m_entries.emplace(std::string(name), std::move(entry));
   }
-#else
-  (void)useThreads;
-  platform::LogInfo("sound: this build has no generated sounds; the game is silent");
-#endif
 }
 
 std::shared_ptr<const audio::Clip> SoundClips::TryGet(std::string_view name) {

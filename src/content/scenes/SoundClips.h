@@ -23,7 +23,6 @@ class SoundClips {
   std::shared_ptr<const audio::Clip> TryGet(std::string_view name);
   // Still being made (false once made, failed, or never asked for).
   bool IsPending(std::string_view name);
-  bool Available() const;  // false in builds without the generated sounds
   // The clip names of the manager's sources, in slot order.
   static const std::vector<std::string>& ManagerClipNames();
 

@@ -4,11 +4,9 @@
 #include "engine/Time.h"
 #include "engine/Transform.h"
 #include "engine/World.h"
-#if PATROLI_TRAFFIC_HAS_PHYSICS
 #include "engine/physics/Rigidbody.h"
 #include "traffic/components/TrafficCrash.h"
 #include "vehicle/PlayerTag.h"
-#endif
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -21,12 +19,10 @@ engine::GameObject& BuildTrafficCarBase(engine::GameObject& root, int vehicleTyp
   root.AddComponent<TrafficCarModel>().vehicleType = vehicleType;
   root.AddComponent<TrafficNavigation>();
   root.AddComponent<TrafficAI>();
-#if PATROLI_TRAFFIC_HAS_PHYSICS
   auto& rigidbody = root.AddComponent<engine::Rigidbody>();
   rigidbody.SetIsKinematic(true);
   rigidbody.SetReportsCollisions(true);
   root.AddComponent<TrafficCrash>();
-#endif
   // Toll gates look three levels up from the collider for the car's root.
   engine::GameObject& body = world.CreateObject("Body", &root.GetTransform());
   engine::GameObject& shell = world.CreateObject("Colliders", &body.GetTransform());
@@ -73,6 +69,7 @@ void TrafficSpawner::StartSpawning() {
   engine::World& world = engine::World::Instance();
   RegisterDefaultCarTemplates();
   const std::vector<VehicleType> types = DefaultVehicleTypes();
+  if (types.empty()) return;  // the types file could not be read (it is in the log): no traffic
   const int pool = std::max(totalCars, 0);
   m_sim = std::make_unique<TrafficSim>(*m_network, types, pool);
   m_logic = std::make_unique<TrafficSpawnLogic>(*m_network);

@@ -40,9 +40,10 @@ Model Build(const traffic::VehicleType& t) {
   const glm::vec4 paint(t.bodyColour, 1.f);
   const glm::vec4 glass = Linear(0.18f, 0.24f, 0.3f);
   const glm::vec4 tyre = Linear(0.08f, 0.08f, 0.09f);
-  const bool bike = t.name == "Motorbike";
-  const bool boxy = t.name == "Angkot" || t.name == "Bus" || t.name == "MPV";
-  const bool truck = t.name == "Truck" || t.name == "Pickup";
+  const bool bike = t.body == traffic::VehicleBody::Bike;
+  const bool boxy = t.body == traffic::VehicleBody::Van;
+  const bool lorry = t.body == traffic::VehicleBody::Lorry;
+  const bool truck = lorry || t.body == traffic::VehicleBody::Pickup;
   if (bike) {
     body.AddBox({0, 0.35f, 0}, {0.3f, 0.5f, L * 0.8f}, 0.f, paint);
     body.AddBox({0, 0.85f, -0.2f}, {0.35f, 0.6f, 0.5f}, 0.f, Linear(0.25f, 0.25f, 0.3f));  // rider
@@ -54,10 +55,10 @@ Model Build(const traffic::VehicleType& t) {
     float lower = H * (boxy ? 0.45f : 0.5f);
     body.AddBox({0, clearance, 0}, {W, lower - clearance, L}, 0.f, paint);
     if (truck) {
-      float cab = L * (t.name == "Truck" ? 0.28f : 0.35f);
+      float cab = L * (lorry ? 0.28f : 0.35f);
       body.AddBox({0, lower, L * 0.5f - cab * 0.5f}, {W * 0.95f, H - lower, cab}, 0.f, paint);
       body.AddBox({0, lower + 0.1f, L * 0.5f - cab * 0.5f + 0.02f}, {W * 0.9f, (H - lower) * 0.6f, cab * 0.95f}, 0.f, glass);
-      if (t.name == "Truck")  // cargo box
+      if (lorry)  // cargo box
         body.AddBox({0, lower, -cab * 0.5f}, {W, H - lower + 0.2f, L - cab - 0.3f}, 0.f, Linear(0.85f, 0.85f, 0.8f));
     } else {
       float cabinLen = boxy ? L * 0.92f : L * 0.55f;
@@ -65,10 +66,10 @@ Model Build(const traffic::VehicleType& t) {
       body.AddBox({0, lower, cabinZ}, {W * 0.92f, H - lower, cabinLen}, 0.f, paint);
       // Windows: a dark band around the cabin.
       body.AddBox({0, lower + (H - lower) * 0.25f, cabinZ}, {W * 0.93f, (H - lower) * 0.55f, cabinLen * 1.01f}, 0.f, glass);
-      if (t.name == "Taxi") body.AddBox({0, H, cabinZ}, {0.5f, 0.2f, 0.25f}, 0.f, Linear(0.95f, 0.9f, 0.5f));
-      if (t.name == "Angkot") body.AddBox({0, lower - 0.25f, 0}, {W * 1.01f, 0.18f, L * 0.9f}, 0.f, Linear(0.95f, 0.85f, 0.2f));
+      if (t.roofSign) body.AddBox({0, H, cabinZ}, {0.5f, 0.2f, 0.25f}, 0.f, Linear(0.95f, 0.9f, 0.5f));
+      if (t.sideStripe) body.AddBox({0, lower - 0.25f, 0}, {W * 1.01f, 0.18f, L * 0.9f}, 0.f, Linear(0.95f, 0.85f, 0.2f));
     }
-    const float r = t.name == "Bus" || t.name == "Truck" ? 0.5f : 0.33f;
+    const float r = t.wheelRadius;
     for (float sx : {-1.f, 1.f})
       for (float z : {-L * 0.33f, L * 0.33f}) body.AddBox({sx * (W * 0.5f - 0.12f), 0.f, z}, {0.26f, r * 2.f, r * 2.f}, 0.f, tyre);
     for (float sx : {-1.f, 1.f}) {
