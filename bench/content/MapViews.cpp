@@ -4,6 +4,7 @@
 // MAP_VIEWS_ONLY=<prefix> draws only some views; MAP_VIEWS_BREAKDOWN=1 adds what the main camera
 // sees, in triangles per material.
 #include "content/maps/scene/EnvironmentScenes.h"
+#include "drive/GameManager.h"
 #include "engine/World.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
@@ -11,7 +12,9 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/RenderSettings.h"
 #include "engine/render/RenderSystem.h"
+#include "flow/Prefs.h"
 #include "platform/Clock.h"
+#include "platform/Preferences.h"
 #include "platform/window/Window.h"
 #include "render/Frustum.h"
 #include "render/gl/GLDevice.h"
@@ -115,6 +118,12 @@ int main(int argc, char** argv) {
   engine::Ref<engine::GameObject> rig, sun;
   world.RegisterSceneBuilder("Escort Mode", [&] {
     rig = &world.CreateObject("VehicleCamera");
+    engine::GameObject& holder = world.CreateObject("GameManager");
+    holder.SetActive(false);
+    auto& gm = holder.AddComponent<drive::GameManager>();
+    gm.vehicleCameraObj = rig;
+    gm.spawnerObj = "Traffic Spawner";
+    holder.SetActive(true);
     auto& cam = rig->AddComponent<engine::Camera>();
     cam.farClipPlane = 900.f;
     cam.fieldOfView = 55.f;
@@ -126,16 +135,17 @@ int main(int argc, char** argv) {
     light.shadows = engine::LightShadows::Hard;
     sun->GetTransform().SetForward(glm::normalize(glm::vec3(-0.4f, -0.8f, 0.45f)));
   });
-  world::EnvirontmentManager::TrafficVolumeHandler() = [&](traffic::TrafficRoadNetwork* network) {
-    engine::GameObject& s = world.CreateObject("TrafficSpawner", &rig->GetTransform());
-    s.SetActive(false);
-    auto& spawner = s.AddComponent<traffic::TrafficSpawner>();
-    spawner.totalCars = 50;
-    spawner.activeCars = 50;
-    spawner.roadNetwork = network;
-    // Cars may appear anywhere off the road ahead here: this is a still camera, not a drive.
-    s.SetActive(true);
-  };
+  // Each environment hands its traffic to the drive's manager: 50 cars on a spawner riding on
+  // the camera rig (cars may appear anywhere off the road ahead here: this is a still
+  // camera, not a drive).
+  platform::Preferences prefs;
+  flow::Prefs::UseStore(&prefs);
+  prefs.SetInt("Traffic", 3);
+  world.RegisterTemplate("Traffic Spawner", [](engine::GameObject& root) {
+    root.SetActive(false);
+    root.SetTag(traffic::kTrafficSpawnerTag);
+    root.AddComponent<traffic::TrafficSpawner>();
+  });
   auto run = [&](engine::AsyncOperation& op) {
     for (int i = 0; i < 20000 && !op.isDone(); ++i) {
       std::vector<platform::Event> events;

@@ -16,6 +16,13 @@
 
 namespace {
 
+// On the car: the gauges read the benchmark's moving figures.
+class ReadoutFeed : public engine::Component, public ui::IVehicleReadout {
+ public:
+  const ui::VehicleReadout* source = nullptr;
+  std::optional<ui::VehicleReadout> ReadVehicle() const override { return *source; }
+};
+
 void BM_DriveHudFrame(benchmark::State& state) {
   platform::Preferences prefs;
   flow::Prefs::UseStore(&prefs);
@@ -27,9 +34,10 @@ void BM_DriveHudFrame(benchmark::State& state) {
     world.AddSystem(&gui);
     world.CreateObject("Managers").AddComponent<profile::DataManager>();
     ui::VehicleReadout car;
-    ui::UIManager::Links().vehicleReadout = [&car] { return std::optional<ui::VehicleReadout>(car); };
     ui::UIManager& hud = ui::BuildDriveHud(gui::CreateCanvas("HUD Canvas"));
-    hud.target = world.CreateObject("Police Car");
+    engine::GameObject& carObject = world.CreateObject("Police Car");
+    carObject.AddComponent<ReadoutFeed>().source = &car;
+    hud.target = carObject;
     world.Frame(1.f / 60.f);
     hud.ShowHideGasPanel();
     int frame = 0;
@@ -45,7 +53,6 @@ void BM_DriveHudFrame(benchmark::State& state) {
     }
     state.counters["vertices"] = static_cast<double>(gui.Batch().vertices.size());
     world.RemoveSystem(&gui);
-    ui::UIManager::Links() = {};
   }
   flow::Prefs::UseStore(nullptr);
 }

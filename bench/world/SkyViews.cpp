@@ -14,11 +14,14 @@
 #include "content/cars/PoliceCars.h"
 #include "content/maps/scene/EnvironmentScenes.h"
 #include "content/maps/scene/MapMaterials.h"
+#include "drive/GameManager.h"
 #include "engine/World.h"
 #include "engine/render/Camera.h"
 #include "engine/render/RenderSettings.h"
 #include "engine/render/RenderSystem.h"
+#include "flow/Prefs.h"
 #include "platform/Clock.h"
+#include "platform/Preferences.h"
 #include "platform/window/Window.h"
 #include "render/gl/GLDevice.h"
 #include "traffic/components/TrafficRoadNetwork.h"
@@ -72,6 +75,12 @@ int main(int argc, char** argv) {
   world::SkyRig sky;
   world.RegisterSceneBuilder("Escort Mode", [&] {
     rig = &world.CreateObject("VehicleCamera");
+    engine::GameObject& holder = world.CreateObject("GameManager");
+    holder.SetActive(false);
+    auto& gm = holder.AddComponent<drive::GameManager>();
+    gm.vehicleCameraObj = rig;
+    gm.spawnerObj = "Traffic Spawner";
+    holder.SetActive(true);
     rig->SetTag("MainCamera");
     auto& cam = rig->AddComponent<engine::Camera>();
     cam.farClipPlane = 900.f;
@@ -86,15 +95,16 @@ int main(int argc, char** argv) {
     co.withSounds = false;
     car = &content::cars::BuildPoliceCar(world, 0, nullptr, co);
   });
-  world::EnvirontmentManager::TrafficVolumeHandler() = [&](traffic::TrafficRoadNetwork* network) {
-    engine::GameObject& s = world.CreateObject("TrafficSpawner", &rig->GetTransform());
-    s.SetActive(false);
-    auto& spawner = s.AddComponent<traffic::TrafficSpawner>();
-    spawner.totalCars = 50;
-    spawner.activeCars = 50;
-    spawner.roadNetwork = network;
-    s.SetActive(true);
-  };
+  // Each environment hands its traffic to the drive's manager: 50 cars on a spawner riding on
+  // the camera rig.
+  platform::Preferences prefs;
+  flow::Prefs::UseStore(&prefs);
+  prefs.SetInt("Traffic", 3);
+  world.RegisterTemplate("Traffic Spawner", [](engine::GameObject& root) {
+    root.SetActive(false);
+    root.SetTag(traffic::kTrafficSpawnerTag);
+    root.AddComponent<traffic::TrafficSpawner>();
+  });
   auto frame = [&] {
     std::vector<platform::Event> events;
     win->PollEvents(events);

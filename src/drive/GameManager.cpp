@@ -15,12 +15,13 @@
 #include "profile/DataManager.h"
 #include "flow/Prefs.h"
 #include "flow/SceneManagement.h"
+#include "drive/ICarTarget.h"
+#include "drive/IEscortObjects.h"
 #include "drive/SkinManager.h"
-#include "flow/SoundManager.h"
-#include "flow/TriggerLoadScene.h"
 #include "traffic/VehicleType.h"
 #include "traffic/components/TrafficRoadNetwork.h"
 #include "traffic/components/TrafficSpawner.h"
+#include "vehicle/VehicleCamera.h"
 
 namespace drive {
 namespace {
@@ -50,14 +51,8 @@ void GameManager::Awake() {
   SetCarFuel();
   DisableCarPlayerAudio(false);
 
-  // The managers of the start-up scene and the road triggers reach the drive through these.
-  if (flow::SoundManager* sound = flow::SoundManager::Instance())
-    sound->disableCarPlayerAudio = [](bool isOn) {
-      if (GameManager* gm = Instance()) gm->DisableCarPlayerAudio(isOn);
-    };
-  flow::TriggerLoadScene::destroyTrafficManager = [] {
-    if (GameManager* gm = Instance()) gm->DestroyTrafficManager();
-  };
+  // The sound manager of the start-up scene and the road triggers reach the drive through this.
+  flow::IDriveManager::Register(*this);
   engine::StateDump::Register(kStateSection, [] {
     GameManager* gm = Instance();
     return gm ? gm->DumpState() : nlohmann::json();
@@ -67,8 +62,7 @@ void GameManager::Awake() {
 void GameManager::OnDestroy() {
   if (s_instance.Get() != this) return;
   s_instance.Reset();
-  if (flow::SoundManager* sound = flow::SoundManager::Instance()) sound->disableCarPlayerAudio = nullptr;
-  flow::TriggerLoadScene::destroyTrafficManager = nullptr;
+  flow::IDriveManager::Unregister(*this);
   engine::StateDump::Unregister(kStateSection);
 }
 
@@ -156,9 +150,9 @@ void GameManager::SetSelectedCar() {
 void GameManager::SetTargetForComponent() {
   engine::GameObject* car = carPlayerTrans.Get();
   if (!car) return;
-  if (setUITarget) setUITarget(*car);
-  if (setCameraTarget) setCameraTarget(*car);
-  if (setMinimapTarget) setMinimapTarget(*car);
+  for (const auto& ref : carTargets)
+    if (auto* follower = dynamic_cast<ICarTarget*>(ref.Get())) follower->SetTarget(*car);
+  if (auto* camera = dynamic_cast<vehicle::VehicleCamera*>(vehicleCamera.Get())) camera->Follow(car);
 }
 
 void GameManager::SetShadowSetting() {
@@ -215,7 +209,7 @@ void GameManager::DestroyTrafficManager() {
     if (spawner) world.Destroy(*spawner);
     world.Destroy(*container);
   }
-  if (disableEscortObject) disableEscortObject();
+  if (IEscortObjects* escort = IEscortObjects::Instance()) escort->DisableEscortObject();
 }
 
 void GameManager::SetCarRainDrop(bool isShow) {

@@ -7,10 +7,9 @@
 // the road trigger asks it to remove the traffic before an environment swap. It also holds the
 // drive's two shared flags: the siren is sounding, the engine is running.
 //
-// One per drive scene, reached through Instance() (taken when it wakes, no duplicate check).
-// The HUD, the minimap, the sky and the escort mission live in layers above this one: the scene
-// that builds the drive wires them in through the configured hooks below.
-#include <functional>
+// One per drive scene, reached through Instance() (taken when it wakes, no duplicate check). The
+// flow components reach it as their IDriveManager. The HUD and the minimap live in layers above
+// this one and take the car as ICarTargets; the escort mission is reached as IEscortObjects.
 #include <string>
 #include <vector>
 
@@ -19,6 +18,7 @@
 #include "engine/Component.h"
 #include "engine/GameObject.h"
 #include "engine/Ref.h"
+#include "flow/IDriveManager.h"
 
 namespace engine {
 class AudioSource;
@@ -31,7 +31,7 @@ class TrafficSpawner;
 
 namespace drive {
 
-class GameManager : public engine::Behaviour {
+class GameManager : public engine::Behaviour, public flow::IDriveManager {
  public:
   static constexpr float kStartFuel = 20.f;         // litres in the tank at the start of a drive
   static constexpr int kActiveCarsWhileStarting = 30;  // traffic cars in force while the spawner sets up
@@ -55,15 +55,11 @@ class GameManager : public engine::Behaviour {
   std::vector<bool> testingCar;                       // with isTesting: first true entry is the car
   engine::Ref<engine::GameObject> carGarageTrans;     // container; child i is car model i
   engine::Ref<engine::GameObject> vehicleCameraObj;   // the camera rig; the spawner rides on it
-  engine::Ref<engine::Component> vehicleCamera;       // the vehicle package's camera controller
+  engine::Ref<engine::Component> vehicleCamera;       // the vehicle package's camera; it follows the car
   std::string spawnerObj;                             // template name of the traffic spawner
   std::vector<engine::Ref<engine::Light>> skyLights;  // the sky's sun and moon
-  // The HUD (UIManager.target), the camera and the minimap take the chosen car as their target.
-  std::function<void(engine::GameObject& car)> setUITarget;
-  std::function<void(engine::GameObject& car)> setCameraTarget;
-  std::function<void(engine::GameObject& car)> setMinimapTarget;
-  // EscortManager.DisableEscortObject, once the escort mission is part of the drive.
-  std::function<void()> disableEscortObject;
+  // Components implementing ICarTarget (the HUD, the minimap) that take the chosen car.
+  std::vector<engine::Ref<engine::Component>> carTargets;
 
   // ---- state
   engine::Ref<engine::GameObject> carPlayerTrans;               // the chosen car
@@ -84,9 +80,9 @@ class GameManager : public engine::Behaviour {
   void SetTargetForComponent();
   void SetShadowSetting();
   void SetCarFuel();
-  void DisableCarPlayerAudio(bool isOn);
+  void DisableCarPlayerAudio(bool isOn) override;
   void SetTrafficVolume(traffic::TrafficRoadNetwork* network);
-  void DestroyTrafficManager();
+  void DestroyTrafficManager() override;
   void SetCarRainDrop(bool isShow);
 
   // "drive" section of the state dump.

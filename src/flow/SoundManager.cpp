@@ -4,6 +4,7 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/StateDump.h"
 #include "engine/World.h"
+#include "flow/IDriveManager.h"
 #include "platform/Log.h"
 
 namespace flow {
@@ -117,12 +118,13 @@ void SoundManager::PlayStarterSound(bool isPlay) {
 
 engine::Routine SoundManager::IStarter(bool isPlay, float seconds) {
   co_await engine::WaitSeconds{seconds};
-  if (disableCarPlayerAudio) disableCarPlayerAudio(isPlay);
+  // The drive's manager switches the player car's engine sounds (outside a drive there are none).
+  if (IDriveManager* drive = IDriveManager::Instance()) drive->DisableCarPlayerAudio(isPlay);
 }
 
 void SoundManager::StopAllSound() {
   StopSlot(SoundSlot::Music);
-  if (disableCarPlayerAudio) disableCarPlayerAudio(false);
+  if (IDriveManager* drive = IDriveManager::Instance()) drive->DisableCarPlayerAudio(false);
 }
 
 }  // namespace flow

@@ -4,7 +4,6 @@
 // Sits on a persistent object of the start-up scene; one live copy, a second destroys its own
 // object. Starts with music and effects off; GameSettings switches them on at start-up.
 #include <array>
-#include <functional>
 #include <vector>
 
 #include "engine/Component.h"
@@ -32,10 +31,6 @@ inline constexpr int kSoundSlotCount = 9;
 class SoundManager : public engine::Behaviour {
  public:
   static SoundManager* Instance() { return s_instance.Get(); }
-
-  // Switches the player car's engine sounds on or off (GameManager.DisableCarPlayerAudio); set by
-  // the drive scene's manager while it lives.
-  std::function<void(bool isOn)> disableCarPlayerAudio;
 
   void Awake() override;
   void OnDestroy() override;

@@ -3,6 +3,8 @@
 #include "engine/GameObject.h"
 #include "engine/physics/Collider.h"
 #include "platform/Log.h"
+#include "flow/IDriveManager.h"
+#include "flow/IEnvironmentSky.h"
 #include "flow/SceneManagement.h"
 #include "vehicle/PlayerTag.h"
 
@@ -11,8 +13,8 @@ namespace flow {
 void TriggerLoadScene::OnTriggerEnter(engine::Collider& other) {
   if (m_isLoading || !other.GetGameObject().CompareTag(vehicle::kPlayerTag)) return;
   m_isLoading = true;
-  if (destroyTrafficManager) destroyTrafficManager();
-  if (changeSkybox) changeSkybox(loadIndex);
+  if (IDriveManager* drive = IDriveManager::Instance()) drive->DestroyTrafficManager();
+  if (IEnvironmentSky* sky = IEnvironmentSky::Instance()) sky->ChangeSkybox(loadIndex);
   if (SceneManagement* scenes = SceneManagement::Instance()) {
     scenes->StartLoadingLevel("", LoadMode::ENVIUNVI, loadIndex, unloadIndex);
   } else {

@@ -1,8 +1,9 @@
 #pragma once
 // TriggerLoadScene: a road trigger in an environment scene that swaps environments when the
 // player's car drives through it: environment `loadIndex` is added and `unloadIndex` (if above
-// 0) removed, behind the loading screen. Fires once in its lifetime.
-#include <functional>
+// 0) removed, behind the loading screen. Before the swap it has the drive's manager remove the
+// traffic (IDriveManager) and tells the sky which environment comes (IEnvironmentSky). Fires once
+// in its lifetime.
 
 #include "engine/Component.h"
 
@@ -12,11 +13,6 @@ class TriggerLoadScene : public engine::Behaviour {
  public:
   int loadIndex = 0;    // environment to load
   int unloadIndex = 0;  // environment to unload; 0 or less for none
-
-  // The drive scene's managers hook in here until they exist as classes of their own: removing
-  // the traffic and escort objects before the swap, and telling the sky which environment comes.
-  static inline std::function<void()> destroyTrafficManager;
-  static inline std::function<void(int loadIndex)> changeSkybox;
 
   void OnTriggerEnter(engine::Collider& other) override;
   bool HasFired() const { return m_isLoading; }

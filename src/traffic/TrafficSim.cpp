@@ -33,7 +33,7 @@ TrafficSim::TrafficSim(const LaneNetwork& network, std::vector<VehicleType> type
     : m_network(network), m_types(std::move(types)) {
   assert(!m_types.empty());
   m_cars.resize(static_cast<size_t>(std::max(capacity, 0)));
-  for (size_t i = 0; i < m_cars.size(); ++i) m_cars[i].rng.state = 0x1234567u + 7919u * static_cast<uint32_t>(i + 1);
+  for (size_t i = 0; i < m_cars.size(); ++i) m_cars[i].rng = engine::Random::FromState(0x1234567u + 7919u * static_cast<uint32_t>(i + 1));
   m_laneHead.assign(static_cast<size_t>(network.LaneCount()), -1);
   int junctions = network.SignalJunctionCount();
   m_signals.resize(static_cast<size_t>(junctions));
@@ -96,7 +96,7 @@ void TrafficSim::Resnap(int car, const glm::vec3& position, const glm::vec3& for
   RebuildLaneLists();
 }
 
-int TrafficSim::ChooseNext(int lane, Rng& rng) const {
+int TrafficSim::ChooseNext(int lane, engine::Random& rng) const {
   const auto& next = m_network.At(lane).next;
   if (next.empty()) return kNoLane;
   return next[static_cast<size_t>(rng.Below(static_cast<int>(next.size())))];

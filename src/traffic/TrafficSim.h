@@ -5,6 +5,7 @@
 // junctions, and obey a force-stop flag. Pure logic: the spawner component copies the
 // resulting poses onto the car objects. Step() never allocates.
 
+#include "engine/Random.h"
 #include "traffic/LaneNetwork.h"
 #include "traffic/VehicleType.h"
 
@@ -21,19 +22,6 @@ struct Obstacle {
   glm::vec3 position{0.f};
   glm::vec3 velocity{0.f};  // m/s
   float radius = 1.2f;      // metres
-};
-
-// Small deterministic generator (xorshift32) so runs repeat exactly.
-struct Rng {
-  uint32_t state = 0x9e3779b9u;
-  uint32_t Next() {
-    state ^= state << 13;
-    state ^= state >> 17;
-    state ^= state << 5;
-    return state;
-  }
-  float Uniform() { return static_cast<float>(Next() >> 8) * (1.f / 16777216.f); }
-  int Below(int n) { return n <= 0 ? 0 : static_cast<int>(Next() % static_cast<uint32_t>(n)); }
 };
 
 // Fixed-time signal ring of one junction: one approach open at a time; during the first
@@ -62,7 +50,7 @@ struct CarState {
   bool forceStop = false;   // the car model's force-stop flag: stop and stay stopped
   bool navigation = true;   // the navigation component is switched on
   bool ai = true;           // the traffic AI component is switched on
-  Rng rng;
+  engine::Random rng;   // its own draws, so runs repeat exactly
   glm::vec3 position{0.f};
   glm::vec3 forward{0.f, 0.f, 1.f};
   int laneNextCar = -1;   // next car further along the same lane (internal)
@@ -117,7 +105,7 @@ private:
   float ObstacleGap(int car, std::span<const Obstacle> obstacles, float& obstacleSpeed) const;
   void TryLaneChange(int car, float currentGap);
   void Advance(int car, float dt);
-  int ChooseNext(int lane, Rng& rng) const;
+  int ChooseNext(int lane, engine::Random& rng) const;
   void UpdatePose(int car);
 
   const LaneNetwork& m_network;

@@ -46,7 +46,7 @@ void TrafficSpawnLogic::AssignTypes(TrafficSim& sim, std::span<const float> freq
   float total = 0.f;
   for (size_t t = 0; t < types.size(); ++t)
     total += std::max(0.f, t < frequencies.size() ? frequencies[t] : types[t].frequency);
-  Rng rng{seed ? seed : 1u};
+  engine::Random rng = engine::Random::FromState(seed ? seed : 1u);
   for (int car = 0; car < sim.Capacity(); ++car) {
     int chosen = 0;
     if (total > 0.f) {

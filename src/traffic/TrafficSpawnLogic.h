@@ -54,7 +54,7 @@ private:
   float m_cellSize = 64.f;         // metres
   int m_cellsX = 1;
   int m_cellsZ = 1;
-  Rng m_rng;
+  engine::Random m_rng;
   int m_nextCar = 0;
 };
 

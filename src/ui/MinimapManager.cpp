@@ -92,6 +92,12 @@ void MinimapManager::RemoveMarker(engine::GameObject& follow) {
   }
 }
 
+void MinimapManager::SetTarget(engine::GameObject& car) {
+  if (target) RemoveMarker(*target);
+  target = car;
+  AddMarker(car, {0.25f, 0.6f, 1.f, 1.f}, 9.f, MarkerShape::Arrow);
+}
+
 void MinimapManager::LateUpdate() {
   if (target) {
     const engine::Transform& car = target->GetTransform();

@@ -5,7 +5,8 @@
 // minimap camera draws.
 //
 // One per drive scene, published in Instance() when it wakes (no duplicate check). Its step runs
-// after every per-frame update (LateUpdate), so it sees the car where this frame left it.
+// after every per-frame update (LateUpdate), so it sees the car where this frame left it. The
+// drive's manager hands it the player's car (as its ICarTarget), which gets the player's arrow.
 #include <vector>
 
 #include <glm/gtc/quaternion.hpp>
@@ -13,6 +14,7 @@
 
 #include "engine/Component.h"
 #include "engine/GameObject.h"
+#include "drive/ICarTarget.h"
 #include "engine/Ref.h"
 #include "render/Color.h"
 #include "render/Material.h"
@@ -20,7 +22,7 @@
 
 namespace ui {
 
-class MinimapManager : public engine::Behaviour {
+class MinimapManager : public engine::Behaviour, public drive::ICarTarget {
  public:
   static constexpr int kMarkerLayer = 30;  // seen only by the minimap camera
 
@@ -48,6 +50,8 @@ class MinimapManager : public engine::Behaviour {
   enum class MarkerShape { Arrow, Dot, Ring };
   engine::GameObject& AddMarker(engine::GameObject& follow, render::Color color, float size, MarkerShape shape);
   void RemoveMarker(engine::GameObject& follow);
+  // Follows `car` from now on: the last target's marker goes, the car gets the player's arrow.
+  void SetTarget(engine::GameObject& car) override;
   int MarkerCount() const { return static_cast<int>(m_markers.size()); }
 
   void Awake() override;

@@ -27,13 +27,14 @@
 #include "flow/SoundManager.h"
 #include "ui/HudSlots.h"
 #include "ui/HudTexts.h"
+#include "ui/IAdvertising.h"
+#include "ui/IEscortMission.h"
+#include "world/car/ICarCockpit.h"
 
 #include "vehicle/VehicleCamera.h"
 #include "vehicle/VehicleController.h"
 #include "vehicle/VehicleSound.h"
-#include "world/car/CarLinks.h"
 #include "world/sky/DayNightCycles.h"
-#include "world/car/VehicleVisualEffects.h"
 
 namespace ui {
 
@@ -129,14 +130,11 @@ std::string CountUpText(int amount, float t) {
 
 }  // namespace gauge
 
-HudLinks& UIManager::Links() {
-  static HudLinks links;
-  return links;
-}
-
 void UIManager::Awake() {
   s_instance = this;
-  LinkCar(true);
+  // The car's input and equipment and the sky clock report to whichever HUD is live.
+  world::ICarHud::Register(*this);
+  world::ISkyHud::Register(*this);
   gui::SetHudStateExtension("drive", [](nlohmann::json& hud) {
     const UIManager* live = UIManager::Instance();
     if (!live) return;
@@ -150,7 +148,8 @@ void UIManager::Start() { SetUp(); }
 void UIManager::OnDestroy() {
   if (s_instance.Get() != this) return;
   s_instance.Reset();
-  LinkCar(false);
+  world::ICarHud::Unregister(*this);
+  world::ISkyHud::Unregister(*this);
   gui::SetHudStateExtension("drive", {});
 }
 
@@ -160,7 +159,8 @@ void UIManager::SetUp() {
   if (target) {
     m_vehicleController = target->GetComponentInChildren<vehicle::VehicleController>(true);
     m_vehicleAudio = target->GetComponentInChildren<vehicle::VehicleSound>(true);
-    m_vehicleVisualEffects = target->GetComponentInChildren<world::VehicleVisualEffects>(true);
+    m_cockpit = dynamic_cast<engine::Component*>(target->GetComponentInChildren<world::ICarCockpit>(true));
+    m_vehicleReadout = dynamic_cast<engine::Component*>(target->GetComponentInChildren<IVehicleReadout>(true));
     m_dashboardUIPanel = UIMainPanel;
     m_dashboardTextPanel = UITextPanel;
     for (size_t i = 0; i < m_rectDashboardTrans.size(); ++i) {
@@ -231,8 +231,8 @@ void UIManager::StartSave() {
 }
 
 std::optional<VehicleReadout> UIManager::ReadVehicle() const {
-  if (const auto& read = Links().vehicleReadout) {
-    if (auto r = read()) return r;
+  if (const auto* readout = dynamic_cast<const IVehicleReadout*>(m_vehicleReadout.Get())) {
+    if (auto r = readout->ReadVehicle()) return r;
   }
   if (auto* car = dynamic_cast<vehicle::VehicleController*>(m_vehicleController.Get()); car && car->IsSetUp()) {
     VehicleReadout r;
@@ -274,56 +274,18 @@ void UIManager::LinkVehicleCamera() {
   };
 }
 
-void UIManager::LinkCar(bool link) {
-  // The car's input and equipment report to whichever HUD is live.
-  world::CarLinks& car = world::CarLinks::Get();
-  if (!link) {
-    car.activeUIButton = nullptr;
-    car.showHideWarningPanel = nullptr;
-    car.showHideResetPanel = nullptr;
-    car.updateFuelmeter = nullptr;
-    car.showHideStarterButton = nullptr;
-    car.isUIHiding = nullptr;
-    return;
-  }
-  car.activeUIButton = [](std::string_view name, bool isAct) {
-    if (UIManager* hud = Instance()) hud->ActiveUIButton(name, isAct);
-  };
-  car.showHideWarningPanel = [](bool isShow) {
-    if (UIManager* hud = Instance()) hud->ShowHideWarningPanel(isShow);
-  };
-  car.showHideResetPanel = [] {
-    if (UIManager* hud = Instance()) hud->ShowHideResetPanel();
-  };
-  car.updateFuelmeter = [] {
-    if (UIManager* hud = Instance()) hud->UpdateFuelmeter();
-  };
-  car.showHideStarterButton = [](bool isShow) {
-    if (UIManager* hud = Instance()) hud->ShowHideStarterButton(isShow);
-  };
-  car.isUIHiding = [] {
-    const UIManager* hud = Instance();
-    return hud && hud->IsUIHiding();
-  };
-}
-
 int UIManager::LampIndex() const {
-  if (auto* fx = dynamic_cast<world::VehicleVisualEffects*>(m_vehicleVisualEffects.Get())) return fx->LampIndex();
-  return Links().lampIndex ? Links().lampIndex() : 0;
+  const auto* cockpit = dynamic_cast<const world::ICarCockpit*>(m_cockpit.Get());
+  return cockpit ? cockpit->LampIndex() : 0;
 }
 
 engine::Transform* UIManager::DashboardCarTransform() const {
-  if (auto* fx = dynamic_cast<world::VehicleVisualEffects*>(m_vehicleVisualEffects.Get()))
-    if (engine::Transform* t = fx->DashboardCarTransform()) return t;
-  return Links().dashboardCarTransform ? Links().dashboardCarTransform() : nullptr;
+  const auto* cockpit = dynamic_cast<const world::ICarCockpit*>(m_cockpit.Get());
+  return cockpit ? cockpit->DashboardCarTransform() : nullptr;
 }
 
 void UIManager::ShowHideMirror(int cameraIndex) {
-  if (auto* fx = dynamic_cast<world::VehicleVisualEffects*>(m_vehicleVisualEffects.Get())) {
-    fx->ShowHideMirror(cameraIndex);
-    return;
-  }
-  if (Links().showHideMirror) Links().showHideMirror(cameraIndex);
+  if (auto* cockpit = dynamic_cast<world::ICarCockpit*>(m_cockpit.Get())) cockpit->ShowHideMirror(cameraIndex);
 }
 
 float UIManager::Fuel() const {
@@ -396,8 +358,10 @@ void UIManager::PayingToll(bool isPaying) {
 }
 
 void UIManager::PayTollPassWithWatchAds() {
-  if (Links().setAdModeIndex) Links().setAdModeIndex(1);
-  if (Links().showRewardedVideoAd) Links().showRewardedVideoAd();
+  if (IAdvertising* ads = IAdvertising::Instance()) {
+    ads->SetAdModeIndex(1);
+    ads->ShowRewardedVideoAd();
+  }
 }
 
 void UIManager::RewardTollPassAfterWatchAds() {
@@ -450,8 +414,10 @@ void UIManager::BuyFuelGas() {
 }
 
 void UIManager::PayGasFuelWithWatchAds() {
-  if (Links().setAdModeIndex) Links().setAdModeIndex(0);
-  if (Links().showRewardedVideoAd) Links().showRewardedVideoAd();
+  if (IAdvertising* ads = IAdvertising::Instance()) {
+    ads->SetAdModeIndex(0);
+    ads->ShowRewardedVideoAd();
+  }
 }
 
 void UIManager::RewardGasFuelAfterWatchAds() {
@@ -474,10 +440,10 @@ void UIManager::ShowHideWarningPanel(bool isShow) {
 // ---- escort win
 
 void UIManager::SetEscortWinUI(int type, int level) {
-  const HudLinks& links = Links();
-  const std::string name = links.escortName ? links.escortName(type) : std::string();
-  const int coin = links.escortCoinLevelBased ? links.escortCoinLevelBased(type, level) : 0;
-  const int point = links.escortPointLevelBased ? links.escortPointLevelBased(type, level) : 0;
+  const IEscortMission* escort = IEscortMission::Instance();
+  const std::string name = escort ? escort->EscortName(type) : std::string();
+  const int coin = escort ? escort->EscortCoinLevelBased(type, level) : 0;
+  const int point = escort ? escort->EscortPointLevelBased(type, level) : 0;
   SetText(At(winTexts, 0), std::string(hudtext::kWinTitlePrefix) + name + std::string(hudtext::kWinTitleSuffix));
   platform::LogDebug("Name:{}, Coin{}, Rank{}", name, coin, point);
   StartRoutine(IncrementCoin(coin));
@@ -536,16 +502,18 @@ void UIManager::ShowHideMainMenu() {
 void UIManager::LoadScene(std::string_view name) {
   flow::SceneManagement* scenes = flow::SceneManagement::Instance();
   if (name == flow::kEscortModeScene) {
-    const HudLinks& links = Links();
-    if (links.setAdModeIndex) links.setAdModeIndex(-1);
-    if (links.showRewardedVideoAd) links.showRewardedVideoAd();
-    const int mode = links.escortMode ? links.escortMode() : flow::Prefs::Get(flow::prefkeys::kGameMode);
+    if (IAdvertising* ads = IAdvertising::Instance()) {
+      ads->SetAdModeIndex(-1);
+      ads->ShowRewardedVideoAd();
+    }
+    const IEscortMission* escort = IEscortMission::Instance();
+    const int mode = escort ? escort->EscortMode() : flow::Prefs::Get(flow::prefkeys::kGameMode);
     int route = 0;
     if (mode == 0) {
       route = flow::Prefs::Get(flow::prefkeys::kFreeCarRoute);
     } else if (mode == 1) {
       const int type =
-          links.escortType ? links.escortType() : flow::Prefs::Get(flow::prefkeys::kEscortCarType);
+          escort ? escort->EscortType() : flow::Prefs::Get(flow::prefkeys::kEscortCarType);
       route = flow::Prefs::Get(flow::prefkeys::kEscortCarRoute, type);
     } else {
       StartSave();
@@ -561,6 +529,8 @@ void UIManager::LoadScene(std::string_view name) {
   if (!scenes) platform::LogWarn("HUD: no SceneManagement to load \"{}\"", name);
   StartSave();
 }
+
+void UIManager::SetDayTimeText(std::string_view text) { SetText(dayTimeText.Get(), std::string(text)); }
 
 void UIManager::ShowHideStarterButton(bool isShow) {
   engine::GameObject* starter = At(UIObjects, HudObject::StarterGroup);
@@ -734,11 +704,7 @@ void UIManager::ShowHideClockMode() {
 
 void UIManager::ChangeDayCycles(int i) {
   const float seconds = gauge::DayCycleSeconds(i);
-  if (world::DayNightCycles* sky = world::DayNightCycles::Instance()) {
-    sky->ChangeTimeAndSkyboxColors(seconds);
-  } else if (Links().changeTimeAndSkyboxColors) {
-    Links().changeTimeAndSkyboxColors(seconds);
-  }
+  if (world::DayNightCycles* sky = world::DayNightCycles::Instance()) sky->ChangeTimeAndSkyboxColors(seconds);
   ShowHideClockMode();
 }
 

@@ -8,7 +8,10 @@
 //
 // One per drive scene, reached through Instance() (taken when it wakes, no duplicate check).
 // The scene (BuildDriveHud) fills the element arrays; set-up runs on its first frame, after the
-// drive's manager has set `target`. Panel buttons are bound once, at set-up.
+// drive's manager has set `target` (as its ICarTarget). Panel buttons are bound once, at set-up.
+// While it lives it is the player car's ICarHud and the sky clock's ISkyHud. It reads the car's
+// ICarCockpit (lamps, in-car dashboard, mirrors) and, when the car has one, its IVehicleReadout;
+// the advertising manager and the escort mission it reaches as IAdvertising and IEscortMission.
 #include <array>
 #include <optional>
 #include <string>
@@ -21,9 +24,13 @@
 #include "engine/Component.h"
 #include "engine/GameObject.h"
 #include "engine/Ref.h"
+#include "drive/ICarTarget.h"
 #include "render/Color.h"
-#include "ui/HudLinks.h"
 #include "ui/HudSlots.h"
+#include "ui/ITollGate.h"
+#include "ui/VehicleReadout.h"
+#include "world/car/ICarHud.h"
+#include "world/sky/ISkyHud.h"
 
 namespace gui {
 class Button;
@@ -34,7 +41,10 @@ class Text;
 
 namespace ui {
 
-class UIManager : public engine::Behaviour {
+class UIManager : public engine::Behaviour,
+                  public world::ICarHud,
+                  public world::ISkyHud,
+                  public drive::ICarTarget {
  public:
   static constexpr float kTankCapacity = 50.f;  // litres
   static constexpr int kTollPrice = 10;         // coins
@@ -45,9 +55,6 @@ class UIManager : public engine::Behaviour {
 
   // The live HUD, or null.
   static UIManager* Instance() { return s_instance.Get(); }
-  // The seams to managers that are not part of the game yet; they fill these when they wake.
-  static HudLinks& Links();
-
   engine::Ref<engine::GameObject> target;  // the player's car
   engine::Ref<engine::GameObject> UIMainPanel;
   engine::Ref<engine::GameObject> UITextPanel;
@@ -57,6 +64,7 @@ class UIManager : public engine::Behaviour {
   std::vector<std::string> brakeSprites, gasSprites, gearDRSprites, sirineSprites, lightSprites, claxonSprites,
       spionSprites, showHideSprites;
   engine::Ref<gui::Text> cameraModeText;
+  engine::Ref<gui::Text> dayTimeText;  // the sky clock's "HH:MM" (under the minimap)
   std::vector<engine::Ref<engine::GameObject>> steerObjs;
   std::vector<engine::Ref<engine::GameObject>> dashboardObjs;  // HudGauge groups, then the lamp row
   std::vector<engine::Ref<gui::Text>> dashboardText;          // HudGauge slots
@@ -89,14 +97,14 @@ class UIManager : public engine::Behaviour {
   void OnDestroy() override;
 
   int CameraMode() const { return m_cameraIndex; }
-  bool IsUIHiding() const { return m_isHiding; }
+  bool IsUIHiding() const override { return m_isHiding; }
   int GasIndex() const { return m_gasIndex; }
   bool IsSetUp() const { return m_setUp; }
   // The toll gate whose panel is open (null when none or when it has gone).
   engine::Component* TollGate() const { return m_triggerTolPlang.Get(); }
 
   // Gauges and read-outs.
-  void UpdateFuelmeter();
+  void UpdateFuelmeter() override;
   void UpdateSpeedometer();
   void UpdateGearSpeedometer();
   void UpdatePlayerStats();
@@ -114,20 +122,23 @@ class UIManager : public engine::Behaviour {
   void BuyFuelGas();
   void PayGasFuelWithWatchAds();
   void RewardGasFuelAfterWatchAds();
-  void ShowHideWarningPanel(bool isShow);
+  void ShowHideWarningPanel(bool isShow) override;
   // Escort win and the count-up routines it starts.
   void SetEscortWinUI(int type, int level);
   engine::Routine IncrementCoin(int amount);
   engine::Routine IncrementRank(int amount);
   // Panels.
   void ShowHideWinPanel();
-  void ShowHideResetPanel();
+  void ShowHideResetPanel() override;
   void ShowHideMainMenu();
   void LoadScene(std::string_view name);
-  void ShowHideStarterButton(bool isShow);
+  void ShowHideStarterButton(bool isShow) override;
+  // The drive's manager hands over the player's car.
+  void SetTarget(engine::GameObject& car) override { target = car; }
+  void SetDayTimeText(std::string_view text) override;
 
   // Control lights, press feedback, camera views and the dashboard.
-  void ActiveUIButton(std::string_view name, bool isAct);
+  void ActiveUIButton(std::string_view name, bool isAct) override;
   void ResetSeinColor(HudImage index);
   void ButtonAnimation(HudImage index);
   void ButtonClickSound(HudImage index);
@@ -148,7 +159,6 @@ class UIManager : public engine::Behaviour {
   int LampIndex() const;
   engine::Transform* DashboardCarTransform() const;
   void ShowHideMirror(int cameraIndex);
-  void LinkCar(bool link);
   void LinkVehicleCamera();
   float Fuel() const;
   int RoomInTank() const;
@@ -163,7 +173,8 @@ class UIManager : public engine::Behaviour {
   bool m_setUp = false;
   bool m_bound = false;
   engine::Ref<engine::Component> m_vehicleController;
-  engine::Ref<engine::Component> m_vehicleVisualEffects;
+  engine::Ref<engine::Component> m_cockpit;  // the target's ICarCockpit
+  engine::Ref<engine::Component> m_vehicleReadout;        // the target's IVehicleReadout, if any
   engine::Ref<engine::Component> m_vehicleAudio;
   std::array<glm::vec3, 4> m_rectDashboardPos{};
   std::array<engine::Ref<gui::RectTransform>, 4> m_rectDashboardTrans{};

@@ -15,11 +15,15 @@
 #include "engine/render/RenderSettings.h"
 #include "platform/FileSystem.h"
 #include "profile/DataManager.h"
+#include "drive/IEscortObjects.h"
 #include "drive/SkinManager.h"
+#include "flow/IDriveManager.h"
+#include "flow/IEnvironmentSky.h"
 #include "flow/SoundManager.h"
-#include "flow/TriggerLoadScene.h"
+#include "gui/Text.h"
 #include "traffic/VehicleType.h"
 #include "traffic/components/TrafficSpawner.h"
+#include "ui/MinimapManager.h"
 #include "ui/UIManager.h"
 #include "vehicle/VehicleCamera.h"
 #include "world/sky/DayNightCycles.h"
@@ -83,8 +87,12 @@ TEST_F(DriveSceneTest, StoredCarIsDrivenAndTheOthersBecomeInertProps) {
     for (int c : {1, 8, 9}) EXPECT_FALSE(ChildActive(body, c)) << "body child " << c;
     EXPECT_TRUE(ChildActive(body, 0));
   }
-  // The HUD and the camera follow the chosen car.
+  // The HUD, the minimap and the camera follow the chosen car.
   EXPECT_EQ(ui::UIManager::Instance()->target.Get(), &player);
+  ui::MinimapManager* minimap = ui::MinimapManager::Instance();
+  ASSERT_NE(minimap, nullptr);
+  EXPECT_EQ(minimap->target.Get(), &player);
+  EXPECT_EQ(minimap->MarkerCount(), 1) << "the player's arrow";
   auto* camera = dynamic_cast<vehicle::VehicleCamera*>(gm->vehicleCamera.Get());
   ASSERT_NE(camera, nullptr);
   EXPECT_EQ(camera->Target(), &player);
@@ -107,8 +115,8 @@ TEST_F(DriveSceneTest, EveryDriveStartsWithTwentyLitresAndTheEngineOff) {
   ASSERT_FALSE(gm->carPlayerAudios.empty());
   for (const auto& source : gm->carPlayerAudios) EXPECT_FALSE(source->Enabled()) << source->Name();
   // The starter (through the sound manager) switches the engine and the car's sounds on.
-  ASSERT_TRUE(flow::SoundManager::Instance()->disableCarPlayerAudio);
-  flow::SoundManager::Instance()->disableCarPlayerAudio(true);
+  ASSERT_EQ(flow::IDriveManager::Instance(), static_cast<flow::IDriveManager*>(gm));
+  flow::IDriveManager::Instance()->DisableCarPlayerAudio(true);
   EXPECT_TRUE(gm->IsCarStarting());
   for (const auto& source : gm->carPlayerAudios) EXPECT_TRUE(source->Enabled()) << source->Name();
 }
@@ -196,13 +204,18 @@ INSTANTIATE_TEST_SUITE_P(Densities, DriveTrafficTest,
 
 TEST_F(DriveSceneTest, RoadTriggerRemovesTheTrafficBeforeASwap) {
   Drive();
-  int escortCalls = 0;
-  gm->disableEscortObject = [&escortCalls] { ++escortCalls; };
+  struct Escort final : drive::IEscortObjects {
+    int calls = 0;
+    void DisableEscortObject() override { ++calls; }
+    ~Escort() { drive::IEscortObjects::Unregister(*this); }
+  } escort;
+  drive::IEscortObjects::Register(escort);
+  const int& escortCalls = escort.calls;
   game.ArriveEnvironment();
   game.Frame();  // the spawner makes its cars and their container
   ASSERT_NE(game.world->Find(traffic::kTrafficCarsContainer), nullptr);
-  ASSERT_TRUE(flow::TriggerLoadScene::destroyTrafficManager);
-  flow::TriggerLoadScene::destroyTrafficManager();
+  ASSERT_EQ(flow::IDriveManager::Instance(), static_cast<flow::IDriveManager*>(gm));
+  flow::IDriveManager::Instance()->DestroyTrafficManager();
   game.Frame();
   EXPECT_EQ(game.world->Find(traffic::kTrafficCarsContainer), nullptr);
   EXPECT_EQ(game.world->FindWithTag(traffic::kTrafficSpawnerTag), nullptr);
@@ -216,12 +229,24 @@ TEST_F(DriveSceneTest, RoadTriggerGivesTheSkyOfTheComingEnvironment) {
   Drive();
   world::DayNightCycles* sky = world::DayNightCycles::Instance();
   ASSERT_NE(sky, nullptr);
-  ASSERT_TRUE(flow::TriggerLoadScene::changeSkybox);
+  ASSERT_EQ(flow::IEnvironmentSky::Instance(), static_cast<flow::IEnvironmentSky*>(sky));
   ASSERT_TRUE(sky->skyboxList[0] && sky->skyboxList[1]);
-  flow::TriggerLoadScene::changeSkybox(2);
+  flow::IEnvironmentSky::Instance()->ChangeSkybox(2);
   EXPECT_EQ(engine::RenderSettings::Current().skybox, sky->skyboxList[1]);
-  flow::TriggerLoadScene::changeSkybox(3);
+  flow::IEnvironmentSky::Instance()->ChangeSkybox(3);
   EXPECT_EQ(engine::RenderSettings::Current().skybox, sky->skyboxList[0]);
+}
+
+TEST_F(DriveSceneTest, SkyClockWritesTheTimeUnderTheMinimap) {
+  Drive();
+  world::DayNightCycles* sky = world::DayNightCycles::Instance();
+  ASSERT_NE(sky, nullptr);
+  sky->daySpeed = 0;
+  sky->SetTimeImmediate(66600.f);  // 18:30
+  game.Frame();
+  GameObject* text = game.world->Find("DayTimeText");
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->GetComponent<gui::Text>()->GetText(), "18:30");
 }
 
 TEST_F(DriveSceneTest, SecondEnvironmentBeforeRemovalMakesASecondSpawner) {
@@ -279,8 +304,7 @@ TEST_F(DriveSceneTest, BackToTheMenuReleasesTheDrivesHooks) {
     return game.ActiveScene() == flow::kMainMenuScene && !flow::SceneManagement::Instance()->IsLoading();
   }));
   EXPECT_EQ(GameManager::Instance(), nullptr);
-  EXPECT_FALSE(flow::TriggerLoadScene::destroyTrafficManager);
-  EXPECT_FALSE(flow::SoundManager::Instance()->disableCarPlayerAudio);
+  EXPECT_EQ(flow::IDriveManager::Instance(), nullptr) << "neither the road triggers nor the sound manager reach it";
   EXPECT_NE(drive::SkinManager::Instance(), nullptr) << "the skin manager lives for the whole run";
 }
 

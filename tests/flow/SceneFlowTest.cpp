@@ -20,6 +20,8 @@
 #include "flow/SceneManagement.h"
 #include "flow/SoundManager.h"
 #include "flow/StateManager.h"
+#include "flow/IDriveManager.h"
+#include "flow/IEnvironmentSky.h"
 #include "flow/TriggerLoadScene.h"
 
 namespace {
@@ -145,10 +147,22 @@ TEST_P(RoadTrigger, SwapsOnceAndKeepsTheDDOL2Object) {
   flow::TriggerLoadScene& trigger = drive.Trigger();
   trigger.loadIndex = GetParam().load;
   trigger.unloadIndex = GetParam().unload;
-  int destroyed = 0;
-  std::vector<int> skies;
-  flow::TriggerLoadScene::destroyTrafficManager = [&] { ++destroyed; };
-  flow::TriggerLoadScene::changeSkybox = [&](int index) { skies.push_back(index); };
+  // The drive's manager and the sky as the trigger sees them.
+  struct Drive final : flow::IDriveManager {
+    int destroyed = 0;
+    void DestroyTrafficManager() override { ++destroyed; }
+    void DisableCarPlayerAudio(bool) override {}
+    ~Drive() { flow::IDriveManager::Unregister(*this); }
+  } driveProbe;
+  struct Sky final : flow::IEnvironmentSky {
+    std::vector<int> skies;
+    void ChangeSkybox(int index) override { skies.push_back(index); }
+    ~Sky() { flow::IEnvironmentSky::Unregister(*this); }
+  } skyProbe;
+  flow::IDriveManager::Register(driveProbe);
+  flow::IEnvironmentSky::Register(skyProbe);
+  const int& destroyed = driveProbe.destroyed;
+  const std::vector<int>& skies = skyProbe.skies;
 
   trigger.OnTriggerEnter(drive.Car());
   trigger.OnTriggerEnter(drive.Car());  // driving through again while it loads
@@ -162,8 +176,6 @@ TEST_P(RoadTrigger, SwapsOnceAndKeepsTheDDOL2Object) {
   EXPECT_EQ(skies, std::vector<int>{GetParam().load});
   EXPECT_EQ(engine::Time::TimeScale(), 1.f);
   EXPECT_FALSE(Scenes().IsLoadingScreenShown()) << "the new environment's set-up hides the screen";
-  flow::TriggerLoadScene::destroyTrafficManager = nullptr;
-  flow::TriggerLoadScene::changeSkybox = nullptr;
 }
 INSTANTIATE_TEST_SUITE_P(Swaps, RoadTrigger,
                          ::testing::Values(SwapCase{2, 1, {"Escort Mode", "Environtment 2"}},

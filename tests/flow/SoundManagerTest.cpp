@@ -8,6 +8,7 @@
 #include "audio/Clip.h"
 #include "engine/GameObject.h"
 #include "engine/audio/AudioSource.h"
+#include "flow/IDriveManager.h"
 #include "flow/SoundManager.h"
 
 namespace {
@@ -22,12 +23,17 @@ std::shared_ptr<const audio::Clip> Silence(float seconds) {
 }
 
 // A sound manager of its own, with a clip in each slot: 0.2 s effects, a 3 s music loop, a 1 s
-// starter and a rain loop.
-struct SoundRig {
+// starter and a rain loop. The rig stands in for the drive's manager and records each switch of
+// the car's sounds.
+struct SoundRig final : flow::IDriveManager {
+  std::vector<bool> carAudio;
   FlowWorld game;
   SoundManager* sound = nullptr;
   std::vector<engine::AudioSource*> sources;
-  std::vector<bool> carAudio;
+
+  void DestroyTrafficManager() override {}
+  void DisableCarPlayerAudio(bool on) override { carAudio.push_back(on); }
+  ~SoundRig() { flow::IDriveManager::Unregister(*this); }
 
   SoundRig() {
     engine::GameObject& object = game.world->CreateObject("SoundManager");
@@ -40,7 +46,7 @@ struct SoundRig {
       sources.push_back(&source);
     }
     sound = &object.AddComponent<SoundManager>();
-    sound->disableCarPlayerAudio = [this](bool on) { carAudio.push_back(on); };
+    flow::IDriveManager::Register(*this);
     game.Frame();
   }
   engine::AudioSource& Source(SoundSlot slot) { return *sources[static_cast<size_t>(slot)]; }

@@ -15,6 +15,9 @@
 #include "ui/HudSlots.h"
 #include "ui/HudTexts.h"
 #include "ui/InCarDashboard.h"
+#include "world/car/ICarHud.h"
+#include "world/sky/DayNightCycles.h"
+#include "world/sky/ISkyHud.h"
 
 namespace ui_test {
 namespace {
@@ -192,10 +195,10 @@ TEST_F(HudControlsTest, ActiveUIButtonLightsTheNamedControl) {
 
 TEST_F(HudControlsTest, LampLevelPicksThePictures) {
   ui::UIManager& hud = StartDrive();
-  int level = 0;
-  ui::UIManager::Links().lampIndex = [&] { return level; };
+  CockpitProbe& cockpit = Cockpit();
   const char* pictures[3] = {"headlamp_off", "headlamp", "headlamp_high"};
-  for (level = 0; level < 3; ++level) {
+  for (int level = 0; level < 3; ++level) {
+    cockpit.lampIndex = level;
     hud.ActiveUIButton(c::kLight, level == 0);  // isAct does not decide the picture
     EXPECT_EQ(ImageAt(hud, HudImage::Light).sprite, pictures[level]);
     EXPECT_EQ(LampAt(hud, HudLamp::Light).sprite, hud.lightSprites[static_cast<size_t>(level + 3)]);
@@ -249,9 +252,8 @@ TEST_F(HudControlsTest, FiveCameraPressesComeBackToTheFirstView) {
   ui::UIManager& hud = StartDrive();
   engine::GameObject& anchor = world->CreateObject("Dashboard Anchor");
   engine::GameObject& inCar = ui::CreateInCarDashboard(anchor, {0.6f, 0.17f});
-  ui::UIManager::Links().dashboardCarTransform = [&inCar] { return &inCar.GetTransform(); };
-  std::vector<int> mirrorCalls;
-  ui::UIManager::Links().showHideMirror = [&](int index) { mirrorCalls.push_back(index); };
+  CockpitProbe& cockpit = Cockpit();
+  cockpit.dashboard = &inCar.GetTransform();
   engine::GameObject* mainPanel = Find(obj::kDashboardPanel);
   engine::GameObject* textPanel = Find(obj::kDashboardTextPanel);
   const glm::vec3 speedRest = GaugeGroup(hud, HudGauge::Speed).GetTransform().LocalPosition();
@@ -278,7 +280,7 @@ TEST_F(HudControlsTest, FiveCameraPressesComeBackToTheFirstView) {
     EXPECT_EQ(ImageAt(hud, HudImage::Spion).color, hud.colorList[driverSeat ? 1 : 0]);
     Frames(50);  // press animations end
   }
-  EXPECT_EQ(mirrorCalls, (std::vector<int>{1, 2, 3, 4, 0}));
+  EXPECT_EQ(cockpit.mirrorCalls, (std::vector<int>{1, 2, 3, 4, 0}));
   EXPECT_FLOAT_EQ(GaugeGroup(hud, HudGauge::Fuel).GetTransform().LocalScale().y, 0.8f);
 }
 
@@ -345,25 +347,54 @@ TEST_F(HudControlsTest, HidingTheHudKeepsWhatTheViewNeeds) {
   EXPECT_TRUE(shown(HudObject::LookPad));
 }
 
+TEST_F(HudControlsTest, LiveHudAnswersTheCarAndTheSkyClockUntilItGoes) {
+  ui::UIManager& hud = StartDrive();
+  ASSERT_EQ(world::ICarHud::Instance(), static_cast<world::ICarHud*>(&hud));
+  ASSERT_EQ(world::ISkyHud::Instance(), static_cast<world::ISkyHud*>(&hud));
+  world::ICarHud::Instance()->ActiveUIButton(c::kSirine, true);
+  EXPECT_EQ(ImageAt(hud, HudImage::Sirine).color, hud.colorList[2]);
+  EXPECT_FALSE(world::ICarHud::Instance()->IsUIHiding());
+  engine::GameObject& minimapSlot = *hud.UIObjects[ui::SlotIndex(HudObject::MinimapSlot)].Get();
+  hud.dayTimeText = gui::CreateText("DayTimeText", minimapSlot, "07:00", 34.f, {0.5f, 1.f}, {0.f, 26.f}, {300.f, 44.f});
+  world::ISkyHud::Instance()->SetDayTimeText("18:30");
+  EXPECT_EQ(TextOf("DayTimeText"), "18:30");
+  world->DestroyImmediate(hud.GetGameObject());
+  EXPECT_EQ(world::ICarHud::Instance(), nullptr) << "a car without a HUD skips its calls";
+  EXPECT_EQ(world::ISkyHud::Instance(), nullptr);
+}
+
 TEST_F(HudControlsTest, ClockButtonsSetTheTimeAndClose) {
   StartDrive();
+  // The sky clock, stopped. Before each button it shows a phase other than the one the button
+  // asks for, so every time the HUD sends it starts a blend; `times` holds each time it took.
+  auto& sky = world->CreateObject("DayNightCycles").AddComponent<world::DayNightCycles>();
+  sky.daySpeed = 0;
   std::vector<float> times;
-  ui::UIManager::Links().changeTimeAndSkyboxColors = [&](float s) { times.push_back(s); };
+  auto showOtherPhase = [&](float asked) { sky.SetTimeImmediate(asked == 43200.f ? 0.f : 43200.f); };
+  auto record = [&] {
+    if (sky.IsTransition()) times.push_back(sky.CurrentTime());
+  };
   const float expected[4] = {25200.f, 43200.f, 61200.f, 79200.f};
   for (int i = 0; i < 4; ++i) {
+    showOtherPhase(expected[i]);
     Tap(std::string(obj::kClockButton));
     ASSERT_TRUE(IsOpen(obj::kClockPanel));
     Tap(std::string(obj::kClockButtons[i]));
+    record();
     EXPECT_FALSE(IsOpen(obj::kClockPanel));
     ASSERT_EQ(times.size(), static_cast<size_t>(i + 1));
     EXPECT_FLOAT_EQ(times.back(), expected[i]);
   }
+  showOtherPhase(0.f);
   Tap(std::string(obj::kClockButton));
   Hud()->ChangeDayCycles(7);
+  record();
   EXPECT_FLOAT_EQ(times.back(), 0.f);
   EXPECT_FALSE(IsOpen(obj::kClockPanel));
+  showOtherPhase(0.f);
   Tap(std::string(obj::kClockButton));
   Tap(std::string(obj::kClockCloseButton));
+  record();
   EXPECT_FALSE(IsOpen(obj::kClockPanel));
   EXPECT_EQ(times.size(), 5u);
 }

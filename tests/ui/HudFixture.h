@@ -3,7 +3,8 @@
 // with its nine sources on a null audio server, SceneManagement) on a persistent object, the
 // data folder and preference store in a temporary folder, a GUI system, and a stand-in drive
 // scene "Escort Mode" holding a car and the HUD that BuildDriveHud makes, so restarts and the
-// return to the menu really change scenes. The car's speed, gear and revs come from `car`.
+// return to the menu really change scenes. The car's speed, gear and revs come from `car`, its
+// lamp level, in-car dashboard and mirrors from its cockpit probe (Cockpit()).
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,6 +29,7 @@
 #include "flow/SceneManagement.h"
 #include "flow/SoundManager.h"
 #include "ui/DriveHud.h"
+#include "ui/HudFakes.h"
 #include "ui/UIManager.h"
 #include "vehicle/VehicleCamera.h"
 
@@ -42,8 +44,6 @@ class HudFixture : public ::testing::Test {
     prefs.Open(dir / "prefs.ini");
     flow::Prefs::UseStore(&prefs);
     input::Input::Reset();
-    ui::UIManager::Links() = {};
-    ui::UIManager::Links().vehicleReadout = [this] { return std::optional<ui::VehicleReadout>(car); };
     audio::ServerOptions options;
     options.backend = audio::BackendKind::Null;
     options.readEnvironment = false;
@@ -72,6 +72,8 @@ class HudFixture : public ::testing::Test {
       ++driveBuilds;
       engine::GameObject& carObj = world->CreateObject("Police Car");
       carObj.SetTag(std::string(vehicle::kPlayerTag));
+      carObj.AddComponent<ReadoutProbe>().source = &car;
+      carObj.AddComponent<CockpitProbe>();
       world->CreateObject("Main Camera").AddComponent<vehicle::VehicleCamera>();
       engine::GameObject& canvas = gui::CreateCanvas("HUD Canvas");
       ui::UIManager& hud = ui::BuildDriveHud(canvas);
@@ -88,7 +90,6 @@ class HudFixture : public ::testing::Test {
     gui.reset();
     audioSystem.reset();
     world.reset();
-    ui::UIManager::Links() = {};
     flow::Prefs::UseStore(nullptr);
   }
 
@@ -133,6 +134,8 @@ class HudFixture : public ::testing::Test {
   }
 
   static ui::UIManager* Hud() { return ui::UIManager::Instance(); }
+  // The cockpit of the HUD's car.
+  static CockpitProbe& Cockpit() { return *Hud()->target->GetComponent<CockpitProbe>(); }
   static profile::DataManager& Data() { return *profile::DataManager::Instance(); }
   static int Plays(flow::SoundSlot slot) { return flow::SoundManager::Instance()->PlayCount(slot); }
   static int Saves() { return profile::SaveLoadManager::Instance()->SavesWritten(); }

@@ -26,6 +26,7 @@
 #include "profile/DataManager.h"
 #include "flow/Prefs.h"
 #include "render/gl/GLDevice.h"
+#include "HudFakes.h"
 #include "ui/DriveHud.h"
 #include "ui/InCarDashboard.h"
 #include "ui/UIManager.h"
@@ -114,7 +115,7 @@ int main(int argc, char** argv) {
     anchor.GetTransform().SetLocalPosition(seat + glm::vec3(0.f, -0.16f, 0.55f));
     anchor.GetTransform().SetLocalRotation(glm::angleAxis(glm::radians(12.f), glm::vec3(1.f, 0.f, 0.f)));
     engine::GameObject& dashboard = ui::CreateInCarDashboard(anchor, {0.62f, 0.176f});
-    ui::UIManager::Links().dashboardCarTransform = [&dashboard] { return &dashboard.GetTransform(); };
+    car->AddComponent<ui_test::CockpitProbe>().dashboard = &dashboard.GetTransform();
 
     ui::UIManager& hud = ui::BuildDriveHud(gui::CreateCanvas("HUD Canvas"));
     hud.target = *car;
@@ -177,9 +178,10 @@ int main(int argc, char** argv) {
         {"gas", [&] { hud.ShowHideGasPanel(); }},
         {"warning", [&] { hud.ShowHideWarningPanel(true); }},
         {"win", [&] {
-           ui::UIManager::Links().escortName = [](int) { return std::string("President"); };
-           ui::UIManager::Links().escortCoinLevelBased = [](int, int) { return 1500; };
-           ui::UIManager::Links().escortPointLevelBased = [](int, int) { return 250; };
+           ui_test::FakeEscortMission escort;
+           escort.names = {{0, "President"}};
+           escort.coinPerLevel = 750;
+           escort.pointPerLevel = 125;
            hud.SetEscortWinUI(0, 2);
            run(200);
          }},
@@ -203,7 +205,6 @@ int main(int argc, char** argv) {
     world.RemoveSystem(&renderer);
     world.RemoveSystem(&inputSystem);
     world.RemoveSystem(&gui);
-    ui::UIManager::Links() = {};
   }
   flow::Prefs::UseStore(nullptr);
   return failures == 0 ? 0 : 1;

@@ -148,9 +148,9 @@ TEST_F(UIManagerTest, TollPaidWithCoins) {
 
 TEST_F(UIManagerTest, TollDeclinedOrPassedWithAVideo) {
   StartDrive();
-  int adMode = 99, videos = 0;
-  ui::UIManager::Links().setAdModeIndex = [&](int m) { adMode = m; };
-  ui::UIManager::Links().showRewardedVideoAd = [&] { ++videos; };
+  FakeAdvertising ads;
+  const int& adMode = ads.adMode;
+  const int& videos = ads.videos;
   auto& gate = world->CreateObject("Toll Gate").AddComponent<TollGateProbe>();
   Hud()->ShowHideTolPanel(true, &gate);
   Tap(std::string(obj::kTolCancelButton));
@@ -260,8 +260,8 @@ TEST_F(UIManagerTest, FullTankBuysNothingAndCloses) {
 
 TEST_F(UIManagerTest, FuelVideoRewardFillsWithoutCoins) {
   StartDrive();
-  int adMode = 99;
-  ui::UIManager::Links().setAdModeIndex = [&](int m) { adMode = m; };
+  FakeAdvertising ads;
+  const int& adMode = ads.adMode;
   Data().SetFuel(5.f);
   const int coins = Data().GetPlayerCoinAmount();
   Hud()->ShowHideGasPanel();
@@ -340,10 +340,10 @@ TEST_F(UIManagerTest, WarningOpensResetPanel) {
 
 TEST_F(UIManagerTest, EscortWinCountsUpOverThreeSeconds) {
   StartDrive();
-  auto& links = ui::UIManager::Links();
-  links.escortName = [](int type) { return type == 1 ? std::string("Governor") : std::string("?"); };
-  links.escortCoinLevelBased = [](int, int level) { return 600 * level; };
-  links.escortPointLevelBased = [](int, int level) { return 90 * level; };
+  FakeEscortMission escort;
+  escort.names = {{1, "Governor"}};
+  escort.coinPerLevel = 600;
+  escort.pointPerLevel = 90;
   const int coins = Data().GetPlayerCoinAmount();
   const int saves = Saves();
   Hud()->SetEscortWinUI(1, 2);
@@ -374,8 +374,8 @@ TEST_F(UIManagerTest, RestartFreeDriveLoadsTheRouteEnvironment) {
   prefs.SetInt("GameMode", 0);
   prefs.SetInt("FreeCarRoute", 1);
   StartDrive();
-  int adMode = 99;
-  ui::UIManager::Links().setAdModeIndex = [&](int m) { adMode = m; };
+  FakeAdvertising ads;
+  const int& adMode = ads.adMode;
   const ui::UIManager* first = Hud();
   const int saves = Saves();
   Hud()->ShowHideResetPanel();
@@ -394,13 +394,13 @@ TEST_F(UIManagerTest, RestartEscortUsesTheRouteOfItsType) {
   prefs.SetInt("EscortCarRoute2", 1);
   prefs.SetInt("EscortCarRoute0", 0);
   StartDrive();
-  auto& links = ui::UIManager::Links();
-  links.escortMode = [] { return 1; };
-  links.escortType = [] { return 2; };
+  FakeEscortMission escort;
+  escort.mode = 1;
+  escort.type = 2;
   Hud()->LoadScene(flow::kEscortModeScene);
   SettleLoads();
   EXPECT_EQ(environtments, std::vector<int>{3});
-  links.escortType = [] { return 0; };
+  escort.type = 0;
   Hud()->LoadScene(flow::kEscortModeScene);
   SettleLoads();
   EXPECT_EQ(environtments, (std::vector<int>{3, 1}));
@@ -408,7 +408,8 @@ TEST_F(UIManagerTest, RestartEscortUsesTheRouteOfItsType) {
 
 TEST_F(UIManagerTest, RestartWithAnUnknownModeOnlySaves) {
   StartDrive();
-  ui::UIManager::Links().escortMode = [] { return 2; };
+  FakeEscortMission escort;
+  escort.mode = 2;
   const int saves = Saves();
   Hud()->LoadScene(flow::kEscortModeScene);
   EXPECT_EQ(Saves(), saves + 1);

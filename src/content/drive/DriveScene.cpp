@@ -24,7 +24,6 @@
 #include "flow/Prefs.h"
 #include "flow/SceneManagement.h"
 #include "drive/SkinManager.h"
-#include "flow/TriggerLoadScene.h"
 #include "traffic/components/TrafficSpawner.h"
 #include "ui/DriveHud.h"
 #include "ui/MinimapManager.h"
@@ -35,7 +34,6 @@
 #include "vehicle/VehicleStateSection.h"
 #include "world/car/ControlsHelpOverlay.h"
 #include "world/sky/DayNightCycles.h"
-#include "world/city/EnvirontmentManager.h"
 #include "world/car/PoliceCarEquipment.h"
 #include "world/car/Skidmarks.h"
 #include "world/sky/SkyRig.h"
@@ -89,8 +87,7 @@ world::DayNightCycles& BuildSky(engine::World& world) {
 
 // The minimap: a camera straight above the car drawing into a texture that the HUD's minimap slot
 // shows, heading-up, with the car's marker on a layer the main camera leaves out.
-ui::MinimapManager& BuildMinimap(engine::World& world, engine::Camera& mainCamera, ui::UIManager& hud,
-                                 world::DayNightCycles& sky) {
+ui::MinimapManager& BuildMinimap(engine::World& world, engine::Camera& mainCamera, ui::UIManager& hud) {
   GameObject& cameraObject = world.CreateObject("Minimap Camera");
   auto& camera = cameraObject.AddComponent<engine::Camera>();
   camera.orthographic = true;
@@ -116,12 +113,9 @@ ui::MinimapManager& BuildMinimap(engine::World& world, engine::Camera& mainCamer
   if (hud.UIObjects.size() > ui::SlotIndex(ui::HudObject::MinimapSlot))
     if (GameObject* slot = hud.UIObjects[ui::SlotIndex(ui::HudObject::MinimapSlot)].Get()) {
       gui::CreateImage("Minimap", *slot, "", {0.5f, 0.5f}, {0.f, 0.f}, {300.f, 300.f}).SetTexture(camera.targetTexture);
-      // The time of day under the map.
-      gui::Text& time = gui::CreateText("DayTimeText", *slot, "07:00", 34.f, {0.5f, 1.f}, {0.f, 26.f}, {300.f, 44.f});
-      engine::Ref<gui::Text> ref = time;
-      sky.dayTimeText = [ref](std::string_view text) {
-        if (gui::Text* t = ref.Get()) t->SetText(std::string(text));
-      };
+      // The time of day under the map (the sky clock writes it through the HUD).
+      hud.dayTimeText =
+          gui::CreateText("DayTimeText", *slot, "07:00", 34.f, {0.5f, 1.f}, {0.f, 26.f}, {300.f, 44.f});
     }
   return minimap;
 }
@@ -229,10 +223,6 @@ engine::SceneBuild BuildDriveScene(engine::World& world, DriveSceneOptions optio
   auto& vehicleCamera = rig.AddComponent<vehicle::VehicleCamera>();
   rig.AddComponent<ui::PinchZoom>();
   world::DayNightCycles& sky = BuildSky(world);
-  // Road triggers tell the sky which environment comes, so the intercity stretch gets its sky.
-  flow::TriggerLoadScene::changeSkybox = [](int loadIndex) {
-    if (world::DayNightCycles* s = world::DayNightCycles::Instance()) s->ChangeSkybox(loadIndex);
-  };
   co_yield 0.15f;
 
   // The car container: child i is car model i, each with its equipment and controls.
@@ -250,11 +240,7 @@ engine::SceneBuild BuildDriveScene(engine::World& world, DriveSceneOptions optio
   // The driving HUD, and the list of its controls' keys and gamepad buttons behind F1.
   ui::UIManager& hud = ui::BuildDriveHud(gui::CreateCanvas(std::string(kHudCanvas)));
   world.CreateObject("Controls Help").AddComponent<world::ControlsHelpOverlay>();
-  ui::MinimapManager& minimap = BuildMinimap(world, camera, hud, sky);
-  // The HUD's clock panel jumps the sky clock.
-  ui::UIManager::Links().changeTimeAndSkyboxColors = [](float seconds) {
-    if (world::DayNightCycles* s = world::DayNightCycles::Instance()) s->ChangeTimeAndSkyboxColors(seconds);
-  };
+  ui::MinimapManager& minimap = BuildMinimap(world, camera, hud);
   co_yield 0.85f;
 
   // The drive's manager, wired to everything above; the car is placed right after it chooses.
@@ -265,25 +251,8 @@ engine::SceneBuild BuildDriveScene(engine::World& world, DriveSceneOptions optio
   gm.vehicleCamera = engine::Ref<engine::Component>(vehicleCamera);
   gm.spawnerObj = std::string(kSpawnerTemplate);
   gm.skyLights = {sky.sunLight, sky.moonLight};
-  engine::Ref<ui::UIManager> hudRef = hud;
-  gm.setUITarget = [hudRef](GameObject& car) {
-    if (ui::UIManager* h = hudRef.Get()) h->target = car;
-  };
-  engine::Ref<vehicle::VehicleCamera> cameraRef = vehicleCamera;
-  gm.setCameraTarget = [cameraRef](GameObject& car) {
-    if (vehicle::VehicleCamera* c = cameraRef.Get()) c->Follow(&car);
-  };
-  engine::Ref<ui::MinimapManager> minimapRef = minimap;
-  gm.setMinimapTarget = [minimapRef](GameObject& car) {
-    if (ui::MinimapManager* m = minimapRef.Get()) {
-      if (m->target) m->RemoveMarker(*m->target);
-      m->target = car;
-      m->AddMarker(car, {0.25f, 0.6f, 1.f, 1.f}, 9.f, ui::MinimapManager::MarkerShape::Arrow);
-    }
-  };
-  sky.setCarRainDrop = [](bool isShow) {
-    if (::drive::GameManager* manager = ::drive::GameManager::Instance()) manager->SetCarRainDrop(isShow);
-  };
+  // The HUD and the minimap follow the chosen car; the vehicle camera follows it too.
+  gm.carTargets = {engine::Ref<engine::Component>(hud), engine::Ref<engine::Component>(minimap)};
   auto& placer = managerObject.AddComponent<DriveStart>();
   placer.start = StartPoseOfRoute(flow::StoredDriveRoute());
 }
@@ -291,15 +260,6 @@ engine::SceneBuild BuildDriveScene(engine::World& world, DriveSceneOptions optio
 void RegisterDriveScene(engine::World& world, const DriveSceneOptions& options) {
   world.RegisterSceneBuilder(std::string(flow::kEscortModeScene),
                              [&world, options] { return BuildDriveScene(world, options); });
-  // Each environment that arrives asks the drive for its traffic; with no drive (a test that
-  // loads an environment alone) the environment being ready still ends the loading screen.
-  world::EnvirontmentManager::TrafficVolumeHandler() = [](traffic::TrafficRoadNetwork* network) {
-    if (::drive::GameManager* gm = ::drive::GameManager::Instance()) {
-      gm->SetTrafficVolume(network);
-    } else if (flow::SceneManagement* scenes = flow::SceneManagement::Instance()) {
-      scenes->ShowLoadingScreen(false);
-    }
-  };
 }
 
 }  // namespace content::drive

@@ -11,6 +11,33 @@
 
 namespace content::maps {
 
+// What a road is; the map file names it ("kind": "toll" ...), the loader turns the name into
+// this once, and the layout, lanes and scenery switch on it.
+enum class RoadKind {
+  Avenue,
+  Street,
+  Lane,
+  Toll,      // toll road: concrete median barrier, guardrails, gantries, no pavement
+  Highway,   // motorway without toll, built like one
+  Ramp,      // slip road onto a toll road or highway
+  Mountain,  // winding pass: dashed yellow centre line, no pavement
+  Ring,      // roundabout ring segment, made by the layout (a map file may name it too)
+};
+
+// What a district is built up with ("kind": "ruko" ...), parsed once by the loader.
+enum class DistrictKind {
+  Highrise,  // office towers on podiums
+  Ruko,      // shop-house rows along the road, kampung houses behind
+  Houses,
+  Colonial,  // large houses with a second roof tier
+  Village,   // houses and now and then a mosque
+  Tea,       // tea bushes in rows
+  Forest,
+  Park,
+  Rest,      // rest-area shops and a mosque
+  Plaza,     // open ground, nothing built
+};
+
 // A named point of the road graph; roads start and end at nodes.
 struct MapNode {
   std::string id;
@@ -21,7 +48,7 @@ struct MapNode {
 struct MapRoad {
   std::string id;
   std::string name;             // street name shown on signs, may be empty
-  std::string kind = "street";  // avenue, street, lane, toll, highway, mountain, ring
+  RoadKind kind = RoadKind::Street;
   int from = -1;                // node index
   int to = -1;                  // node index
   std::vector<glm::vec3> shape; // intermediate points (y interpolated when not given)
@@ -80,7 +107,7 @@ struct MapRoadTrigger {
 
 struct MapDistrict {
   std::string id;
-  std::string kind;          // highrise, ruko, houses, colonial, village, tea, forest, park, rest
+  DistrictKind kind = DistrictKind::Plaza;
   glm::vec2 min{0.f};
   glm::vec2 max{0.f};
   float density = 1.f;       // 0..1 share of free plots that get built on
@@ -127,12 +154,20 @@ struct MapFlyover {
   float clearance = 5.5f;    // metres from the road to the underside of the deck
 };
 
+// The two ends of the toll road between the cities, which runs west to east through every
+// map's shared coordinates: the gantries' direction signs count the kilometres to them.
+struct MapTollRoadEnds {
+  float jakartaX = 0.f;   // metres: x of the Jakarta end, where traffic heading -x is going
+  float bandungX = 0.f;   // metres: x of the Bandung end, where traffic heading +x is going
+};
+
 struct MapData {
   std::string file;          // where it was read from, for messages
   int environment = 0;
   std::string name;          // JAKARTA, INTERCITY, BANDUNG
   std::string palette;       // jakarta, intercity, bandung
   float fogDensity = 0.0025f;
+  MapTollRoadEnds tollRoadEnds;  // read only from maps with toll roads or highways
   MapTerrain terrain;
   std::vector<MapNode> nodes;
   std::vector<MapRoad> roads;

@@ -82,14 +82,28 @@ std::string Element(const char* list, size_t i, const json& obj, const char* key
   return Element(list, i);
 }
 
-const std::set<std::string> kRoadKinds = {"avenue", "street", "lane", "toll", "highway", "mountain", "ring", "ramp"};
-const std::set<std::string> kDistrictKinds = {"highrise", "ruko", "houses", "colonial", "village",
-                                              "tea", "forest", "park", "rest", "plaza"};
+// The kinds' names in the map files.
+constexpr std::pair<const char*, RoadKind> kRoadKinds[] = {
+    {"avenue", RoadKind::Avenue}, {"street", RoadKind::Street},     {"lane", RoadKind::Lane},
+    {"toll", RoadKind::Toll},     {"highway", RoadKind::Highway},   {"mountain", RoadKind::Mountain},
+    {"ring", RoadKind::Ring},     {"ramp", RoadKind::Ramp}};
+constexpr std::pair<const char*, DistrictKind> kDistrictKinds[] = {
+    {"highrise", DistrictKind::Highrise}, {"ruko", DistrictKind::Ruko},     {"houses", DistrictKind::Houses},
+    {"colonial", DistrictKind::Colonial}, {"village", DistrictKind::Village}, {"tea", DistrictKind::Tea},
+    {"forest", DistrictKind::Forest},     {"park", DistrictKind::Park},       {"rest", DistrictKind::Rest},
+    {"plaza", DistrictKind::Plaza}};
+
+template <class Kind, size_t N>
+const Kind* FindKind(const std::pair<const char*, Kind> (&kinds)[N], const std::string& name) {
+  for (const auto& k : kinds)
+    if (name == k.first) return &k.second;
+  return nullptr;
+}
 
 void ParseRoot(const json& root, const Reader& r, MapData& map) {
   r.OnlyFields(root, "map", {"environment", "name", "palette", "fog", "terrain", "nodes", "roads", "junctions",
                              "tollGates", "gasStations", "startPoints", "escortMarkers", "roadTriggers",
-                             "districts", "billboards", "footbridges", "flyovers"});
+                             "districts", "billboards", "footbridges", "flyovers", "tollRoadEnds"});
   map.environment = r.Integer(root, "map", "environment", 0, 1, 99, true);
   map.name = r.String(root, "map", "name", "");
   map.palette = r.String(root, "map", "palette", "jakarta");
@@ -146,8 +160,10 @@ void ParseRoot(const json& root, const Reader& r, MapData& map) {
     el = Element("roads", i, road.id);
     if (map.FindRoad(road.id) >= 0) r.Fail(el, "a road with this id already exists");
     road.name = r.String(j, el, "name", "");
-    road.kind = r.String(j, el, "kind", "street");
-    if (!kRoadKinds.count(road.kind)) r.Fail(el, fmt::format("unknown road kind '{}'", road.kind));
+    const std::string kind = r.String(j, el, "kind", "street");
+    const RoadKind* roadKind = FindKind(kRoadKinds, kind);
+    if (!roadKind) r.Fail(el, fmt::format("unknown road kind '{}'", kind));
+    road.kind = *roadKind;
     std::string from = r.String(j, el, "from", "", true);
     std::string to = r.String(j, el, "to", "", true);
     road.from = map.FindNode(from);
@@ -177,11 +193,26 @@ void ParseRoot(const json& root, const Reader& r, MapData& map) {
     road.laneWidth = r.Number(j, el, "laneWidth", 3.5f, 2.f, 6.f);
     road.median = r.Number(j, el, "median", 0.f, 0.f, 40.f);
     road.speedLimit = r.Number(j, el, "speed", 50.f, 5.f, 130.f);
-    road.pavement = r.Bool(j, el, "pavement", road.kind != "toll" && road.kind != "highway" && road.kind != "mountain");
+    road.pavement = r.Bool(j, el, "pavement", road.kind != RoadKind::Toll && road.kind != RoadKind::Highway &&
+                                                      road.kind != RoadKind::Mountain);
     road.streetLights = r.Bool(j, el, "lights", true);
     road.trees = r.Bool(j, el, "trees", false);
     road.bridge = r.Number(j, el, "bridge", 0.f, 0.f, 200.f);
     map.roads.push_back(road);
+  }
+
+  const bool hasGantries = std::any_of(map.roads.begin(), map.roads.end(), [](const MapRoad& road) {
+    return road.kind == RoadKind::Toll || road.kind == RoadKind::Highway;
+  });
+  if (auto it = root.find("tollRoadEnds"); it != root.end()) {
+    const json& t = *it;
+    r.OnlyFields(t, "tollRoadEnds", {"jakartaX", "bandungX"});
+    map.tollRoadEnds.jakartaX = r.Number(t, "tollRoadEnds", "jakartaX", 0.f, -1e5f, 1e5f, true);
+    map.tollRoadEnds.bandungX = r.Number(t, "tollRoadEnds", "bandungX", 0.f, -1e5f, 1e5f, true);
+    if (map.tollRoadEnds.bandungX <= map.tollRoadEnds.jakartaX)
+      r.Fail("tollRoadEnds", "'bandungX' must lie east of 'jakartaX'");
+  } else if (hasGantries) {
+    r.Fail("map", "missing field 'tollRoadEnds' (toll roads and highways carry distance signs)");
   }
 
   const json& junctions = r.Array(root, "junctions");
@@ -299,8 +330,10 @@ void ParseRoot(const json& root, const Reader& r, MapData& map) {
     MapDistrict d;
     d.id = r.String(j, el, "id", "");
     el = Element("districts", i, d.id);
-    d.kind = r.String(j, el, "kind", "", true);
-    if (!kDistrictKinds.count(d.kind)) r.Fail(el, fmt::format("unknown district kind '{}'", d.kind));
+    const std::string kind = r.String(j, el, "kind", "", true);
+    const DistrictKind* districtKind = FindKind(kDistrictKinds, kind);
+    if (!districtKind) r.Fail(el, fmt::format("unknown district kind '{}'", kind));
+    d.kind = *districtKind;
     d.min = r.Point2(j, el, "min");
     d.max = r.Point2(j, el, "max");
     if (d.max.x <= d.min.x || d.max.y <= d.min.y) r.Fail(el, "'max' must lie beyond 'min' on both axes");

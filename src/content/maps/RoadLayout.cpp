@@ -368,7 +368,7 @@ bool BuildRoadLayout(const MapData& map, RoadLayout& layout, std::string* error)
         float a1 = (i > 0 ? spokes[to].angle : spokes[to].angle - 2.f * kPi) + gapAngle;
         if (a1 >= a0) a1 = a0 - 0.05f;
         LayoutRoad ring;
-        ring.kind = "ring";
+        ring.kind = RoadKind::Ring;
         ring.lanesForward = 2;
         ring.lanesBackward = 0;
         ring.laneWidth = laneW;
@@ -523,8 +523,8 @@ bool BuildRoadLayout(const MapData& map, RoadLayout& layout, std::string* error)
         }
         float cross = in.inDir.x * out.outDir.z - in.inDir.z * out.outDir.x;
         float dot = glm::dot(in.inDir, out.outDir);
-        const bool alongRing = layout.roads[static_cast<size_t>(j.arms[a].road)].kind == "ring" &&
-                               layout.roads[static_cast<size_t>(j.arms[b].road)].kind == "ring";
+        const bool alongRing = layout.roads[static_cast<size_t>(j.arms[a].road)].kind == RoadKind::Ring &&
+                               layout.roads[static_cast<size_t>(j.arms[b].road)].kind == RoadKind::Ring;
         if (dot > 0.6f || alongRing) {  // straight on: keep lane, or move one lane over
           for (int i = 0; i < nIn; ++i) {
             int k = std::min(i, nOut - 1);

@@ -15,7 +15,7 @@ namespace content::maps {
 
 struct LayoutRoad {
   int source = -1;                // map road index, -1 for a roundabout ring segment
-  std::string kind;
+  RoadKind kind = RoadKind::Street;
   std::vector<glm::vec3> centre;  // metres, from the start junction to the end junction
   int lanesForward = 1;
   int lanesBackward = 1;

@@ -276,13 +276,6 @@ void RegisterMapEnvirontments(engine::World& world, bool useThreads) {
     swap.loadIndex = volume.loadIndex;
     swap.unloadIndex = volume.unloadIndex;
   };
-  // Until the drive scene's GameManager places the traffic, the environment being ready is what
-  // hides the loading screen.
-  auto& trafficVolume = world::EnvirontmentManager::TrafficVolumeHandler();
-  if (!trafficVolume)
-    trafficVolume = [](traffic::TrafficRoadNetwork*) {
-      if (auto* scenes = flow::SceneManagement::Instance()) scenes->ShowLoadingScreen(false);
-    };
   content::maps::RegisterEnvironmentScenes(world);
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "audio/Clip.h"
+#include "engine/Random.h"
 
 // Small DSP toolkit the sound generators share: random numbers, oscillators, filters, modal
 // partials, and the helpers that turn a rendering into a click-free loop.
@@ -15,25 +16,9 @@ namespace content::sound::synth {
 inline constexpr double kPi = 3.14159265358979323846;
 inline constexpr double kTwoPi = 2.0 * kPi;
 
-// Deterministic generator (xorshift64*), so every sound is the same on every machine.
-class Rng {
- public:
-  explicit Rng(std::uint64_t seed) : m_state(seed * 0x9E3779B97F4A7C15ull + 0x2545F4914F6CDD1Dull) {
-    if (m_state == 0) m_state = 1;
-  }
-  std::uint32_t Next() {
-    m_state ^= m_state >> 12;
-    m_state ^= m_state << 25;
-    m_state ^= m_state >> 27;
-    return static_cast<std::uint32_t>((m_state * 0x2545F4914F6CDD1Dull) >> 32);
-  }
-  float Uniform() { return static_cast<float>(Next() >> 8) * (1.f / 16777216.f); }  // 0..1
-  float Bipolar() { return 2.f * Uniform() - 1.f; }                                   // -1..1
-  float Range(float lo, float hi) { return lo + (hi - lo) * Uniform(); }
-
- private:
-  std::uint64_t m_state;
-};
+// The engine's deterministic generator (its 64-bit core, the one the sounds were made with),
+// so every sound is the same on every machine.
+using Rng = engine::Random64;
 
 // One cycle of a sine in kSineTableSize steps, plus the first value again.
 inline constexpr int kSineTableBits = 12;

@@ -9,9 +9,10 @@
 #include "input/Input.h"
 #include "profile/DataManager.h"
 #include "flow/Prefs.h"
-#include "world/car/CarLinks.h"
+#include "world/car/CarDrive.h"
 #include "world/car/CarPartNames.h"
 #include "world/car/HudControlNames.h"
+#include "world/car/ICarHud.h"
 #include "world/car/VehicleControls.h"
 
 namespace world {
@@ -40,13 +41,13 @@ void VehicleStandardInput::Update() {
   if (input::Input::GetKeyDown(resetVehicleKey)) m_doReset = true;
   if (input::Input::GetButtonDown(input::controls::kForwardReverse)) {
     m_isReverse = !m_isReverse;
-    CarLinks::Get().ActiveUIButton(hudcontrol::kGear, m_isReverse);
+    if (ICarHud* hud = ICarHud::Instance()) hud->ActiveUIButton(hudcontrol::kGear, m_isReverse);
   }
 }
 
 void VehicleStandardInput::FixedUpdate() {
   if (!target || !target->IsValid()) return;
-  CarLinks& links = CarLinks::Get();
+  ICarHud* hud = ICarHud::Instance();
 
   if (m_steerMode == 0 || m_steerMode == 1) {
     m_steerInputX = input::Input::GetAxis(steerAxis);
@@ -59,8 +60,10 @@ void VehicleStandardInput::FixedUpdate() {
   if (throttleAndBrakeInput == ThrottleAndBrakeInput::SeparateAxes) {
     m_forwardInput = std::clamp(input::Input::GetAxis(throttleAxis), 0.f, 1.f);
     m_reverseInput = std::clamp(input::Input::GetAxis(brakeAxis), 0.f, 1.f);
-    links.ActiveUIButton(hudcontrol::kBrake, m_reverseInput > 0.f);
-    links.ActiveUIButton(hudcontrol::kGas, m_forwardInput > 0.f);
+    if (hud) {
+      hud->ActiveUIButton(hudcontrol::kBrake, m_reverseInput > 0.f);
+      hud->ActiveUIButton(hudcontrol::kGas, m_forwardInput > 0.f);
+    }
     if (engine::AudioSource* beep = m_reverseSound.Get()) {
       if (m_forwardInput > 0.f && m_isReverse) {
         if (!beep->IsPlaying()) beep->Play();
@@ -78,11 +81,11 @@ void VehicleStandardInput::FixedUpdate() {
   const PedalOutput pedals =
       PedalsToControls(m_forwardInput, m_reverseInput, target->Speed(), m_isReverse, continuousForwardAndReverse);
 
-  if (links.IsCarStarting()) {
+  if (CarDrive::IsCarStarting()) {
     const profile::DataManager* data = profile::DataManager::Instance();
     if (data && data->CheckIfFuelEmpty()) {
       target->SetInputs(0.f, 0.f, 0.f, 1.f);
-      links.ShowHideWarningPanel(true);
+      if (hud) hud->ShowHideWarningPanel(true);
     } else {
       target->SetInputs(steer, pedals.throttle, pedals.brake, handbrake);
     }

@@ -21,9 +21,10 @@
 #include "profile/DataManager.h"
 #include "flow/Prefs.h"
 #include "flow/SoundManager.h"
-#include "world/car/CarLinks.h"
+#include "world/car/CarDrive.h"
 #include "world/car/CarPartNames.h"
 #include "world/car/HudControlNames.h"
+#include "world/car/ICarHud.h"
 #include "world/car/VehicleControls.h"
 #include "world/car/VehicleStandardInput.h"
 #include "world/car/WiperAnimator.h"
@@ -34,6 +35,11 @@ namespace {
 
 namespace c = input::controls;
 using input::Input;
+
+// The HUD's control lights; skipped while the car drives without a HUD.
+void LightHud(std::string_view name, bool isAct) {
+  if (ICarHud* hud = ICarHud::Instance()) hud->ActiveUIButton(name, isAct);
+}
 
 constexpr std::string_view kDumpSection = "player";
 constexpr std::string_view kDumpPart = "equipment";
@@ -273,7 +279,6 @@ void VehicleVisualEffects::StepPattern() {
 }
 
 void VehicleVisualEffects::SirineEffect() {
-  CarLinks& links = CarLinks::Get();
   const float dt = engine::Time::DeltaTime();
   if (Input::GetButtonDown(c::kSirine)) {
     m_isSirine = !m_isSirine;
@@ -281,7 +286,7 @@ void VehicleVisualEffects::SirineEffect() {
       for (const auto& on : m_stroboOnObjs) Show(on, false);
       for (const auto& off : m_stroboOffObjs) Show(off, true);
     }
-    links.ActiveUIButton(hudcontrol::kSirine, m_isSirine);
+    LightHud(hudcontrol::kSirine, m_isSirine);
   }
   if (m_isSirine) {
     m_sirineChangeTimer += dt;
@@ -295,7 +300,7 @@ void VehicleVisualEffects::SirineEffect() {
       StepPattern();
       m_sirineTimer = 0.f;
     }
-    const float brightness = links.MoonIntensity() * kFlareGain;
+    const float brightness = CarDrive::MoonIntensity() * kFlareGain;
     for (size_t i = 4; i < 6 && i < m_lightFlares.size(); ++i)
       if (engine::LensFlare* f = m_lightFlares[i].Get()) f->brightness = brightness;
   }
@@ -312,10 +317,10 @@ void VehicleVisualEffects::SirineEffect() {
   if (Input::GetButtonDown(c::kClaxon3)) {
     engine::AudioSource* wail = Sound(2);
     if (wail && wail->IsPlaying()) {
-      links.SetSirineOn(false);
+      CarDrive::SetSirineOn(false);
       wail->Stop();
     } else {
-      links.SetSirineOn(true);
+      CarDrive::SetSirineOn(true);
       if (wail) wail->Play();
     }
   }
@@ -327,25 +332,24 @@ void VehicleVisualEffects::ClaxonEffect() {
   const bool held = Input::GetButton(c::kClaxon);
   if (held && !horn->IsPlaying()) {
     horn->Play();
-    CarLinks::Get().ActiveUIButton(hudcontrol::kClaxon, true);
+    LightHud(hudcontrol::kClaxon, true);
   } else if (!held && horn->IsPlaying()) {
     horn->Stop();
-    CarLinks::Get().ActiveUIButton(hudcontrol::kClaxon, false);
+    LightHud(hudcontrol::kClaxon, false);
   }
 }
 
 void VehicleVisualEffects::LightEffect() {
-  CarLinks& links = CarLinks::Get();
   if (Input::GetButtonDown(c::kLight)) {
     m_lightIndex = (m_lightIndex + 1) % 3;
     m_isLighting = m_lightIndex != 0;
     m_isLightingSetupDone = false;
     Show(m_lightOffObj, m_lightIndex == 0);
     Show(m_lightOnObj, m_lightIndex != 0);
-    links.ActiveUIButton(hudcontrol::kLight, m_isLighting);
+    LightHud(hudcontrol::kLight, m_isLighting);
   }
   if (!m_isLighting) return;
-  const float moon = links.MoonIntensity();
+  const float moon = CarDrive::MoonIntensity();
   for (size_t i = 0; i < 4 && i < m_lightFlares.size(); ++i)
     if (engine::LensFlare* f = m_lightFlares[i].Get()) f->brightness = moon * kFlareGain;
   for (size_t i = 0; i < 2 && i < m_lightProjectors.size(); ++i) {
@@ -367,7 +371,8 @@ void VehicleVisualEffects::LightEffect() {
 }
 
 void VehicleVisualEffects::ResetVehicle() {
-  if (Input::GetButtonDown(c::kReset)) CarLinks::Get().ShowHideResetPanel();
+  if (!Input::GetButtonDown(c::kReset)) return;
+  if (ICarHud* hud = ICarHud::Instance()) hud->ShowHideResetPanel();
 }
 
 void VehicleVisualEffects::BrakeEffect() {
@@ -387,7 +392,6 @@ void VehicleVisualEffects::SetSeinLamp(int side, bool lit) {
 }
 
 void VehicleVisualEffects::SeinEffect() {
-  CarLinks& links = CarLinks::Get();
   auto stopTick = [this] {
     if (engine::AudioSource* tick = m_seinSound.Get()) tick->Stop();
   };
@@ -400,7 +404,7 @@ void VehicleVisualEffects::SeinEffect() {
     SetSeinLamp(0, m_isSeins[0]);
     SetSeinLamp(1, m_isSeins[1]);
     if (!m_isSeins[static_cast<size_t>(index)]) stopTick();
-    links.ActiveUIButton(hudName, m_isSeins[static_cast<size_t>(index)]);
+    LightHud(hudName, m_isSeins[static_cast<size_t>(index)]);
   };
   if (Input::GetButtonDown(c::kSeinLeft)) side(0, hudcontrol::kSeinL);
   if (Input::GetButtonDown(c::kSeinRight)) side(1, hudcontrol::kSeinR);
@@ -412,7 +416,7 @@ void VehicleVisualEffects::SeinEffect() {
     SetSeinLamp(0, m_isSeins[2]);
     SetSeinLamp(1, m_isSeins[2]);
     if (!m_isSeins[2]) stopTick();
-    links.ActiveUIButton(hudcontrol::kHazard, m_isSeins[2]);
+    LightHud(hudcontrol::kHazard, m_isSeins[2]);
   }
   if (!m_isSeins[static_cast<size_t>(m_seinIndex)]) return;
   m_seinTimer += engine::Time::DeltaTime();
@@ -446,13 +450,13 @@ void VehicleVisualEffects::WiperEffect() {
       if (m_isWiper) w->PlayStopWiper();
     }
   }
-  CarLinks::Get().ActiveUIButton(hudcontrol::kWiper, m_isWiper);
+  LightHud(hudcontrol::kWiper, m_isWiper);
 }
 
 void VehicleVisualEffects::MirrorEffect() {
   if (!Input::GetButtonDown(c::kSpion)) return;
   for (const auto& mirror : m_spionOnObjs) Show(mirror, !IsShown(mirror));
-  CarLinks::Get().ActiveUIButton(hudcontrol::kSpion, IsShown(m_spionOnObjs[0]));
+  LightHud(hudcontrol::kSpion, IsShown(m_spionOnObjs[0]));
 }
 
 void VehicleVisualEffects::FuelEffect() {
@@ -462,28 +466,29 @@ void VehicleVisualEffects::FuelEffect() {
   const float kmh = std::fabs(vehicleControls ? vehicleControls->Speed() : 0.f) * 3.6f;
   m_fuelConsumeRate = std::min(m_fuelMaxConsumeRate, kmh / kFuelKmhPerLitre);
   data->AddFuel(-engine::Time::DeltaTime() * m_fuelConsumeRate);
-  CarLinks::Get().UpdateFuelmeter();
+  if (ICarHud* hud = ICarHud::Instance()) hud->UpdateFuelmeter();
 }
 
 void VehicleVisualEffects::StarterEffect() {
-  CarLinks& links = CarLinks::Get();
   if (Input::GetButtonDown(c::kStarter)) {
-    links.SetCarStarting(!links.IsCarStarting());
-    const bool on = links.IsCarStarting();
-    links.ActiveUIButton(hudcontrol::kStarter, on);
+    CarDrive::SetCarStarting(!CarDrive::IsCarStarting());
+    const bool on = CarDrive::IsCarStarting();
+    LightHud(hudcontrol::kStarter, on);
     if (flow::SoundManager* sound = flow::SoundManager::Instance()) sound->PlayStarterSound(on);
   }
-  if (!links.IsCarStarting()) return;
+  if (!CarDrive::IsCarStarting()) return;
+  ICarHud* hud = ICarHud::Instance();
+  if (!hud) return;
   const float kmh = std::fabs(vehicleControls ? vehicleControls->Speed() : 0.f) * 3.6f;
-  if (kmh < kStarterOfferKmh && !links.IsUIHiding()) {
-    links.ShowHideStarterButton(true);
+  if (kmh < kStarterOfferKmh && !hud->IsUIHiding()) {
+    hud->ShowHideStarterButton(true);
   } else if (kmh > kStarterOfferKmh) {
-    links.ShowHideStarterButton(false);
+    hud->ShowHideStarterButton(false);
   }
 }
 
 void VehicleVisualEffects::DashboardEffect() {
-  if (!CarLinks::Get().IsDriverSeatView()) return;
+  if (!CarDrive::IsDriverSeatView()) return;
   engine::Transform* view = vehicleControls ? vehicleControls->DriverView() : nullptr;
   if (!view) return;
   // A finger on the screen holds the look; on desktop the keys or the right stick drive the
@@ -502,14 +507,13 @@ void VehicleVisualEffects::DashboardEffect() {
 
 nlohmann::json VehicleVisualEffects::StateJson() const {
   const profile::DataManager* data = profile::DataManager::Instance();
-  const CarLinks& links = CarLinks::Get();
   nlohmann::json j;
-  j["engineOn"] = links.IsCarStarting();
+  j["engineOn"] = CarDrive::IsCarStarting();
   j["sirineOn"] = m_isSirine;
   j["sirenIndex"] = m_sirineIndex;
   j["sirenSounds"] = {Sound(0) && Sound(0)->IsPlaying(), Sound(1) && Sound(1)->IsPlaying(),
                       Sound(2) && Sound(2)->IsPlaying()};
-  j["isSirineOn"] = links.IsSirineOn();
+  j["isSirineOn"] = CarDrive::IsSirineOn();
   j["lampLevel"] = m_lightIndex;
   j["signal"] = std::string(SignalName(Signal()));
   j["wiperOn"] = m_isWiper;

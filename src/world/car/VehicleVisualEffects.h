@@ -4,8 +4,9 @@
 // follows the front wheels, the light bar with its three strobe patterns, the three siren
 // tones and the horn, head lamps with two beams, brake lamps, turn signals and hazard lights,
 // wipers, mirrors, fuel burn while a pedal is pressed, the engine starter and the driver's-seat
-// look-around. It tells the HUD which controls are lit (CarLinks). The HUD calls ShowHideMirror
-// on a camera change, reads LampIndex and DashboardCarTransform; the garage calls ChangeSkin.
+// look-around. It tells the HUD which controls are lit (ICarHud) and reads the drive's flags
+// through CarDrive. The HUD reaches it as the car's ICarCockpit: ShowHideMirror on a camera
+// change, LampIndex and DashboardCarTransform; the garage calls ChangeSkin.
 // On the garage display car isForMainMenu is set and the per-frame work is skipped.
 #include <array>
 #include <memory>
@@ -19,6 +20,7 @@
 #include "engine/GameObject.h"
 #include "engine/Ref.h"
 #include "render/Texture.h"
+#include "world/car/ICarCockpit.h"
 
 namespace engine {
 class AudioSource;
@@ -37,7 +39,7 @@ class WiperAnimator;
 enum class SignalState { Off, Left, Right, Hazard };
 std::string_view SignalName(SignalState s);  // "off", "left", "right", "hazard"
 
-class VehicleVisualEffects : public engine::Behaviour {
+class VehicleVisualEffects : public engine::Behaviour, public ICarCockpit {
  public:
   // Light-bar step period of each pattern, seconds.
   static constexpr std::array<float, 3> kSirineTime{0.3f, 0.1f, 0.2f};
@@ -64,9 +66,9 @@ class VehicleVisualEffects : public engine::Behaviour {
   ~VehicleVisualEffects() override;
 
   // Calls from the HUD and the garage.
-  int LampIndex() const { return m_lightIndex; }
-  engine::Transform* DashboardCarTransform() const;
-  void ShowHideMirror(int index);
+  int LampIndex() const override { return m_lightIndex; }
+  engine::Transform* DashboardCarTransform() const override;
+  void ShowHideMirror(int index) override;
   void ShowHideLensFlares(bool isShow);
   void ChangeSkin(render::TexturePtr texture);
 

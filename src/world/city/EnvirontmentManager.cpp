@@ -3,6 +3,9 @@
 #include "engine/Extension.h"
 #include "engine/World.h"
 #include "engine/render/StaticBatching.h"
+#include "drive/GameManager.h"
+#include "flow/SceneManagement.h"
+#include "world/sky/DayNightCycles.h"
 
 namespace world {
 namespace {
@@ -11,19 +14,9 @@ engine::Ref<EnvirontmentManager> g_instance;
 
 EnvirontmentManager* EnvirontmentManager::Instance() { return g_instance.Get(); }
 
-std::function<void(traffic::TrafficRoadNetwork*)>& EnvirontmentManager::TrafficVolumeHandler() {
-  static std::function<void(traffic::TrafficRoadNetwork*)> handler;
-  return handler;
-}
-
-std::function<bool()>& EnvirontmentManager::NightTimeQuery() {
-  static std::function<bool()> query;
-  return query;
-}
-
 void EnvirontmentManager::Awake() {
   g_instance = this;
-  if (auto& handler = TrafficVolumeHandler()) handler(tsMainManager.Get());
+  HandOverTraffic();
   // Roads and buildings never move: bake them into a few meshes per material and area.
   if (isBatchingBuilding && buildingTrans) engine::StaticBatchingUtility::Combine(*buildingTrans, 250.f);
   if (isBatchingRoad && roadTrans) engine::StaticBatchingUtility::Combine(*roadTrans, 250.f);
@@ -32,6 +25,15 @@ void EnvirontmentManager::Awake() {
 
 void EnvirontmentManager::OnDestroy() {
   if (g_instance.Get() == this) g_instance.Reset();
+}
+
+void EnvirontmentManager::HandOverTraffic() {
+  if (drive::GameManager* gm = drive::GameManager::Instance()) {
+    gm->SetTrafficVolume(tsMainManager.Get());
+  } else if (flow::SceneManagement* scenes = flow::SceneManagement::Instance()) {
+    // No drive (an environment loaded on its own): its being ready still ends the loading screen.
+    scenes->ShowLoadingScreen(false);
+  }
 }
 
 void EnvirontmentManager::Collect() {
@@ -55,8 +57,8 @@ void EnvirontmentManager::Collect() {
 engine::Routine EnvirontmentManager::ILightUp() {
   Collect();
   co_await engine::NextFrame{};
-  auto& night = NightTimeQuery();
-  LightUpCities(night ? night() : false);
+  const DayNightCycles* sky = DayNightCycles::Instance();
+  LightUpCities(sky && sky->IsNightTime());
 }
 
 void EnvirontmentManager::LightUpCities(bool isOn) {

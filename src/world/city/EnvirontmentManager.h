@@ -1,9 +1,10 @@
 #pragma once
 // The manager of one environment scene (a road map). When it wakes it hands the scene's traffic
-// manager to the drive scene (GameManager.SetTrafficVolume), static-batches the buildings and
-// roads, collects the building and billboard renderers, the city lights and the car lights, and
-// one frame later switches them to the look of the time of day. The sky controller calls
-// LightUpCities at the end of every sky blend.
+// manager to the drive scene (GameManager.SetTrafficVolume; without a drive the environment being
+// ready only hides the loading screen), static-batches the buildings and roads, collects the
+// building and billboard renderers, the city lights and the car lights, and one frame later
+// switches them to the look of the time of day (DayNightCycles.IsNightTime; without a sky clock
+// it is day). The sky controller calls LightUpCities at the end of every sky blend.
 
 #include "engine/Component.h"
 #include "engine/GameObject.h"
@@ -13,7 +14,6 @@
 #include "traffic/components/TrafficRoadNetwork.h"
 
 #include <array>
-#include <functional>
 #include <vector>
 
 namespace world {
@@ -43,15 +43,11 @@ public:
 
   void LightUpCities(bool isOn);
 
-  // GameManager.SetTrafficVolume; the drive scene installs it (a stand-in may until then).
-  static std::function<void(traffic::TrafficRoadNetwork*)>& TrafficVolumeHandler();
-  // DayNightCycles.IsNightTime; without a sky controller it is day.
-  static std::function<bool()>& NightTimeQuery();
-
   void Awake() override;
   void OnDestroy() override;
 
 private:
+  void HandOverTraffic();
   engine::Routine ILightUp();
   void Collect();
 };

@@ -11,9 +11,10 @@
 #include "engine/Time.h"
 #include "engine/render/RenderSettings.h"
 #include "platform/Log.h"
+#include "drive/GameManager.h"
 #include "flow/SoundManager.h"
-#include "world/car/CarLinks.h"
 #include "world/city/EnvirontmentManager.h"
+#include "world/sky/ISkyHud.h"
 
 namespace world {
 namespace {
@@ -72,14 +73,7 @@ void DayNightCycles::Awake() {
   // A fresh drive starts dry: whatever rain the last drive left sounding stops here.
   if (auto* sound = flow::SoundManager::Instance()) sound->PlayRainSound(false);
   if (rainObject) rainObject->SetActive(false);
-  EnvirontmentManager::NightTimeQuery() = [] {
-    const DayNightCycles* sky = DayNightCycles::Instance();
-    return sky && sky->IsNightTime();
-  };
-  CarLinks::Get().moonIntensity = [] {
-    const DayNightCycles* sky = DayNightCycles::Instance();
-    return sky ? sky->MoonIntensity() : 1.f;
-  };
+  flow::IEnvironmentSky::Register(*this);
   for (const auto& m : wetSurfaces) {
     m_dryGloss.push_back(m ? m->GetFloat("_Glossiness") : 0.f);
     m_drySpec.push_back(m ? m->GetColor("_SpecColor") : render::colors::kBlack);
@@ -112,6 +106,7 @@ nlohmann::json DayNightCycles::StateJson() const {
 void DayNightCycles::OnDestroy() {
   if (g_instance.Get() != this) return;
   g_instance.Reset();
+  flow::IEnvironmentSky::Unregister(*this);
   engine::StateDump::Unregister(kStateSection);
   if (m_isRainyTime) {
     SetWetness(0.f);
@@ -203,6 +198,10 @@ void DayNightCycles::LightUpCities(bool isOn) {
   }
 }
 
+void DayNightCycles::SetCarRainDrop(bool isShow) {
+  if (drive::GameManager* gm = drive::GameManager::Instance()) gm->SetCarRainDrop(isShow);
+}
+
 int DayNightCycles::ShownPhase() const {
   for (int i = 0; i < 4; ++i)
     if (m_isColorChanges[static_cast<size_t>(i)]) return i;
@@ -262,7 +261,7 @@ void DayNightCycles::ChangeTime() {
   const float dt = engine::Time::DeltaTime();
   m_currTime += dt * static_cast<float>(daySpeed);
   if (m_currTime > kSecondsPerDay) m_currTime = 0.f;
-  if (dayTimeText) dayTimeText(FormatDayTime(m_currTime));
+  if (ISkyHud* hud = ISkyHud::Instance()) hud->SetDayTimeText(FormatDayTime(m_currTime));
   const float pitch = SunPitch(m_currTime);
   if (sunTransform) sunTransform->GetTransform().SetEulerAngles({pitch, kSunYaw, 0.f});
   // A sun under the horizon lights nothing, so it casts no shadow map either (a whole pass saved
@@ -355,7 +354,7 @@ engine::Routine DayNightCycles::IChangeWeatherToRain() {
   m_rainStage = RainStage::Raining;
   SetExposure(kRainExposure);
   if (rainObject) rainObject->SetActive(true);
-  if (setCarRainDrop) setCarRainDrop(true);
+  SetCarRainDrop(true);
   if (auto* sound = flow::SoundManager::Instance()) sound->PlayRainSound(true);
   elapsed = 0.f;
   float flashTimer = 0.f;
@@ -392,7 +391,7 @@ engine::Routine DayNightCycles::IChangeWeatherToRain() {
   for (engine::RoutineHandle h : flashes) StopRoutine(h);
   SetExposure(1.f);
   if (rainObject) rainObject->SetActive(false);
-  if (setCarRainDrop) setCarRainDrop(false);
+  SetCarRainDrop(false);
   if (auto* sound = flow::SoundManager::Instance()) sound->PlayRainSound(false);
   DrawNextRain();
   m_timeToRain = 0.f;

@@ -8,9 +8,10 @@
 //
 // One per drive scene, published in Instance() when it wakes (the last one wins). The car's lamps
 // read MoonIntensity, the environment manager IsNightTime; the HUD's clock panel calls
-// ChangeTimeAndSkyboxColors, the road triggers ChangeSkybox.
+// ChangeTimeAndSkyboxColors, the road triggers ChangeSkybox (as their IEnvironmentSky). The
+// clock text goes to the HUD through ISkyHud, the raindrops on the player's car are
+// GameManager's.
 #include <array>
-#include <functional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -23,6 +24,7 @@
 #include "engine/Ref.h"
 #include "engine/render/Light.h"
 #include "engine/render/MeshRenderer.h"
+#include "flow/IEnvironmentSky.h"
 #include "render/Color.h"
 #include "render/Material.h"
 
@@ -39,14 +41,12 @@ inline constexpr const char* kTreeEmissionProperty = "_Emission";
 enum DayPhase : int { kPhaseNight = 0, kPhaseMorning = 1, kPhaseDay = 2, kPhaseEvening = 3 };
 inline constexpr int kRainColorIndex = 4;
 
-class DayNightCycles : public engine::Behaviour {
+class DayNightCycles : public engine::Behaviour, public flow::IEnvironmentSky {
  public:
   static DayNightCycles* Instance();
 
   // ---- set by the scene
   int daySpeed = 60;  // game seconds per real second
-  // The HUD time text ("07:00"); the drive scene points it at the HUD's text.
-  std::function<void(std::string_view text)> dayTimeText;
   engine::Ref<engine::GameObject> sunTransform;
   engine::Ref<engine::Light> sunLight;
   engine::Ref<engine::Light> moonLight;
@@ -73,9 +73,6 @@ class DayNightCycles : public engine::Behaviour {
   // "_TintColor" is this many times brighter while it rains.
   std::vector<render::MaterialPtr> wetGlows;
   float wetGlowBoost = 1.8f;
-  // GameManager.SetCarRainDrop; the drive scene wires it.
-  std::function<void(bool isShow)> setCarRainDrop;
-
   // ---- read by others
   bool IsNightTime() const { return m_isNightTime; }
   float MoonIntensity() const { return m_moonIntensity; }
@@ -95,7 +92,7 @@ class DayNightCycles : public engine::Behaviour {
   // rainStage ("dry", "darkening", "raining", "clearing"), flashes, exposure, rainIn (seconds).
   nlohmann::json StateJson() const;
 
-  void ChangeSkybox(int i);
+  void ChangeSkybox(int i) override;
   void ChangeTimeAndSkyboxColors(float t);
 
   // Reseeds the weather's random numbers and draws the next rain again (tests, benchmarks).
@@ -136,6 +133,7 @@ class DayNightCycles : public engine::Behaviour {
   Look LookOf(int index) const;
   void SetLook(const Look& a, const Look& b, float f);
   void LightUpCities(bool isOn);
+  void SetCarRainDrop(bool isShow);
   int ShownPhase() const;
   float Uniform(float lo, float hi);
   void DrawNextRain();

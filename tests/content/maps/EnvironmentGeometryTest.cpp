@@ -6,7 +6,10 @@
 #include <glm/vector_relational.hpp>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
+#include <string>
+#include <vector>
 
 namespace content::maps {
 namespace {
@@ -189,6 +192,48 @@ TEST(EnvironmentGeometry, BuildingsAndRoofsHaveACheaperFarMesh) {
   }
   EXPECT_GT(near, 0u);
   EXPECT_LT(far * 100, near * 85);  // the towers and shop rows lose a sixth and more
+}
+
+// The gantries over the toll road tell each direction how far its city is: the kilometres count
+// to the map's toll road ends (signs within a kilometre of an end say 1 km).
+TEST(EnvironmentGeometry, GantrySignsCountTheKilometresToTheTollRoadEnds) {
+  struct Distance {
+    bool toBandung;
+    int km;
+    float x;
+  };
+  auto distances = [](const EnvironmentGeometry& geometry) {
+    std::vector<Distance> out;
+    for (const SignBoard& s : geometry.signs) {
+      const bool bandung = s.text.rfind("Bandung ", 0) == 0, jakarta = s.text.rfind("Jakarta ", 0) == 0;
+      if ((!bandung && !jakarta) || s.text.size() < 12 || s.text.substr(s.text.size() - 3) != " km") continue;
+      out.push_back({bandung, std::stoi(s.text.substr(8)), s.centre.x});
+    }
+    return out;
+  };
+  Generated g = Generate(2);
+  const std::vector<Distance> before = distances(g.geometry);
+  ASSERT_GE(before.size(), 4u);
+  const MapTollRoadEnds& ends = g.map.tollRoadEnds;
+  for (const Distance& d : before) {
+    const float km = d.toBandung ? (ends.bandungX - d.x) / 1000.f : (d.x - ends.jakartaX) / 1000.f;
+    EXPECT_NEAR(static_cast<float>(d.km), std::max(km, 1.f), 1.f) << (d.toBandung ? "Bandung " : "Jakarta ") << d.km;
+  }
+  MapData moved = g.map;
+  moved.tollRoadEnds.bandungX += 3000.f;
+  moved.tollRoadEnds.jakartaX -= 2000.f;
+  EnvironmentGeometry again;
+  GenerateEnvironment(moved, g.layout, again);
+  const std::vector<Distance> after = distances(again);
+  ASSERT_EQ(after.size(), before.size());
+  int compared = 0;
+  for (size_t i = 0; i < before.size(); ++i) {
+    ASSERT_EQ(after[i].toBandung, before[i].toBandung);
+    if (before[i].km <= 1) continue;
+    EXPECT_EQ(after[i].km - before[i].km, before[i].toBandung ? 3 : 2) << i;
+    ++compared;
+  }
+  EXPECT_GT(compared, 0);
 }
 
 TEST(EnvironmentGeometry, ReportsProgressUpToOne) {

@@ -8,6 +8,9 @@
 #include "engine/render/MeshFilter.h"
 #include "content/maps/MapLoader.h"
 #include "content/maps/StreetStructures.h"
+#include "drive/GameManager.h"
+#include "flow/Prefs.h"
+#include "platform/Preferences.h"
 #include "traffic/components/TrafficSpawner.h"
 #include "flow/SceneManagement.h"
 #include "world/city/EnvirontmentManager.h"
@@ -20,29 +23,38 @@ namespace content::maps {
 namespace {
 
 // Just enough of the drive scene for the environments: a camera rig that the spawner rides on,
-// and the traffic hand-over and removal that the drive scene's manager does.
+// and the drive scene's manager that takes each environment's traffic and removes it.
 class Drive {
 public:
+  platform::Preferences prefs;
   engine::World world;
   engine::Ref<engine::GameObject> rig;
-  int density = 50;
+  engine::Ref<drive::GameManager> manager;
 
   Drive() {
+    flow::Prefs::UseStore(&prefs);
+    SetTraffic(3);  // 50 cars
     RegisterEnvironmentScenes(world);
-    world.RegisterSceneBuilder(std::string(flow::kEscortModeScene), [this] { rig = &world.CreateObject("VehicleCamera"); });
-    world::EnvirontmentManager::TrafficVolumeHandler() = [this](traffic::TrafficRoadNetwork* network) {
-      engine::GameObject& s = world.CreateObject("TrafficSpawner", &rig->GetTransform());
-      s.SetActive(false);
-      auto& spawner = s.AddComponent<traffic::TrafficSpawner>();
-      spawner.totalCars = density;
-      spawner.activeCars = 30;
-      spawner.roadNetwork = network;
-      s.SetActive(true);
-      spawner.SetActiveCars(density);
-    };
+    world.RegisterTemplate("Traffic Spawner", [](engine::GameObject& root) {
+      root.SetActive(false);
+      root.SetTag(traffic::kTrafficSpawnerTag);
+      root.AddComponent<traffic::TrafficSpawner>();
+    });
+    world.RegisterSceneBuilder(std::string(flow::kEscortModeScene), [this] {
+      rig = &world.CreateObject("VehicleCamera");
+      engine::GameObject& holder = world.CreateObject("GameManager");
+      holder.SetActive(false);
+      auto& gm = holder.AddComponent<drive::GameManager>();
+      gm.vehicleCameraObj = rig;
+      gm.spawnerObj = "Traffic Spawner";
+      manager = &gm;
+      holder.SetActive(true);
+    });
     Wait(world.LoadSceneAsync(std::string(flow::kEscortModeScene)));
   }
-  ~Drive() { world::EnvirontmentManager::TrafficVolumeHandler() = nullptr; }
+  ~Drive() { flow::Prefs::UseStore(nullptr); }
+  // The stored "Traffic" density the drive's manager reads (0 none .. 3 heavy).
+  void SetTraffic(int traffic) { prefs.SetInt("Traffic", traffic); }
 
   void Wait(engine::AsyncOperation& op) {
     for (int i = 0; i < 4000 && !op.isDone(); ++i) world.Frame(1.f / 60.f);
@@ -51,16 +63,8 @@ public:
   void Frames(int n) {
     for (int i = 0; i < n; ++i) world.Frame(1.f / 60.f);
   }
-  void DestroyTraffic() {
-    engine::GameObject* container = world.Find(traffic::kTrafficCarsContainer);
-    engine::GameObject* spawner = world.FindWithTag(traffic::kTrafficSpawnerTag);
-    if (container) {
-      if (spawner) world.Destroy(*spawner);
-      world.Destroy(*container);
-    }
-  }
   void Swap(int load, int unload) {
-    DestroyTraffic();
+    manager->DestroyTrafficManager();
     Wait(world.LoadSceneAsync(EnvironmentSceneName(load), engine::LoadSceneMode::Additive));
     Wait(world.UnloadSceneAsync(EnvironmentSceneName(unload)));
   }
@@ -142,7 +146,7 @@ TEST(EnvironmentScenes, SceneHasTheRootsTriggersAndMarkersTheGameLooksFor) {
 // the lanes under the decks stay open.
 TEST(EnvironmentScenes, FootbridgesAndFlyoversStopACarWhereTheyAreDrawn) {
   Drive drive;
-  drive.density = 0;
+  drive.SetTraffic(0);
   engine::PhysicsSystem physics{drive.world};
   drive.Wait(drive.world.LoadSceneAsync(EnvironmentSceneName(1), engine::LoadSceneMode::Additive));
   drive.Frames(2);

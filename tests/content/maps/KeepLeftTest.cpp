@@ -104,7 +104,7 @@ TEST_P(KeepLeftMap, EveryRoadLaneLiesLeftOfTheCentreLine) {
 TEST_P(KeepLeftMap, RoundaboutsRunClockwise) {
   const Built& b = BuiltMap(GetParam());
   for (const traffic::Lane& lane : b.layout.network.Lanes()) {
-    if (lane.road < 0 || b.layout.roads[static_cast<size_t>(lane.road)].kind != "ring") continue;
+    if (lane.road < 0 || b.layout.roads[static_cast<size_t>(lane.road)].kind != RoadKind::Ring) continue;
     const LayoutRoundabout* ra = nullptr;
     float best = 1e9f;
     for (const LayoutRoundabout& r : b.layout.roundabouts) {

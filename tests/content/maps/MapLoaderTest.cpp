@@ -6,6 +6,7 @@
 #include <cmath>
 #include <fstream>
 #include <string>
+#include <utility>
 
 namespace content::maps {
 namespace {
@@ -48,6 +49,38 @@ TEST(MapLoader, ReadsASoundMap) {
   int paying = 0;
   for (const traffic::Lane& lane : layout.network.Lanes()) paying += lane.tollStopAt >= 0.f;
   EXPECT_EQ(paying, 2);
+}
+
+// The kinds are read once, by name, into the enums the layout and the generator switch on.
+TEST(MapLoader, ReadsRoadAndDistrictKindsAndTheTollRoadEnds) {
+  const std::pair<const char*, RoadKind> roads[] = {
+      {"avenue", RoadKind::Avenue}, {"street", RoadKind::Street},     {"lane", RoadKind::Lane},
+      {"toll", RoadKind::Toll},     {"highway", RoadKind::Highway},   {"ramp", RoadKind::Ramp},
+      {"mountain", RoadKind::Mountain}, {"ring", RoadKind::Ring}};
+  const std::pair<const char*, DistrictKind> districts[] = {
+      {"highrise", DistrictKind::Highrise}, {"ruko", DistrictKind::Ruko},     {"houses", DistrictKind::Houses},
+      {"colonial", DistrictKind::Colonial}, {"village", DistrictKind::Village}, {"tea", DistrictKind::Tea},
+      {"forest", DistrictKind::Forest},     {"park", DistrictKind::Park},       {"rest", DistrictKind::Rest},
+      {"plaza", DistrictKind::Plaza}};
+  const std::string ends = "\"environment\": 1, \"tollRoadEnds\": {\"jakartaX\": 1000, \"bandungX\": 8500},";
+  for (const auto& [name, kind] : roads) {
+    const std::string text = Replace(Replace(kGood, "\"environment\": 1,", ends), "{\"id\": \"cd\",",
+                                     std::string("{\"id\": \"cd\", \"kind\": \"") + name + "\",");
+    MapLoadResult r = ParseMap(text, "kinds.json");
+    ASSERT_TRUE(r) << r.error;
+    EXPECT_EQ(r.map->roads[2].kind, kind) << name;
+    EXPECT_EQ(r.map->roads[0].kind, RoadKind::Street) << "the default";
+    EXPECT_FLOAT_EQ(r.map->tollRoadEnds.jakartaX, 1000.f);
+    EXPECT_FLOAT_EQ(r.map->tollRoadEnds.bandungX, 8500.f);
+  }
+  for (const auto& [name, kind] : districts) {
+    const std::string text = Replace(kGood, "\"environment\": 1,",
+                                     std::string("\"environment\": 1, \"districts\": [{\"kind\": \"") + name +
+                                         "\", \"min\": [0, 0], \"max\": [1, 1]}],");
+    MapLoadResult r = ParseMap(text, "kinds.json");
+    ASSERT_TRUE(r) << r.error;
+    EXPECT_EQ(r.map->districts[0].kind, kind) << name;
+  }
 }
 
 TEST(MapLoader, BrokenFilesGiveOneClearLine) {
@@ -94,6 +127,17 @@ TEST(MapLoader, BrokenFilesGiveOneClearLine) {
        "bad.json: districts[0]: unknown district kind 'castle'"},
       {Replace(g, "\"lanes\": [2, 2]", "\"lanes\": [2, 2], \"kind\": \"motorway\""),
        "bad.json: roads[1] 'bc': unknown road kind 'motorway'"},
+      // Toll roads and highways carry distance signs, which need the two ends of the toll road.
+      {Replace(g, "{\"id\": \"cd\",", "{\"id\": \"cd\", \"kind\": \"highway\","),
+       "bad.json: map: missing field 'tollRoadEnds'"},
+      {Replace(g, "\"environment\": 1,", "\"environment\": 1, \"tollRoadEnds\": {\"jakartaX\": 1000},"),
+       "bad.json: tollRoadEnds: missing field 'bandungX'"},
+      {Replace(g, "\"environment\": 1,", "\"environment\": 1, \"tollRoadEnds\": {\"jakartaX\": 1000, \"bandungX\": 250000},"),
+       "bad.json: tollRoadEnds: field 'bandungX' is 250000 but must be between"},
+      {Replace(g, "\"environment\": 1,", "\"environment\": 1, \"tollRoadEnds\": {\"jakartaX\": 8500, \"bandungX\": 1000},"),
+       "bad.json: tollRoadEnds: 'bandungX' must lie east of 'jakartaX'"},
+      {Replace(g, "\"environment\": 1,", "\"environment\": 1, \"tollRoadEnds\": {\"jakartaX\": 0, \"bandungX\": 10, \"bogorX\": 5},"),
+       "bad.json: tollRoadEnds: unknown field 'bogorX'"},
       {Replace(g, "\"environment\": 1,", "\"environment\": 1, \"footbridges\": [{\"id\": \"f\", \"road\": \"ab\", \"height\": 3}],"),
        "bad.json: footbridges[0] 'f': unknown field 'height'"},
       {Replace(g, "\"environment\": 1,", "\"environment\": 1, \"footbridges\": [{\"id\": \"f\", \"road\": \"zz\"}],"),

@@ -1,8 +1,10 @@
 #pragma once
 // A police car for the equipment tests: every named child of the car model, sounds with short
 // clips on a null audio server (so playing and stopping is real), a vehicle stand-in that records
-// what the input writes, a fake HUD recording its calls, a profile holder and an in-memory
-// preference store. Frames are stepped by hand with the input snapshot taken first.
+// what the input writes, a fake HUD (the car's ICarHud) recording its calls, a profile holder and
+// an in-memory preference store. The sky clock (the moon the lamps glow with) and the drive's
+// camera (the driver's-seat view) are real ones, added when a test asks for them; until then the
+// car drives on its own. Frames are stepped by hand with the input snapshot taken first.
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -22,17 +24,21 @@
 #include "engine/render/LensFlare.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Projector.h"
+#include "drive/GameManager.h"
 #include "input/Input.h"
 #include "platform/Preferences.h"
 #include "profile/DataManager.h"
 #include "flow/Prefs.h"
-#include "world/car/CarLinks.h"
+#include "vehicle/VehicleCamera.h"
+#include "world/car/CarDrive.h"
 #include "world/car/CarPartNames.h"
 #include "world/car/HudControlNames.h"
+#include "world/car/ICarHud.h"
 #include "world/car/VehicleControls.h"
 #include "world/car/VehicleStandardInput.h"
 #include "world/car/VehicleVisualEffects.h"
 #include "world/car/WiperAnimator.h"
+#include "world/sky/DayNightCycles.h"
 
 namespace equip_test {
 
@@ -70,27 +76,26 @@ class CountingWiper final : public world::WiperAnimator {
   void PlayStopWiper() override { ++plays; }
 };
 
-struct FakeHud {
+class FakeHud final : public world::ICarHud {
+ public:
   std::vector<std::pair<std::string, bool>> calls;
   int warnings = 0;
   int resetPanels = 0;
   int fuelmeters = 0;
   std::vector<bool> starterButton;
   bool hiding = false;
-  bool driverSeat = false;
-  float moon = 0.5f;
 
-  void Install() {
-    world::CarLinks& l = world::CarLinks::Get();
-    l.activeUIButton = [this](std::string_view n, bool a) { calls.emplace_back(std::string(n), a); };
-    l.showHideWarningPanel = [this](bool show) { warnings += show ? 1 : 0; };
-    l.showHideResetPanel = [this] { ++resetPanels; };
-    l.updateFuelmeter = [this] { ++fuelmeters; };
-    l.showHideStarterButton = [this](bool show) { starterButton.push_back(show); };
-    l.isUIHiding = [this] { return hiding; };
-    l.isDriverSeatView = [this] { return driverSeat; };
-    l.moonIntensity = [this] { return moon; };
-  }
+  FakeHud() { world::ICarHud::Register(*this); }
+  ~FakeHud() { world::ICarHud::Unregister(*this); }
+  FakeHud(const FakeHud&) = delete;
+  FakeHud& operator=(const FakeHud&) = delete;
+
+  void ActiveUIButton(std::string_view n, bool a) override { calls.emplace_back(std::string(n), a); }
+  void ShowHideWarningPanel(bool show) override { warnings += show ? 1 : 0; }
+  void ShowHideResetPanel() override { ++resetPanels; }
+  void UpdateFuelmeter() override { ++fuelmeters; }
+  void ShowHideStarterButton(bool show) override { starterButton.push_back(show); }
+  bool IsUIHiding() const override { return hiding; }
   // Calls with that name, in order.
   std::vector<bool> Calls(std::string_view name) const {
     std::vector<bool> out;
@@ -108,7 +113,7 @@ inline std::shared_ptr<const audio::Clip> ShortClip(float seconds) {
 class CarRig {
  public:
   explicit CarRig(bool withEffects = true, bool withModelParts = true) {
-    world::CarLinks::Clear();
+    world::CarDrive::ResetStandIns();
     input::Input::Reset();
     flow::Prefs::UseStore(&prefs);
     audio::ServerOptions options;
@@ -117,7 +122,6 @@ class CarRig {
     options.log = [](std::string_view) {};
     server = audio::AudioServer::Create(std::move(options));
     audioSystem = std::make_unique<engine::AudioSystem>(world, *server);
-    hud.Install();
     data = &world.CreateObject("DataManager").AddComponent<profile::DataManager>();
     data->SetFuel(20.f);
     car = &world.CreateObject("Police Car");
@@ -136,7 +140,7 @@ class CarRig {
   ~CarRig() {
     car.Reset();
     input::Input::Reset();
-    world::CarLinks::Clear();
+    world::CarDrive::ResetStandIns();
     flow::Prefs::UseStore(nullptr);
   }
   CarRig(const CarRig&) = delete;
@@ -144,6 +148,36 @@ class CarRig {
 
   // Wakes the car (after the test has set preferences or fields).
   void Wake() { car->SetActive(true); }
+
+  // A sky clock whose moon shines with `moon` from now on: held at noon with the clock stopped,
+  // where the moon's strength is its noon strength.
+  void SetMoonIntensity(float moon) {
+    if (!sky) {
+      sky = &world.CreateObject("Sky").AddComponent<world::DayNightCycles>();
+      sky->daySpeed = 0;
+    }
+    sky->moonIntens = moon;
+    sky->SetTimeImmediate(43200.f);
+    sky->Update();
+  }
+  // A drive manager without cars, made on the first call; the drive's flags are its flags from
+  // then on. It has the drive's vehicle camera.
+  drive::GameManager& DriveManager() {
+    if (!manager) {
+      camera = &world.CreateObject("Camera Rig").AddComponent<vehicle::VehicleCamera>();
+      engine::GameObject& holder = world.CreateObject("GameManager");
+      holder.SetActive(false);
+      manager = &holder.AddComponent<drive::GameManager>();
+      manager->vehicleCamera = engine::Ref<engine::Component>(*camera);
+      holder.SetActive(true);
+    }
+    return *manager;
+  }
+  // The drive's vehicle camera in the driver's seat (or in the chase view).
+  void SetDriverSeatView(bool driverSeat) {
+    DriveManager();
+    camera->SetView(static_cast<int>(driverSeat ? vehicle::CameraView::Driver : vehicle::CameraView::Chase));
+  }
 
   void Frame(float dt = 0.02f) {
     input::Input::BeginFrame(dt);
@@ -176,6 +210,9 @@ class CarRig {
   std::unique_ptr<engine::AudioSystem> audioSystem;
   FakeHud hud;
   profile::DataManager* data = nullptr;
+  world::DayNightCycles* sky = nullptr;
+  vehicle::VehicleCamera* camera = nullptr;
+  drive::GameManager* manager = nullptr;
   engine::Ref<engine::GameObject> car;
   std::shared_ptr<RecordingVehicle> vehicle;
   world::VehicleStandardInput* controls = nullptr;

@@ -17,7 +17,7 @@
 #include "platform/Log.h"
 #include "platform/Preferences.h"
 #include "flow/Prefs.h"
-#include "world/car/CarLinks.h"
+#include "world/car/CarDrive.h"
 #include "world/car/PoliceCarEquipment.h"
 #include "world/car/VehicleStandardInput.h"
 #include "world/car/VehicleVisualEffects.h"
@@ -45,11 +45,11 @@ class PoliceCarEquipment : public ::testing::TestWithParam<int> {
   void SetUp() override {
     flow::Prefs::UseStore(&prefs);
     input::Input::Reset();
-    world::CarLinks::Clear();
+    world::CarDrive::ResetStandIns();
   }
   void TearDown() override {
     input::Input::Reset();
-    world::CarLinks::Clear();
+    world::CarDrive::ResetStandIns();
     flow::Prefs::UseStore(nullptr);
   }
   void Frame(float dt = 1.f / 60.f) {

@@ -22,7 +22,7 @@
 #include "platform/Preferences.h"
 #include "platform/TempFolder.h"
 #include "flow/Prefs.h"
-#include "world/car/CarLinks.h"
+#include "world/car/CarDrive.h"
 #include "world/car/PoliceCarEquipment.h"
 
 namespace {
@@ -107,7 +107,7 @@ class SirenRecording : public ::testing::Test {
   void SetUp() override {
     flow::Prefs::UseStore(&prefs);
     input::Input::Reset();
-    world::CarLinks::Clear();
+    world::CarDrive::ResetStandIns();
     audio::ServerOptions options;
     options.backend = audio::BackendKind::Null;
     options.readEnvironment = false;
@@ -126,7 +126,7 @@ class SirenRecording : public ::testing::Test {
     audioSystem.reset();
     world.reset();
     input::Input::Reset();
-    world::CarLinks::Clear();
+    world::CarDrive::ResetStandIns();
     flow::Prefs::UseStore(nullptr);
   }
   void Frame() {

@@ -29,7 +29,7 @@ TEST_P(PedalTable, WritesThrottleAndBrake) {
   CarRig rig(false);
   rig.controls->continuousForwardAndReverse = k.continuous;
   rig.Wake();
-  world::CarLinks::Get().SetCarStarting(true);
+  world::CarDrive::SetCarStarting(true);
   if (k.reverse) rig.Press(c::kForwardReverse);
   rig.vehicle->speed = k.speed;
   rig.Axis(c::kGas, k.gas);
@@ -82,7 +82,7 @@ TEST(VehicleStandardInput, EngineOffLightsPedalsButWritesNothing) {
 TEST(VehicleStandardInput, EmptyTankHoldsTheCarAndAsksForTheWarningEveryStep) {
   CarRig rig(false);
   rig.Wake();
-  world::CarLinks::Get().SetCarStarting(true);
+  world::CarDrive::SetCarStarting(true);
   rig.data->SetFuel(0.f);
   rig.Axis(c::kGas, 1.f);
   rig.Axis(c::kHorizontal, -0.7f);
@@ -104,7 +104,7 @@ TEST(VehicleStandardInput, ReverseGearTogglesHudAndBeepsWhileGasIsPressed) {
   CarRig rig(false);
   rig.controls->continuousForwardAndReverse = false;
   rig.Wake();
-  world::CarLinks::Get().SetCarStarting(true);
+  world::CarDrive::SetCarStarting(true);
   rig.Press(c::kForwardReverse);
   EXPECT_TRUE(rig.controls->IsReverse());
   EXPECT_EQ(rig.hud.Calls(light::kGear), std::vector<bool>{true});
@@ -142,7 +142,7 @@ TEST(VehicleStandardInput, SingleAxisSplitsTheAxisWithoutHudOrFlag) {
   CarRig rig(false);
   rig.controls->throttleAndBrakeInput = world::ThrottleAndBrakeInput::SingleAxis;
   rig.Wake();
-  world::CarLinks::Get().SetCarStarting(true);
+  world::CarDrive::SetCarStarting(true);
   rig.vehicle->speed = 10.f;
   rig.Axis(c::kVertical, -0.6f);
   rig.Frame();
@@ -173,7 +173,7 @@ TEST(VehicleStandardInput, SteeringModes) {
     rig.prefs.SetInt("SteerMode", k.mode);
     rig.Wake();
     EXPECT_EQ(rig.controls->SteerMode(), k.mode);
-    world::CarLinks::Get().SetCarStarting(true);
+    world::CarDrive::SetCarStarting(true);
     rig.Axis(c::kHorizontal, k.axis);
     rig.Axis(c::kTiltX, k.tilt);
     rig.Frame();
@@ -184,7 +184,7 @@ TEST(VehicleStandardInput, SteeringModes) {
 TEST(VehicleStandardInput, UnknownSteerModeKeepsTheLastValue) {
   CarRig rig(false);
   rig.Wake();
-  world::CarLinks::Get().SetCarStarting(true);
+  world::CarDrive::SetCarStarting(true);
   rig.Axis(c::kHorizontal, 0.4f);
   rig.Frame();
   rig.controls->SetSteerMode(7);
@@ -196,7 +196,7 @@ TEST(VehicleStandardInput, UnknownSteerModeKeepsTheLastValue) {
 TEST(VehicleStandardInput, HandbrakeClampedAndResetKeyResetsOnNextStep) {
   CarRig rig(false);
   rig.Wake();
-  world::CarLinks::Get().SetCarStarting(true);
+  world::CarDrive::SetCarStarting(true);
   rig.Axis(c::kHandBrake, 3.f);
   input::Input::HandleEvent(platform::KeyEvent{"Return", true, false});
   rig.Frame();  // the frame's physics step runs before the key is seen

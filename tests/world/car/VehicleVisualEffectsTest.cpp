@@ -107,7 +107,7 @@ TEST(VehicleVisualEffects, LightBarOffPutsLampsOutAndOnAgainContinues) {
   EXPECT_EQ(rig.effects->SirineIndex(), 1);
   EXPECT_EQ(rig.hud.Calls(light::kSirine), (std::vector<bool>{true, false, true}));
   // The light bar's flares follow the night light while it runs.
-  rig.hud.moon = 0.8f;
+  rig.SetMoonIntensity(0.8f);
   rig.Frame(kDt);
   EXPECT_FLOAT_EQ(rig.flares[4]->brightness, 1.2f);
   EXPECT_FLOAT_EQ(rig.flares[5]->brightness, 1.2f);
@@ -117,11 +117,10 @@ TEST(VehicleVisualEffects, LightBarOffPutsLampsOutAndOnAgainContinues) {
 TEST(VehicleVisualEffects, ThreeSirenTonesAndTheTrafficFlag) {
   CarRig rig;
   Woken(rig);
-  world::CarLinks& links = world::CarLinks::Get();
   engine::AudioSource &hiLo = rig.Sound("Sirine1"), &yelp = rig.Sound("Sirine2"), &wail = rig.Sound("Sirine3");
   rig.Press(c::kClaxon1, kDt);
   EXPECT_TRUE(hiLo.IsPlaying());
-  EXPECT_FALSE(links.IsSirineOn());  // the one-shot does not make traffic pull over
+  EXPECT_FALSE(world::CarDrive::IsSirineOn());  // the one-shot does not make traffic pull over
 
   rig.Hold(c::kClaxon2, true);
   rig.Frames(3, kDt);
@@ -132,12 +131,12 @@ TEST(VehicleVisualEffects, ThreeSirenTonesAndTheTrafficFlag) {
 
   rig.Press(c::kClaxon3, kDt);
   EXPECT_TRUE(wail.IsPlaying());
-  EXPECT_TRUE(links.IsSirineOn());
+  EXPECT_TRUE(world::CarDrive::IsSirineOn());
   rig.Frames(10, kDt);
   EXPECT_TRUE(wail.IsPlaying());
   rig.Press(c::kClaxon3, kDt);
   EXPECT_FALSE(wail.IsPlaying());
-  EXPECT_FALSE(links.IsSirineOn());
+  EXPECT_FALSE(world::CarDrive::IsSirineOn());
   // None of the tones touches the light bar.
   EXPECT_FALSE(rig.effects->IsSirine());
   EXPECT_EQ(rig.effects->StroboLit(), Lit{});
@@ -147,12 +146,10 @@ TEST(VehicleVisualEffects, ThreeSirenTonesAndTheTrafficFlag) {
 TEST(VehicleVisualEffects, SirenFlagGoesThroughTheDriveManagerWhenThere) {
   CarRig rig;
   Woken(rig);
-  bool managerFlag = false;
-  world::CarLinks::Get().isSirineOn = [&] { return managerFlag; };
-  world::CarLinks::Get().setSirineOn = [&](bool on) { managerFlag = on; };
+  drive::GameManager& manager = rig.DriveManager();
   rig.Press(c::kClaxon3, kDt);
-  EXPECT_TRUE(managerFlag);
-  EXPECT_FALSE(world::CarLinks::Get().sirineOn);
+  EXPECT_TRUE(manager.IsSirineOn());
+  EXPECT_FALSE(world::CarDrive::StandInSirineOn());
 }
 
 TEST(VehicleVisualEffects, HornSoundsWhileHeld) {
@@ -177,7 +174,7 @@ struct BeamCase {
 TEST(VehicleVisualEffects, HeadLampsCycleOffLowHighOff) {
   CarRig rig;
   Woken(rig);
-  rig.hud.moon = 0.25f;
+  rig.SetMoonIntensity(0.25f);
   const BeamCase cases[] = {{1, true, 15.f, 20.f, 90.f}, {2, true, 0.f, 50.f, 70.f}, {0, false, 0.f, 50.f, 70.f}};
   for (const BeamCase& k : cases) {
     SCOPED_TRACE(::testing::Message() << "level " << k.level);
@@ -361,11 +358,10 @@ TEST(VehicleVisualEffects, WipersStartOnBothAndStopByClearingTheFlag) {
 TEST(VehicleVisualEffects, StarterTogglesTheEngineAndOffersTheButtonOnlyAtAStand) {
   CarRig rig;
   Woken(rig);
-  world::CarLinks& links = world::CarLinks::Get();
   rig.Frames(3, kDt);
   EXPECT_TRUE(rig.hud.starterButton.empty());  // engine off: no offer either way
   rig.Press(c::kStarter, kDt);
-  EXPECT_TRUE(links.IsCarStarting());
+  EXPECT_TRUE(world::CarDrive::IsCarStarting());
   EXPECT_EQ(rig.hud.Calls(light::kStarter), std::vector<bool>{true});
   ASSERT_FALSE(rig.hud.starterButton.empty());
   for (bool shown : rig.hud.starterButton) EXPECT_TRUE(shown);  // asked every frame at a stand
@@ -378,7 +374,7 @@ TEST(VehicleVisualEffects, StarterTogglesTheEngineAndOffersTheButtonOnlyAtAStand
   rig.Frame(kDt);
   EXPECT_EQ(rig.hud.starterButton.size(), calls);  // the hidden HUD is not asked
   rig.Press(c::kStarter, kDt);
-  EXPECT_FALSE(links.IsCarStarting());
+  EXPECT_FALSE(world::CarDrive::IsCarStarting());
   EXPECT_EQ(rig.hud.Calls(light::kStarter), (std::vector<bool>{true, false}));
 }
 
@@ -414,7 +410,7 @@ TEST(VehicleVisualEffects, SteeringWheelRangeFromSensitivity) {
 TEST(VehicleVisualEffects, DriverSeatLookAroundFollowsTheFingerAndReturns) {
   CarRig rig;
   Woken(rig);
-  rig.hud.driverSeat = true;
+  rig.SetDriverSeatView(true);
   input::Input::HandleEvent(platform::TouchEvent{platform::TouchEvent::Phase::Began, 1, 100.f, 100.f});
   rig.Axis(c::kTouchX, 20.f);
   rig.Frames(3, kDt);
@@ -436,7 +432,7 @@ TEST(VehicleVisualEffects, DriverSeatLookAroundFollowsTheFingerAndReturns) {
   rig.Frame(kDt);
   EXPECT_FLOAT_EQ(rig.effects->OrbitViewX(), 0.f);
   // Outside the driver's seat nothing turns.
-  rig.hud.driverSeat = false;
+  rig.SetDriverSeatView(false);
   rig.Axis(c::kTouchX, 5.f);
   rig.Frames(3, kDt);
   EXPECT_FLOAT_EQ(rig.effects->OrbitViewX(), 0.f);
@@ -447,7 +443,7 @@ TEST(VehicleVisualEffects, LookAroundIsRelativeToTheCarWhateverWayItWasCreated) 
   rig.car->GetTransform().SetLocalEulerAngles({0.f, 90.f, 8.f});  // created turned and on a slope
   rig.Child("DriverView").GetTransform().SetLocalEulerAngles({5.f, 0.f, 0.f});
   Woken(rig);
-  rig.hud.driverSeat = true;
+  rig.SetDriverSeatView(true);
   for (int i = 0; i < 400; ++i) rig.Frame(kDt);  // no finger: the head rests at its own pose
   const glm::vec3 e = rig.Child("DriverView").GetTransform().LocalEulerAngles();
   EXPECT_NEAR(WrapDegrees(e.x), 5.f, 0.1);

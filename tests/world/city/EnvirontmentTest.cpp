@@ -2,12 +2,19 @@
 #include "world/city/EnvirontmentManager.h"
 #include "world/city/PlanarUVMap.h"
 
+#include "drive/GameManager.h"
 #include "engine/World.h"
 #include "flow/SceneManagement.h"
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
+#include "flow/Prefs.h"
+#include "platform/Preferences.h"
+#include "traffic/components/TrafficSpawner.h"
+#include "world/sky/DayNightCycles.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace world {
 namespace {
@@ -27,16 +34,34 @@ engine::GameObject& Renderable(engine::World& w, const char* name, engine::GameO
   return go;
 }
 
+// An environment scene in a drive: the drive's manager (with a traffic spawner template) is live
+// when the environment wakes, and so is the sky clock when `skyTime` is given (seconds).
 struct City {
+  platform::Preferences prefs;
   engine::World world;
   std::array<render::MaterialPtr, 4> mats;
   engine::Ref<EnvirontmentManager> manager;
+  engine::Ref<drive::GameManager> drive;
   engine::Ref<engine::GameObject> lamp, carLamp, roofObject;
   engine::Ref<engine::MeshRenderer> wall, board;
-  bool trafficHanded = false;
-  City(bool withLights) {
+  explicit City(bool withLights, std::optional<float> skyTime = std::nullopt) {
+    flow::Prefs::UseStore(&prefs);
     for (int i = 0; i < 4; ++i) mats[static_cast<size_t>(i)] = std::make_shared<render::Material>("Standard", "m" + std::to_string(i));
-    EnvirontmentManager::TrafficVolumeHandler() = [this](traffic::TrafficRoadNetwork* n) { trafficHanded = n != nullptr; };
+    world.RegisterTemplate("Spawner", [](engine::GameObject& root) {
+      root.SetActive(false);
+      root.AddComponent<traffic::TrafficSpawner>();
+    });
+    engine::GameObject& holder = world.CreateObject("GameManager");
+    holder.SetActive(false);
+    auto& gm = holder.AddComponent<drive::GameManager>();
+    gm.spawnerObj = "Spawner";
+    drive = &gm;
+    holder.SetActive(true);
+    if (skyTime) {
+      auto& sky = world.CreateObject("DayNightCycles").AddComponent<DayNightCycles>();
+      sky.daySpeed = 0;
+      sky.SetTimeImmediate(*skyTime);
+    }
     engine::GameObject& root = world.CreateObject("Environtment 1");
     root.SetActive(false);
     engine::GameObject& buildings = world.CreateObject("Buildings", &root.GetTransform());
@@ -70,13 +95,18 @@ struct City {
     manager = &m;
     root.SetActive(true);
   }
-  ~City() { EnvirontmentManager::TrafficVolumeHandler() = nullptr; }
+  ~City() { flow::Prefs::UseStore(nullptr); }
+  // The drive's manager took this environment's traffic manager for its spawner.
+  bool TrafficHanded() const {
+    const traffic::TrafficSpawner* spawner = drive ? drive->tsTrafficSpawner.Get() : nullptr;
+    return spawner && spawner->roadNetwork.Get() == manager->tsMainManager.Get();
+  }
 };
 
 TEST(EnvirontmentManager, HandsOverTrafficAndTakesTheDayLookOneFrameLater) {
   City city(true);
   EXPECT_EQ(EnvirontmentManager::Instance(), city.manager.Get());
-  EXPECT_TRUE(city.trafficHanded);
+  EXPECT_TRUE(city.TrafficHanded());
   EXPECT_EQ(city.manager->buildingRends.size(), 1u);  // the roof is tagged and keeps its look
   EXPECT_EQ(city.manager->cityLights.size(), 1u);
   EXPECT_EQ(city.manager->carLights.size(), 1u);
@@ -119,13 +149,11 @@ TEST(EnvirontmentManager, SkipsALightRemovedAfterCollection) {
 }
 
 TEST(EnvirontmentManager, NightAtWakeIsTakenFromTheSky) {
-  EnvirontmentManager::NightTimeQuery() = [] { return true; };
-  City city(true);
+  City city(true, 0.f);  // midnight
   city.world.Frame(1.f / 60.f);
   city.world.Frame(1.f / 60.f);
   EXPECT_EQ(city.wall->SharedMaterial(), city.mats[1]);
   EXPECT_TRUE(city.lamp->ActiveSelf());
-  EnvirontmentManager::NightTimeQuery() = nullptr;
 }
 
 TEST(PlanarUVMap, ProjectsSixteenRepeatsAcrossX) {

@@ -9,9 +9,13 @@
 #include <glm/geometric.hpp>
 #include <gtest/gtest.h>
 
+#include "drive/GameManager.h"
 #include "engine/World.h"
 #include "engine/render/RenderSettings.h"
+#include "flow/Prefs.h"
+#include "platform/Preferences.h"
 #include "profile/LogCapture.h"
+#include "world/sky/ISkyHud.h"
 
 namespace world {
 namespace {
@@ -33,7 +37,37 @@ void ExpectColor(render::Color a, render::Color b, float tol = 1e-3f) {
   EXPECT_NEAR(a.b, b.b, tol);
 }
 
+// The HUD's clock read-out, as the sky writes it.
+class ClockText final : public ISkyHud {
+ public:
+  std::string text;
+  ClockText() { ISkyHud::Register(*this); }
+  ~ClockText() { ISkyHud::Unregister(*this); }
+  ClockText(const ClockText&) = delete;
+  ClockText& operator=(const ClockText&) = delete;
+  void SetDayTimeText(std::string_view t) override { text = std::string(t); }
+};
+
+// On the raindrops of the player's car: records each time they are shown or hidden.
+class RainDropProbe : public engine::Behaviour {
+ public:
+  std::optional<bool>* shown = nullptr;
+  int* switches = nullptr;
+  void OnEnable() override { Record(true); }
+  void OnDisable() override { Record(false); }
+
+ private:
+  void Record(bool on) {
+    *shown = on;
+    ++*switches;
+  }
+};
+
 struct Sky {
+  ClockText hud;
+  // Written by the raindrops' probe, so they outlive the world.
+  std::optional<bool> carRainDrop;
+  int rainDropCalls = 0;
   engine::World world;
   engine::Ref<DayNightCycles> sky;
   engine::Ref<engine::Light> sun, moon;
@@ -41,9 +75,8 @@ struct Sky {
   render::MaterialPtr skyA = std::make_shared<render::Material>("Skybox/Blend", "skyA");
   render::MaterialPtr skyB = std::make_shared<render::Material>("Skybox/Blend", "skyB");
   render::MaterialPtr tree = std::make_shared<render::Material>("Nature/Tree", "tree");
-  std::optional<bool> carRainDrop;
-  int rainDropCalls = 0;
-  std::string hudText;
+  platform::Preferences prefs;
+  bool driving = false;
 
   explicit Sky(int daySpeed = 0, unsigned seed = 1) {
     engine::GameObject& go = world.CreateObject("DayNightCycles");
@@ -69,14 +102,27 @@ struct Sky {
     engine::GameObject& r = world.CreateObject("Rain");
     rain = &r;
     d.rainObject = &r;
-    d.setCarRainDrop = [this](bool s) {
-      carRainDrop = s;
-      ++rainDropCalls;
-    };
-    d.dayTimeText = [this](std::string_view t) { hudText = std::string(t); };
     sky = &d;
     go.SetActive(true);
     d.Seed(seed);
+  }
+  ~Sky() {
+    if (driving) flow::Prefs::UseStore(nullptr);
+  }
+  // A drive's manager driving a car whose last child holds its raindrops (hidden at the start).
+  void Drive() {
+    driving = true;
+    flow::Prefs::UseStore(&prefs);
+    engine::GameObject& car = world.CreateObject("Police Car");
+    engine::GameObject& drops = world.CreateObject("RainDrops", &car.GetTransform());
+    drops.SetActive(false);
+    auto& probe = drops.AddComponent<RainDropProbe>();
+    probe.shown = &carRainDrop;
+    probe.switches = &rainDropCalls;
+    engine::GameObject& holder = world.CreateObject("GameManager");
+    holder.SetActive(false);
+    holder.AddComponent<drive::GameManager>().carPlayerTrans = car;
+    holder.SetActive(true);
   }
   DayNightCycles& S() { return *sky; }
   render::Color Tint() const { return sky->skyboxMat->GetColor("_Tint"); }
@@ -116,7 +162,7 @@ TEST(DayNightCycles, HudTimeShowsHoursAndMinutes) {
   for (const Case& c : cases) EXPECT_EQ(DayNightCycles::FormatDayTime(c.t), c.text);
   Sky s;
   s.Frames(1);
-  EXPECT_EQ(s.hudText, "07:00");
+  EXPECT_EQ(s.hud.text, "07:00");
 }
 
 // The blend into a phase starts from the phase before it: the morning's from the night's.
@@ -272,6 +318,7 @@ TEST(DayNightCycles, RainComesDarkensFlashesAndClears) {
   for (unsigned seed : {1u, 7u, 12345u}) {
     SCOPED_TRACE(seed);
     Sky s(0, seed);
+    s.Drive();
     const float dry = s.S().RandRainTime();
     const float wet = s.S().RandRainCountTime();
     EXPECT_GE(dry, 120.f);
@@ -402,11 +449,11 @@ TEST(DayNightCycles, CityLightsSwitchAtTheEndOfEachBlend) {
   EXPECT_FALSE(city.lamp->ActiveSelf());
   s.Frames(3);
   EXPECT_TRUE(city.lamp->ActiveSelf());
-  EXPECT_TRUE(EnvirontmentManager::NightTimeQuery()());
+  EXPECT_TRUE(DayNightCycles::Instance()->IsNightTime());  // what an environment asks when it wakes
   s.S().ChangeTimeAndSkyboxColors(25200.f);  // morning
   s.Frames(305);
   EXPECT_FALSE(city.lamp->ActiveSelf());
-  EXPECT_FALSE(EnvirontmentManager::NightTimeQuery()());
+  EXPECT_FALSE(DayNightCycles::Instance()->IsNightTime());
 }
 
 TEST(DayNightCycles, MissingPiecesAreSkippedWithALogLine) {

@@ -32,15 +32,13 @@ class SkyTrees : public ::testing::Test {
 
   void SetUp() override {
     content::maps::RegisterEnvironmentScenes(world);
-    // No traffic in this test: an arriving environment asks for none.
-    EnvirontmentManager::TrafficVolumeHandler() = [](traffic::TrafficRoadNetwork*) {};
+    // No drive in this test: an arriving environment hands its traffic to no one.
     SkyRigOptions options;
     options.daySpeed = 0;
     options.treeMaterial = content::maps::TreeMaterial();
     rig = BuildDriveSky(world, options);
     ASSERT_TRUE(rig.sky);
   }
-  void TearDown() override { EnvirontmentManager::TrafficVolumeHandler() = nullptr; }
 
   void Frames(int n) {
     for (int i = 0; i < n; ++i) world.Frame(kDt);

@@ -11,6 +11,18 @@
 namespace content::maps {
 namespace {
 
+// The materials' own colours (the vertex colours of what they cover are in MapPalette).
+constexpr render::Color32 kPaneByDay{92, 118, 140, 255};
+constexpr render::Color32 kPaneSkyByDay{150, 175, 195, 255};   // sky reflected at the top of the pane
+constexpr render::Color32 kPaneLitAtNight{255, 214, 140, 255};
+constexpr render::Color32 kPaneDarkAtNight{30, 36, 52, 255};
+constexpr int kWallGreyByDay = 245, kWallGreyAtNight = 48;
+const render::Color kLightPoolTint{0.86f, 0.64f, 0.4f, 1.f};
+const render::Color kLampGlow{1.f, 0.8f, 0.5f, 1.f};
+const render::Color kDullSpecular{0.08f, 0.08f, 0.08f, 1.f};
+const render::Color kMetalSpecular{0.3f, 0.3f, 0.3f, 1.f};
+const render::Color kBillboardAtNight{1.f, 1.f, 1.f, 1.f};
+
 uint32_t Hash(uint32_t x) {
   x ^= x >> 16;
   x *= 0x7feb352du;
@@ -35,11 +47,11 @@ render::TexturePtr WindowTexture(bool night) {
       bool window = (x % 16) >= 3 && (x % 16) <= 12 && y >= 9 && y <= 25;
       render::Color32 c;
       if (!night) {
-        c = window ? render::Color32{92, 118, 140, 255} : Grey(245);
-        if (window && y > 22) c = {150, 175, 195, 255};  // sky reflected at the top of the pane
+        c = window ? kPaneByDay : Grey(kWallGreyByDay);
+        if (window && y > 22) c = kPaneSkyByDay;
       } else {
         bool lit = Hash(static_cast<uint32_t>(x / 16 + 7)) % 3 != 0;
-        c = window ? (lit ? render::Color32{255, 214, 140, 255} : render::Color32{30, 36, 52, 255}) : Grey(48);
+        c = window ? (lit ? kPaneLitAtNight : kPaneDarkAtNight) : Grey(kWallGreyAtNight);
       }
       tex->SetPixel(x, y, c);
     }
@@ -64,12 +76,12 @@ render::MaterialPtr Make(std::string_view key) {
     auto m = std::make_shared<render::Material>("Particles/Additive", k);
     // The particles' soft dot: a round patch of light, brightest in the middle.
     m->SetMainTexture(engine::ParticleSystem::SoftDotTexture(64));
-    m->SetColor("_TintColor", {0.86f, 0.64f, 0.4f, 1.f});
+    m->SetColor("_TintColor", kLightPoolTint);
     return m;
   }
   if (k == "Glow") {
     auto m = std::make_shared<render::Material>("Unlit/Color", k);
-    m->SetMainColor({1.f, 0.8f, 0.5f, 1.f});
+    m->SetMainColor(kLampGlow);
     return m;
   }
   // Every tree, bush and tea row of every map shares the one tree material the sky tints.
@@ -80,7 +92,7 @@ render::MaterialPtr Make(std::string_view key) {
   const bool matte = k == "Terrain" || k == "Pavement" || k == "Kerb" || k == "Roof" || k == "Concrete";
   auto m = std::make_shared<render::Material>(matte ? "Mobile/Diffuse" : "Standard", k);
   m->SetFloat("_Glossiness", 0.15f);
-  m->SetColor("_SpecColor", {0.08f, 0.08f, 0.08f, 1.f});
+  m->SetColor("_SpecColor", kDullSpecular);
   if (k == "Building") {
     m->SetMainTexture(WindowTexture(false));
     m->SetFloat("_Glossiness", 0.35f);
@@ -93,7 +105,7 @@ render::MaterialPtr Make(std::string_view key) {
     m->SetFloat("_Glossiness", 0.3f);
   } else if (k == "Metal" || k == "Toll" || k == "GasStation") {
     m->SetFloat("_Glossiness", 0.5f);
-    m->SetColor("_SpecColor", {0.3f, 0.3f, 0.3f, 1.f});
+    m->SetColor("_SpecColor", kMetalSpecular);
   }
   return m;
 }
@@ -140,7 +152,7 @@ render::MaterialPtr BillboardNightMaterial() {
   auto it = lib.find("BillboardNight");
   if (it != lib.end()) return it->second;
   auto m = std::make_shared<render::Material>("Unlit/Color", "BillboardNight");
-  m->SetMainColor({1.f, 1.f, 1.f, 1.f});
+  m->SetMainColor(kBillboardAtNight);
   lib.emplace("BillboardNight", m);
   return m;
 }

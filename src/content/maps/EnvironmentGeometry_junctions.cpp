@@ -1,0 +1,105 @@
+// The generator's junctions: asphalt discs and bend joints, zebra crossings and signal poles,
+// roundabouts with their islands and the monument.
+#include "content/maps/EnvironmentGeometry_local.h"
+
+namespace content::maps::detail {
+
+void Generator::Junctions() {
+  for (const LayoutJunction& j : m_layout.junctions) {
+    if (j.ringPoint || j.radius <= 0.f) continue;
+    MeshData& m = Mesh(Layer::Road, "Asphalt", j.centre);
+    if (j.arms.size() == 2) {
+      // A bend joint: join the two road ends edge to edge.
+      glm::vec3 ends[2][2];
+      for (int a = 0; a < 2; ++a) {
+        const LayoutRoad& road = m_layout.roads[static_cast<size_t>(j.arms[static_cast<size_t>(a)].road)];
+        bool start = j.arms[static_cast<size_t>(a)].atStart;
+        glm::vec3 p = start ? road.centre.front() : road.centre.back();
+        glm::vec3 dir = start ? Flat(road.centre[1] - road.centre[0])
+                              : Flat(road.centre.back() - road.centre[road.centre.size() - 2]);
+        glm::vec3 r = RightOf(dir);
+        float left = -(road.median * 0.5f + static_cast<float>(road.lanesForward) * road.laneWidth);
+        float right = road.median * 0.5f + static_cast<float>(road.lanesBackward) * road.laneWidth;
+        ends[a][0] = p + r * left;
+        ends[a][1] = p + r * right;
+        if (start) std::swap(ends[a][0], ends[a][1]);
+      }
+      // ends[a][0] is on the same side for both arms now when both are read as arriving.
+      glm::vec3 up(0, 0.03f, 0);
+      AddUpQuad(m, ends[0][0] + up, ends[0][1] + up, ends[1][0] + up, ends[1][1] + up, m_pal.asphalt);
+      continue;
+    }
+    const int sides = 20;
+    for (int i = 0; i < sides; ++i) {
+      float a0 = 2.f * kPi * static_cast<float>(i) / sides, a1 = 2.f * kPi * static_cast<float>(i + 1) / sides;
+      glm::vec3 c = j.centre + glm::vec3(0, 0.025f, 0);
+      m.AddTriangle(c, c + glm::vec3(std::cos(a1), 0, std::sin(a1)) * j.radius,
+                    c + glm::vec3(std::cos(a0), 0, std::sin(a0)) * j.radius, m_pal.asphalt);
+    }
+    if (j.signals) SignalJunction(j);
+  }
+  for (const LayoutRoundabout& r : m_layout.roundabouts) Roundabout(r);
+}
+
+void Generator::SignalJunction(const LayoutJunction& j) {
+  MeshData& marks = Mesh(Layer::Road, "Marking", j.centre);
+  MeshData& poles = Mesh(Layer::SideObject, "Metal", j.centre);
+  for (size_t a = 0; a < j.arms.size(); ++a) {
+    const LayoutRoad& road = m_layout.roads[static_cast<size_t>(j.arms[a].road)];
+    bool start = j.arms[a].atStart;
+    glm::vec3 p = start ? road.centre.front() : road.centre.back();
+    glm::vec3 out = start ? Flat(road.centre[1] - road.centre[0]) : Flat(road.centre[road.centre.size() - 2] - road.centre.back());
+    glm::vec3 r = RightOf(out);
+    float hw = road.HalfWidth();
+    // Zebra crossing across the arm.
+    for (float o = -hw + 0.5f; o < hw - 0.3f; o += 1.2f) {
+      glm::vec3 a0 = p + r * o + out * 1.f + glm::vec3(0, 0.045f, 0);
+      AddUpQuad(marks, a0, a0 + r * 0.6f, a0 + r * 0.6f + out * 3.f, a0 + out * 3.f, m_pal.marking);
+    }
+    // Signal pole on the left kerb of the arriving traffic (drivers keep left).
+    int approach = a < j.approachOfArm.size() ? j.approachOfArm[a] : -1;
+    if (approach < 0) continue;
+    glm::vec3 arrive = -out;
+    glm::vec3 base = p + RightOf(arrive) * (-(hw + 1.2f)) + out * 4.5f;
+    poles.AddPrism(base, 0.12f, 5.5f, 4, m_pal.signalPole, false);
+    poles.AddBox(base + glm::vec3(0, 4.2f, 0), {0.45f, 1.3f, 0.35f}, YawOf(arrive), m_pal.signalHousing, 0.f);
+    m_out.signalHeads.push_back({j.signalIndex, approach, base + glm::vec3(0, 4.85f, 0) - arrive * 0.2f, YawOf(arrive)});
+  }
+}
+
+void Generator::Roundabout(const LayoutRoundabout& r) {
+  MeshData& asphalt = Mesh(Layer::Road, "Asphalt", r.centre);
+  MeshData& kerb = Mesh(Layer::Road, "Kerb", r.centre);
+  const float outer = r.islandRadius + r.ringWidth + 14.f;
+  const int sides = 48;
+  for (int i = 0; i < sides; ++i) {
+    float a0 = 2.f * kPi * static_cast<float>(i) / sides, a1 = 2.f * kPi * static_cast<float>(i + 1) / sides;
+    glm::vec3 d0(std::cos(a0), 0, std::sin(a0)), d1(std::cos(a1), 0, std::sin(a1));
+    glm::vec3 c = r.centre + glm::vec3(0, 0.025f, 0);
+    AddUpQuad(asphalt, c + d0 * r.islandRadius, c + d0 * outer, c + d1 * outer, c + d1 * r.islandRadius, m_pal.asphalt);
+    glm::vec3 top = r.centre + glm::vec3(0, 0.3f, 0);
+    kerb.AddTriangle(top, top + d1 * r.islandRadius, top + d0 * r.islandRadius, m_pal.median);
+    kerb.AddQuad(c + d1 * r.islandRadius, c + d0 * r.islandRadius, top + d0 * r.islandRadius, top + d1 * r.islandRadius,
+                 m_pal.kerb);
+  }
+  if (!r.monument) return;
+  // The national monument: a stepped plinth, a tapering white obelisk, a gilded flame.
+  MeshData& m = Mesh(Layer::SideObject, "Monument", r.centre);
+  glm::vec3 base = r.centre + glm::vec3(0, 0.3f, 0);
+  m.AddBox(base, {20.f, 1.2f, 20.f}, 0.f, m_pal.monumentPlinth);
+  m.AddBox(base + glm::vec3(0, 1.2f, 0), {14.f, 5.f, 14.f}, 0.f, m_pal.monumentBase);
+  const float y0 = 6.2f, y1 = 62.f;
+  const float r0 = 3.2f, r1 = 1.9f;
+  glm::vec3 b = base + glm::vec3(0, y0, 0);
+  for (int i = 0; i < 4; ++i) {
+    float a0 = kPi * 0.5f * static_cast<float>(i) + kPi * 0.25f, a1 = a0 + kPi * 0.5f;
+    glm::vec3 d0(std::cos(a0), 0, std::sin(a0)), d1(std::cos(a1), 0, std::sin(a1));
+    m.AddQuad(b + d1 * r0 * 1.41f, b + d0 * r0 * 1.41f, b + d0 * r1 * 1.41f + glm::vec3(0, y1 - y0, 0),
+              b + d1 * r1 * 1.41f + glm::vec3(0, y1 - y0, 0), m_pal.monumentShaft);
+  }
+  m.AddBox(base + glm::vec3(0, y1, 0), {6.5f, 2.f, 6.5f}, 0.f, m_pal.monumentTop);
+  m.AddCone(base + glm::vec3(0, y1 + 2.f, 0), 1.6f, 6.5f, 6, m_pal.gold);
+  m_out.boxes.push_back({base + glm::vec3(0, 3.f, 0), {10.f, 3.f, 10.f}, 0.f});
+}
+
+}  // namespace content::maps::detail
