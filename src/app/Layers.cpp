@@ -14,6 +14,7 @@
 #include "input/Input.h"
 #include "profile/ProfileManagers.h"
 #include "traffic/components/TrafficSpawner.h"
+#include "vehicle/PlayerTag.h"
 #include "world/sky/DayNightCycles.h"
 
 namespace app {
@@ -30,14 +31,12 @@ class InputSnapshotSystem final : public engine::ISystem {
   float frameTime = 1.f / 60.f;  // s
 };
 
-constexpr const char* kPlayerTag = "Player";
-
 // The object a teleport moves: the simulated body the "Player" tag belongs to. A car carries the
 // tag on its body collider below the root, and the drive keeps parked cars that are tagged too,
 // so a tagged object under a moving (not kinematic) body wins over one under a kinematic body.
 engine::GameObject* PlayerToMove(engine::World& world) {
   engine::GameObject* fallback = nullptr;
-  for (engine::GameObject* tagged : world.FindObjectsWithTag(kPlayerTag)) {
+  for (engine::GameObject* tagged : world.FindObjectsWithTag(vehicle::kPlayerTag)) {
     engine::GameObject* owner = tagged;
     for (engine::Transform* t = &tagged->GetTransform(); t; t = t->Parent()) {
       if (t->GetGameObject().GetComponent<engine::Rigidbody>()) {
@@ -54,7 +53,7 @@ engine::GameObject* PlayerToMove(engine::World& world) {
 
 platform::Status Teleport(engine::World& world, glm::vec3 position, std::optional<float> headingDegrees) {
   engine::GameObject* player = PlayerToMove(world);
-  if (!player) return platform::Error{fmt::format("no active object tagged \"{}\"", kPlayerTag)};
+  if (!player) return platform::Error{fmt::format("no active object tagged \"{}\"", vehicle::kPlayerTag)};
   engine::Transform& t = player->GetTransform();
   const glm::quat rotation = headingDegrees ? glm::angleAxis(glm::radians(*headingDegrees), glm::vec3(0.f, 1.f, 0.f))
                                             : t.Rotation();

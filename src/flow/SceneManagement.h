@@ -2,7 +2,7 @@
 // SceneManagement: every scene change of the game, behind one loading screen with a progress bar
 // and a percentage, with the game clock stopped while it works. Sits on a persistent object of the
 // start-up scene, with the loading screen under it; when it wakes it opens the main menu.
-//   SceneManagement::Instance()->StartLoadingLevel("Escort Mode", LoadMode::SCENEENVI, 1, 0);
+//   SceneManagement::Instance()->StartLoadingLevel(kEscortModeScene, LoadMode::SCENEENVI, 1, 0);
 // A change asked for while another is under way waits for it and then runs (it is logged), so
 // scenes are never loaded twice by overlapping requests.
 #include <deque>
@@ -13,6 +13,7 @@
 #include "engine/Ref.h"
 #include "engine/Scene.h"
 #include "flow/LoadMode.h"
+#include "profile/SceneNames.h"
 
 namespace engine {
 class GameObject;
@@ -25,11 +26,12 @@ class Slider;
 
 namespace flow {
 
-// Scene names; environment scenes are kEnvirontmentPrefix + a decimal index.
-inline constexpr std::string_view kInitializeMenuScene = "Initialize Menu";
-inline constexpr std::string_view kMainMenuScene = "Main Menu";
-inline constexpr std::string_view kEscortModeScene = "Escort Mode";
-inline constexpr std::string_view kEnvirontmentPrefix = "Environtment ";
+// Scene names (profile/SceneNames.h); environment scenes are kEnvirontmentPrefix + a decimal index.
+using profile::kInitializeMenuScene;
+using profile::kMainMenuScene;
+using profile::kEscortModeScene;
+using profile::kFreeModeScene;
+using profile::kEnvirontmentPrefix;
 std::string EnvirontmentSceneName(int index);
 
 // Loading-screen messages.

@@ -6,11 +6,12 @@
 #include "flow/IDriveManager.h"
 #include "flow/IEnvironmentSky.h"
 #include "flow/SceneManagement.h"
+#include "vehicle/PlayerTag.h"
 
 namespace flow {
 
 void TriggerLoadScene::OnTriggerEnter(engine::Collider& other) {
-  if (m_isLoading || !other.GetGameObject().CompareTag(kPlayerTag)) return;
+  if (m_isLoading || !other.GetGameObject().CompareTag(vehicle::kPlayerTag)) return;
   m_isLoading = true;
   if (IDriveManager* drive = IDriveManager::Instance()) drive->DestroyTrafficManager();
   if (IEnvironmentSky* sky = IEnvironmentSky::Instance()) sky->ChangeSkybox(loadIndex);

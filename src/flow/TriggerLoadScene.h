@@ -11,8 +11,6 @@ namespace flow {
 
 class TriggerLoadScene : public engine::Behaviour {
  public:
-  static constexpr const char* kPlayerTag = "Player";
-
   int loadIndex = 0;    // environment to load
   int unloadIndex = 0;  // environment to unload; 0 or less for none
 

@@ -5,6 +5,7 @@
 #include "platform/App.h"
 #include "platform/Log.h"
 #include "profile/DataManager.h"
+#include "profile/SceneNames.h"
 
 namespace profile {
 

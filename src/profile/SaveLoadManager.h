@@ -3,7 +3,6 @@
 // release, or saving the default profile on a first start) and writes it whenever a part of the
 // game starts ISaveGame. Sits on a persistent object of the start-up scene, after DataManager.
 // A second copy destroys its own object when it wakes.
-#include <string_view>
 
 #include "engine/Component.h"
 #include "engine/Ref.h"
@@ -13,9 +12,6 @@ namespace profile {
 
 class SaveLoadManager : public engine::Behaviour, public SaveGameFiles {
  public:
-  static constexpr std::string_view kInitializeMenuScene = "Initialize Menu";
-  static constexpr std::string_view kMainMenuScene = "Main Menu";
-
   static SaveLoadManager* Instance() { return s_instance.Get(); }
 
   void Awake() override;

@@ -20,6 +20,7 @@
 #include "flow/PrefKeys.h"
 #include "flow/Prefs.h"
 #include "ui/HudButtonImage.h"
+#include "ui/HudSlots.h"
 #include "ui/HudTexts.h"
 
 namespace ui {
@@ -31,7 +32,6 @@ using engine::Ref;
 using glm::vec2;
 namespace ctl = input::controls;
 
-constexpr int kUIObjectCount = 28;
 constexpr float kButton = 104.f;  // canvas units, a round equipment button
 constexpr float kGap = 14.f;
 
@@ -157,10 +157,10 @@ UIManager& BuildDriveHud(GameObject& canvasRoot) {
     canvas->scaling.referenceResolution = kHudReference;
   }
   UIManager& hud = canvasRoot.AddComponent<UIManager>();
-  hud.UIObjects.resize(kUIObjectCount);
-  auto group = [&](int index, const std::string& name, vec2 anchor, vec2 offset, vec2 size) -> GameObject& {
+  hud.UIObjects.resize(SlotCount<HudObject>());
+  auto group = [&](HudObject slot, const std::string& name, vec2 anchor, vec2 offset, vec2 size) -> GameObject& {
     GameObject& go = gui::CreateUIObject(name, canvasRoot, anchor, offset, size);
-    hud.UIObjects[static_cast<size_t>(index)] = go;
+    hud.UIObjects[SlotIndex(slot)] = go;
     return go;
   };
 
@@ -174,14 +174,14 @@ UIManager& BuildDriveHud(GameObject& canvasRoot) {
   hud.claxonSprites = {"horn", "horn"};
   hud.spionSprites = {"mirror", "mirror"};
   hud.showHideSprites = {"eye", "eye_off"};
-  hud.uiImages.resize(17);
-  hud.uiImagesDB.resize(6);
-  auto image = [&](int index, HudButtonImage& img) { hud.uiImages[static_cast<size_t>(index)] = &img; };
+  hud.uiImages.resize(SlotCount<HudImage>());
+  hud.uiImagesDB.resize(SlotCount<HudLamp>());
+  auto image = [&](HudImage slot, HudButtonImage& img) { hud.uiImages[SlotIndex(slot)] = &img; };
 
   // ---- the dashboard cluster (bottom centre); created first so panels draw over it
-  GameObject& mainPanel = group(7, std::string(hudobj::kDashboardPanel), {0.5f, 1.f}, {0.f, -6.f}, kDashboardPanelSize);
+  GameObject& mainPanel = group(HudObject::DashboardPanel, std::string(hudobj::kDashboardPanel), {0.5f, 1.f}, {0.f, -6.f}, kDashboardPanelSize);
   GameObject& textPanel =
-      group(8, std::string(hudobj::kDashboardTextPanel), {0.5f, 1.f}, {0.f, -6.f}, kDashboardPanelSize);
+      group(HudObject::DashboardTextPanel, std::string(hudobj::kDashboardTextPanel), {0.5f, 1.f}, {0.f, -6.f}, kDashboardPanelSize);
   hud.UIMainPanel = mainPanel;
   hud.UITextPanel = textPanel;
   Gauge fuel = MakeGauge("FuelGauge", mainPanel, "dial_fuel", {-400.f, 40.f}, 240.f, -50.f,
@@ -194,16 +194,24 @@ UIManager& BuildDriveHud(GameObject& canvasRoot) {
   lamps.GetTransform().SetLocalScale(glm::vec3(0.8f));
   {
     // Left signal, hazard, siren on the left of the speed dial; wiper, head lamps, right signal on its right.
-    const char* sprites[6] = {"signal_left", "signal_right", "hazard", "siren", "wipers", "headlamp_off"};
-    const float xs[6] = {-300.f, 300.f, -250.f, -200.f, 200.f, 250.f};
-    for (int i = 0; i < 6; ++i) {
-      gui::Image& lamp = gui::CreateImage(std::string("DashboardLamp ") + sprites[i], lamps, sprites[i],
-                                          {0.5f, 0.5f}, {xs[i], 0.f}, {44.f, 44.f});
+    struct LampSpot {
+      HudLamp slot;
+      const char* sprite;
+      float x;
+    };
+    const LampSpot spots[] = {{HudLamp::SeinL, "signal_left", -300.f}, {HudLamp::SeinR, "signal_right", 300.f},
+                              {HudLamp::Hazard, "hazard", -250.f},     {HudLamp::Sirine, "siren", -200.f},
+                              {HudLamp::Wiper, "wipers", 200.f},       {HudLamp::Light, "headlamp_off", 250.f}};
+    for (const LampSpot& spot : spots) {
+      gui::Image& lamp = gui::CreateImage(std::string("DashboardLamp ") + spot.sprite, lamps, spot.sprite,
+                                          {0.5f, 0.5f}, {spot.x, 0.f}, {44.f, 44.f});
       lamp.color = kLampOff;
       lamp.raycastTarget = false;
-      hud.uiImagesDB[static_cast<size_t>(i)] = &lamp;
+      hud.uiImagesDB[SlotIndex(spot.slot)] = &lamp;
     }
   }
+  // In HudGauge order; the gauge groups are followed by the lamp row.
+  static_assert(SlotIndex(HudGauge::Fuel) == 0 && SlotIndex(HudGauge::Gear) == 1 && SlotIndex(HudGauge::Speed) == 2);
   hud.dashboardObjs = {*fuel.group, *gear.group, *speed.group, lamps};
   hud.dashboardText = {fuel.text, gear.text, speed.text};
   hud.dashboardTrans = {*fuel.needle, *gear.needle, *speed.needle};
@@ -212,7 +220,7 @@ UIManager& BuildDriveHud(GameObject& canvasRoot) {
 
   // ---- top left: coins, rank, mode, reset
   {
-    GameObject& stats = group(1, "StatsPanel", {0.f, 0.f}, {24.f, 20.f}, {380.f, 124.f});
+    GameObject& stats = group(HudObject::StatsPanel, "StatsPanel", {0.f, 0.f}, {24.f, 20.f}, {380.f, 124.f});
     gui::Image& bg = stats.AddComponent<gui::Image>();
     bg.sprite = "panel";
     bg.type = gui::Image::Type::Sliced;
@@ -227,12 +235,12 @@ UIManager& BuildDriveHud(GameObject& canvasRoot) {
                             {344.f, 40.f}, gui::HorizontalAlign::Left);
     rank.color = kSubtle;
     hud.playerStatTexts = {coins, rank};
-    GameObject& mode = group(2, "ModeGroup", {0.f, 0.f}, {28.f, 150.f}, {380.f, 40.f});
+    GameObject& mode = group(HudObject::ModeGroup, "ModeGroup", {0.f, 0.f}, {28.f, 150.f}, {380.f, 40.f});
     gui::Text& modeText =
         Label(std::string(hudobj::kModeText), mode, "", 26.f, {0.f, 0.f}, {0.f, 0.f}, {380.f, 40.f}, gui::HorizontalAlign::Left);
     hud.modeTexts.push_back(modeText);
-    GameObject& reset = group(3, "ResetGroup", {0.f, 0.f}, {24.f, 204.f}, {kButton, kButton});
-    image(10, ControlButton("ResetButton", reset, "reset", ctl::kReset, {0.f, 0.f}, {0.f, 0.f}));
+    GameObject& reset = group(HudObject::ResetGroup, "ResetGroup", {0.f, 0.f}, {24.f, 204.f}, {kButton, kButton});
+    image(HudImage::Reset, ControlButton("ResetButton", reset, "reset", ctl::kReset, {0.f, 0.f}, {0.f, 0.f}));
   }
 
   // ---- top centre: the equipment row
@@ -244,8 +252,8 @@ UIManager& BuildDriveHud(GameObject& canvasRoot) {
       x += w + kGap;
       return centre;
     };
-    GameObject& siren = group(0, "SirineGroup", {0.5f, 0.f}, {0.f, 24.f}, {0.f, 0.f});
-    image(7, ControlButton("SirineButton", siren, "siren", ctl::kSirine, {0.5f, 0.f}, {next(kButton), 0.f}));
+    GameObject& siren = group(HudObject::SirineGroup, "SirineGroup", {0.5f, 0.f}, {0.f, 24.f}, {0.f, 0.f});
+    image(HudImage::Sirine, ControlButton("SirineButton", siren, "siren", ctl::kSirine, {0.5f, 0.f}, {next(kButton), 0.f}));
     const std::string_view tones[3] = {ctl::kClaxon1, ctl::kClaxon2, ctl::kClaxon3};
     for (int i = 0; i < 3; ++i) {
       HudButtonImage& tone = ControlButton("Claxon" + std::to_string(i + 1) + "Button", siren, "", tones[i],
@@ -254,46 +262,46 @@ UIManager& BuildDriveHud(GameObject& canvasRoot) {
       Label("Claxon" + std::to_string(i + 1) + "Label", tone.GetGameObject(), std::to_string(i + 1), 34.f,
             {0.5f, 0.5f}, {0.f, 0.f}, {small, small});
     }
-    GameObject& lamp = group(16, "LampGroup", {0.5f, 0.f}, {0.f, 24.f}, {0.f, 0.f});
-    image(8, ControlButton("LightButton", lamp, "headlamp_off", ctl::kLight, {0.5f, 0.f}, {next(kButton), 0.f}));
-    GameObject& signals = group(17, "SignalGroup", {0.5f, 0.f}, {0.f, 24.f}, {0.f, 0.f});
-    image(4, ControlButton("SeinLeftButton", signals, "signal_left", ctl::kSeinLeft, {0.5f, 0.f}, {next(kButton), 0.f}));
-    image(6, ControlButton("HazardButton", signals, "hazard", ctl::kHazard, {0.5f, 0.f}, {next(kButton), 0.f}));
-    image(5, ControlButton("SeinRightButton", signals, "signal_right", ctl::kSeinRight, {0.5f, 0.f}, {next(kButton), 0.f}));
-    GameObject& wiper = group(18, "WiperGroup", {0.5f, 0.f}, {0.f, 24.f}, {0.f, 0.f});
-    image(9, ControlButton("WiperButton", wiper, "wipers", ctl::kWiper, {0.5f, 0.f}, {next(kButton), 0.f}));
-    GameObject& mirror = group(19, "SpionGroup", {0.5f, 0.f}, {0.f, 24.f}, {0.f, 0.f});
+    GameObject& lamp = group(HudObject::LampGroup, "LampGroup", {0.5f, 0.f}, {0.f, 24.f}, {0.f, 0.f});
+    image(HudImage::Light, ControlButton("LightButton", lamp, "headlamp_off", ctl::kLight, {0.5f, 0.f}, {next(kButton), 0.f}));
+    GameObject& signals = group(HudObject::SignalGroup, "SignalGroup", {0.5f, 0.f}, {0.f, 24.f}, {0.f, 0.f});
+    image(HudImage::SeinL, ControlButton("SeinLeftButton", signals, "signal_left", ctl::kSeinLeft, {0.5f, 0.f}, {next(kButton), 0.f}));
+    image(HudImage::Hazard, ControlButton("HazardButton", signals, "hazard", ctl::kHazard, {0.5f, 0.f}, {next(kButton), 0.f}));
+    image(HudImage::SeinR, ControlButton("SeinRightButton", signals, "signal_right", ctl::kSeinRight, {0.5f, 0.f}, {next(kButton), 0.f}));
+    GameObject& wiper = group(HudObject::WiperGroup, "WiperGroup", {0.5f, 0.f}, {0.f, 24.f}, {0.f, 0.f});
+    image(HudImage::Wiper, ControlButton("WiperButton", wiper, "wipers", ctl::kWiper, {0.5f, 0.f}, {next(kButton), 0.f}));
+    GameObject& mirror = group(HudObject::SpionGroup, "SpionGroup", {0.5f, 0.f}, {0.f, 24.f}, {0.f, 0.f});
     HudButtonImage& spion = ControlButton("SpionButton", mirror, "mirror", ctl::kSpion, {0.5f, 0.f}, {next(kButton), 0.f});
-    image(15, spion);
+    image(HudImage::Spion, spion);
     // Offered in the driver's-seat view only.
     spion.GetGameObject().SetActive(false);
   }
 
   // ---- top right: menu, clock, camera views, show/hide
   {
-    GameObject& menu = group(4, "MenuGroup", {1.f, 0.f}, {-24.f, 24.f}, {kButton, kButton});
+    GameObject& menu = group(HudObject::MenuGroup, "MenuGroup", {1.f, 0.f}, {-24.f, 24.f}, {kButton, kButton});
     HudButtonImage& menuImage = ControlButton(std::string(hudobj::kMenuButton), menu, "menu", "", {0.f, 0.f}, {0.f, 0.f});
     menuImage.GetGameObject().AddComponent<gui::Button>().onClick.AddListener([ref = Ref<UIManager>(hud)] {
       if (UIManager* h = ref.Get()) h->ShowHideMainMenu();
     });
-    GameObject& clock = group(5, "ClockGroup", {1.f, 0.f}, {-24.f - kButton - kGap, 24.f}, {kButton, kButton});
+    GameObject& clock = group(HudObject::ClockGroup, "ClockGroup", {1.f, 0.f}, {-24.f - kButton - kGap, 24.f}, {kButton, kButton});
     HudButtonImage& clockImage =
         ControlButton(std::string(hudobj::kClockButton), clock, "clock", "", {0.f, 0.f}, {0.f, 0.f});
     clockImage.GetGameObject().AddComponent<gui::Button>().onClick.AddListener([ref = Ref<UIManager>(hud)] {
       if (UIManager* h = ref.Get()) h->ShowHideClockMode();
     });
-    GameObject& camera = group(6, "CameraGroup", {1.f, 0.f}, {-24.f - kButton - kGap, 24.f + kButton + kGap},
+    GameObject& camera = group(HudObject::CameraGroup, "CameraGroup", {1.f, 0.f}, {-24.f - kButton - kGap, 24.f + kButton + kGap},
                                {kButton, kButton + 44.f});
-    image(2, ControlButton("CameraButton", camera, "camera", ctl::kCamera, {0.5f, 0.f}, {0.f, 0.f}));
+    image(HudImage::Camera, ControlButton("CameraButton", camera, "camera", ctl::kCamera, {0.5f, 0.f}, {0.f, 0.f}));
     hud.cameraModeText = &Label(std::string(hudobj::kCameraModeText), camera, "1/5", 30.f, {0.5f, 1.f},
                                 {0.f, 0.f}, {kButton, 40.f});
-    GameObject& showHide = group(11, "ShowHideGroup", {1.f, 0.f}, {-24.f, 24.f + kButton + kGap}, {kButton, kButton});
-    image(11, ControlButton("ShowHideButton", showHide, "eye", ctl::kShowHideUI, {0.f, 0.f}, {0.f, 0.f}));
+    GameObject& showHide = group(HudObject::ShowHideGroup, "ShowHideGroup", {1.f, 0.f}, {-24.f, 24.f + kButton + kGap}, {kButton, kButton});
+    image(HudImage::ShowHide, ControlButton("ShowHideButton", showHide, "eye", ctl::kShowHideUI, {0.f, 0.f}, {0.f, 0.f}));
   }
 
   // ---- driver's-seat look-around pad (centre of the screen, behind the controls)
   {
-    GameObject& pad = group(12, "LookPad", {0.5f, 0.5f}, {0.f, -60.f}, {900.f, 420.f});
+    GameObject& pad = group(HudObject::LookPad, "LookPad", {0.5f, 0.5f}, {0.f, -60.f}, {900.f, 420.f});
     gui::Image& area = pad.AddComponent<gui::Image>();
     area.color = render::Color32{0, 0, 0, 0};
     auto& touch = pad.AddComponent<input::TouchPad>();
@@ -303,7 +311,7 @@ UIManager& BuildDriveHud(GameObject& canvasRoot) {
 
   // ---- bottom left: the three steering layouts
   {
-    GameObject& steer = group(13, "SteerGroup", {0.f, 1.f}, {30.f, -24.f}, {420.f, 420.f});
+    GameObject& steer = group(HudObject::SteerGroup, "SteerGroup", {0.f, 1.f}, {30.f, -24.f}, {420.f, 420.f});
     // 0: the on-screen wheel with the horn in its hub.
     GameObject& wheelLayout = gui::CreateUIObject("SteerWheelLayout", steer, {0.f, 1.f}, {0.f, 0.f}, {400.f, 400.f});
     gui::Image& plate = wheelLayout.AddComponent<gui::Image>();
@@ -314,7 +322,7 @@ UIManager& BuildDriveHud(GameObject& canvasRoot) {
     auto& wheel = wheelArt.GetGameObject().AddComponent<input::SteeringWheel>();
     wheel.SetMaximumAngle(input::SteeringWheel::MaximumAngleForSensitivity(
         static_cast<float>(flow::Prefs::Get(flow::prefkeys::kSensitivity))));
-    image(12, ControlButton("ClaxonButton", wheelLayout, "horn", ctl::kClaxon, {0.5f, 0.5f}, {0.f, 0.f}, 120.f));
+    image(HudImage::ClaxonWheel, ControlButton("ClaxonButton", wheelLayout, "horn", ctl::kClaxon, {0.5f, 0.5f}, {0.f, 0.f}, 120.f));
     // 1: left and right buttons with the horn above them.
     GameObject& buttonLayout = gui::CreateUIObject("SteerButtonLayout", steer, {0.f, 1.f}, {0.f, 0.f}, {460.f, 400.f});
     for (int side = 0; side < 2; ++side) {
@@ -327,38 +335,39 @@ UIManager& BuildDriveHud(GameObject& canvasRoot) {
       b.axisName = std::string(ctl::kHorizontal);
       b.axisValue = side == 0 ? -1.f : 1.f;
     }
-    image(13, ControlButton("ClaxonButton", buttonLayout, "horn", ctl::kClaxon, {0.f, 1.f}, {150.f, -230.f}, 130.f));
+    image(HudImage::ClaxonButtons, ControlButton("ClaxonButton", buttonLayout, "horn", ctl::kClaxon, {0.f, 1.f}, {150.f, -230.f}, 130.f));
     // 2: tilt steering; the horn and a reminder of how to steer.
     GameObject& tiltLayout = gui::CreateUIObject("SteerTiltLayout", steer, {0.f, 1.f}, {0.f, 0.f}, {400.f, 200.f});
     gui::Image& tilt = gui::CreateImage("TiltHint", tiltLayout, "tilt", {0.f, 1.f}, {0.f, -20.f}, {120.f, 120.f});
     tilt.color = kSubtle;
     tilt.raycastTarget = false;
-    image(14, ControlButton("ClaxonButton", tiltLayout, "horn", ctl::kClaxon, {0.f, 1.f}, {150.f, 0.f}, 150.f));
+    image(HudImage::ClaxonTilt, ControlButton("ClaxonButton", tiltLayout, "horn", ctl::kClaxon, {0.f, 1.f}, {150.f, 0.f}, 150.f));
     hud.steerObjs = {wheelLayout, buttonLayout, tiltLayout};
   }
 
   // ---- bottom right: pedals, gear and starter
   {
-    GameObject& pedals = group(14, "PedalGroup", {1.f, 1.f}, {-30.f, -30.f}, {390.f, 300.f});
-    image(1, Pedal("GasPedal", pedals, "gas_pedal", ctl::kGas, {0.f, 0.f}, {160.f, 300.f}));
-    image(0, Pedal("BrakePedal", pedals, "brake_pedal", ctl::kBrake, {-190.f, 0.f}, {200.f, 220.f}));
-    GameObject& gearGroup = group(15, "GearGroup", {1.f, 1.f}, {-30.f - 190.f - 48.f, -360.f}, {kButton, kButton});
+    GameObject& pedals = group(HudObject::PedalGroup, "PedalGroup", {1.f, 1.f}, {-30.f, -30.f}, {390.f, 300.f});
+    image(HudImage::Gas, Pedal("GasPedal", pedals, "gas_pedal", ctl::kGas, {0.f, 0.f}, {160.f, 300.f}));
+    image(HudImage::Brake, Pedal("BrakePedal", pedals, "brake_pedal", ctl::kBrake, {-190.f, 0.f}, {200.f, 220.f}));
+    GameObject& gearGroup = group(HudObject::GearGroup, "GearGroup", {1.f, 1.f}, {-30.f - 190.f - 48.f, -360.f}, {kButton, kButton});
     HudButtonImage& gearImage = ControlButton("GearButton", gearGroup, "gear_d", ctl::kForwardReverse, {0.f, 0.f}, {0.f, 0.f});
     gearImage.color = kGreen;
-    image(3, gearImage);
-    GameObject& starter = group(27, "StarterGroup", {1.f, 1.f}, {-30.f - 190.f - 48.f - kButton - kGap, -360.f},
+    image(HudImage::Gear, gearImage);
+    GameObject& starter = group(HudObject::StarterGroup, "StarterGroup", {1.f, 1.f}, {-30.f - 190.f - 48.f - kButton - kGap, -360.f},
                                 {kButton, kButton});
-    image(16, ControlButton("StarterButton", starter, "starter", ctl::kStarter, {0.f, 0.f}, {0.f, 0.f}));
+    image(HudImage::Starter, ControlButton("StarterButton", starter, "starter", ctl::kStarter, {0.f, 0.f}, {0.f, 0.f}));
   }
 
   // ---- groups left for later parts of the HUD (minimap frame, convoy read-out ...)
-  group(9, "MinimapSlot", {1.f, 0.f}, {-24.f, 300.f}, {300.f, 300.f});
+  group(HudObject::MinimapSlot, "MinimapSlot", {1.f, 0.f}, {-24.f, 300.f}, {300.f, 300.f});
   {
-    GameObject& escort = group(10, "EscortInfo", {0.f, 0.f}, {24.f, 330.f}, {300.f, 60.f});
+    GameObject& escort = group(HudObject::EscortInfo, "EscortInfo", {0.f, 0.f}, {24.f, 330.f}, {300.f, 60.f});
     hud.escortTextCount = &Label("EscortCountText", escort, "", 28.f, {0.f, 0.f}, {0.f, 0.f}, {300.f, 60.f},
                                  gui::HorizontalAlign::Left);
   }
-  for (int i = 20; i < 27; ++i) group(i, "HudSlot " + std::to_string(i), {0.5f, 0.5f}, {0.f, 0.f}, {0.f, 0.f});
+  for (size_t i = SlotIndex(HudObject::FirstSpare); i <= SlotIndex(HudObject::LastSpare); ++i)
+    group(static_cast<HudObject>(i), "HudSlot " + std::to_string(i), {0.5f, 0.5f}, {0.f, 0.f}, {0.f, 0.f});
 
   // ---- panels
   const vec2 kWide{300.f, 96.f};

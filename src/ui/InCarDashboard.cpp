@@ -7,6 +7,7 @@
 #include "gui/GuiSystem.h"
 #include "gui/RectTransform.h"
 #include "ui/DriveHud.h"
+#include "world/car/CarPartNames.h"
 
 namespace ui {
 
@@ -17,7 +18,7 @@ glm::vec3 DashboardPlanePoint(glm::vec2 canvasPoint, glm::vec2 canvasSize, glm::
 
 engine::GameObject& CreateInCarDashboard(engine::GameObject& anchor, glm::vec2 sizeMetres) {
   engine::World& world = anchor.GetWorld();
-  engine::GameObject& go = world.CreateObject(kInCarDashboardName, &anchor.GetTransform());
+  engine::GameObject& go = world.CreateObject(std::string(::world::carpart::kDashboardCanvas), &anchor.GetTransform());
   auto& rect = go.AddComponent<gui::RectTransform>();
   rect.sizeDelta = kDashboardPanelSize;
   auto& canvas = go.AddComponent<gui::Canvas>();

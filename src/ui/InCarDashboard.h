@@ -2,7 +2,8 @@
 // The in-car dashboard of the driver's-seat view: a projected canvas laid on a plane in the car,
 // the size of the HUD's dashboard cluster, so the gauge groups the HUD moves into it keep their
 // places. The car model builder calls it for the object its dashboard sits on; the canvas object
-// it returns is named "DashboardCanvas", which the car's equipment effects hand to the HUD.
+// it returns is named world::carpart::kDashboardCanvas, which the car's equipment effects hand to
+// the HUD.
 //   ui::CreateInCarDashboard(dashboardAnchor, {0.62f, 0.18f});
 #include <optional>
 
@@ -12,8 +13,6 @@
 #include "engine/GameObject.h"
 
 namespace ui {
-
-inline constexpr const char* kInCarDashboardName = "DashboardCanvas";
 
 // anchor: the dashboard's centre and orientation (+x right, +y up, facing the driver along -z).
 // sizeMetres: the plane the cluster fills.

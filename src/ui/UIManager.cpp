@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
+#include <utility>
 
 #include <fmt/format.h>
 #include <glm/gtc/quaternion.hpp>
@@ -23,6 +25,7 @@
 #include "profile/SaveLoadManager.h"
 #include "flow/SceneManagement.h"
 #include "flow/SoundManager.h"
+#include "ui/HudSlots.h"
 #include "ui/HudTexts.h"
 #include "ui/IAdvertising.h"
 #include "ui/IEscortMission.h"
@@ -44,30 +47,18 @@ constexpr float kSpeedScale = 240.f;     // km/h
 constexpr float kFuelNeedleMax = 100.f;  // degrees, a full tank
 constexpr float kMsToKmh = 3.6f;
 
-// Button indices of ActiveUIButton.
-enum ButtonIndex : int {
-  kBrakeIdx = 0,
-  kGasIdx = 1,
-  kCameraIdx = 2,
-  kGearIdx = 3,
-  kSeinLIdx = 4,
-  kSeinRIdx = 5,
-  kHazardIdx = 6,
-  kSirineIdx = 7,
-  kLightIdx = 8,
-  kWiperIdx = 9,
-  kResetIdx = 10,
-  kShowHideIdx = 11,
-  kClaxonIdx = 12,
-  kSpionIdx = 15,
-  kStarterIdx = 16,
-};
-
 // Element arrays are filled by the scene; a missing element is skipped, never indexed past.
 template <class T>
 T* At(const std::vector<engine::Ref<T>>& list, int index) {
   if (index < 0 || static_cast<size_t>(index) >= list.size()) return nullptr;
   return list[static_cast<size_t>(index)].Get();
+}
+
+// The element in a named slot (HudSlots.h).
+template <class T, class Slot>
+  requires std::is_enum_v<Slot>
+T* At(const std::vector<engine::Ref<T>>& list, Slot slot) {
+  return At(list, static_cast<int>(slot));
 }
 
 template <class T>
@@ -187,7 +178,7 @@ void UIManager::SetUp() {
     SetText(text.Get(), std::string(escort ? hudtext::kEscortMode : hudtext::kFreeMode));
   for (const auto& layout : steerObjs) SetActive(layout.Get(), false);
   SetActive(At(steerObjs, flow::Prefs::Get(flow::prefkeys::kSteerMode)), true);
-  SetActive(At(UIObjects, 12), false);
+  SetActive(At(UIObjects, HudObject::LookPad), false);
   UpdateFuelmeter();
   UpdatePlayerStats();
 }
@@ -307,9 +298,9 @@ int UIManager::RoomInTank() const {
   return std::clamp(room, 0, static_cast<int>(kTankCapacity));
 }
 
-void UIManager::SetNeedle(int index, float degrees) {
-  m_needleAngles[static_cast<size_t>(index)] = degrees;
-  if (engine::GameObject* needle = At(dashboardTrans, index))
+void UIManager::SetNeedle(HudGauge gauge, float degrees) {
+  m_needleAngles[SlotIndex(gauge)] = degrees;
+  if (engine::GameObject* needle = At(dashboardTrans, gauge))
     needle->GetTransform().SetLocalRotation(glm::angleAxis(glm::radians(degrees), glm::vec3(0.f, 0.f, 1.f)));
 }
 
@@ -317,21 +308,21 @@ void UIManager::UpdateSpeedometer() {
   const auto car = ReadVehicle();
   if (!car) return;
   const float kmh = car->speed * kMsToKmh;
-  SetText(At(dashboardText, 2), std::to_string(gauge::SpeedText(kmh, car->gear)));
-  SetNeedle(2, gauge::SpeedNeedle(kmh, car->gear));
+  SetText(At(dashboardText, HudGauge::Speed), std::to_string(gauge::SpeedText(kmh, car->gear)));
+  SetNeedle(HudGauge::Speed, gauge::SpeedNeedle(kmh, car->gear));
 }
 
 void UIManager::UpdateGearSpeedometer() {
   const auto car = ReadVehicle();
   if (!car) return;
-  SetText(At(dashboardText, 1), gauge::GearText(car->gear));
-  SetNeedle(1, -gauge::GearBar(car->gear, car->engineRpm, car->idleRpm, car->gearUpRpm, car->gearDownRpm));
+  SetText(At(dashboardText, HudGauge::Gear), gauge::GearText(car->gear));
+  SetNeedle(HudGauge::Gear, -gauge::GearBar(car->gear, car->engineRpm, car->idleRpm, car->gearUpRpm, car->gearDownRpm));
 }
 
 void UIManager::UpdateFuelmeter() {
   const float fuel = Fuel();
-  SetText(At(dashboardText, 0), std::to_string(gauge::FuelText(fuel)));
-  SetNeedle(0, gauge::FuelNeedle(fuel));
+  SetText(At(dashboardText, HudGauge::Fuel), std::to_string(gauge::FuelText(fuel)));
+  SetNeedle(HudGauge::Fuel, gauge::FuelNeedle(fuel));
 }
 
 void UIManager::UpdatePlayerStats() {
@@ -542,7 +533,7 @@ void UIManager::LoadScene(std::string_view name) {
 void UIManager::SetDayTimeText(std::string_view text) { SetText(dayTimeText.Get(), std::string(text)); }
 
 void UIManager::ShowHideStarterButton(bool isShow) {
-  engine::GameObject* starter = At(UIObjects, 27);
+  engine::GameObject* starter = At(UIObjects, HudObject::StarterGroup);
   if (starter && starter->ActiveSelf() != isShow) starter->SetActive(isShow);
 }
 
@@ -561,82 +552,89 @@ void UIManager::ActiveUIButton(std::string_view name, bool isAct) {
     if (image && i >= 0 && static_cast<size_t>(i) < sprites.size()) image->sprite = sprites[static_cast<size_t>(i)];
   };
   const int act = isAct ? 1 : 0;
-  int index = 0;
+  HudImage index = HudImage::Brake;
   if (name == c::kBrake) {
-    index = kBrakeIdx;
-    paint(At(uiImages, 0), isAct ? kRed : kWhite);
-    picture(At(uiImages, 0), brakeSprites, act);
+    index = HudImage::Brake;
+    paint(At(uiImages, HudImage::Brake), isAct ? kRed : kWhite);
+    picture(At(uiImages, HudImage::Brake), brakeSprites, act);
   } else if (name == c::kGas) {
-    index = kGasIdx;
-    paint(At(uiImages, 1), isAct ? kRed : kWhite);
-    picture(At(uiImages, 1), gasSprites, act);
+    index = HudImage::Gas;
+    paint(At(uiImages, HudImage::Gas), isAct ? kRed : kWhite);
+    picture(At(uiImages, HudImage::Gas), gasSprites, act);
   } else if (name == c::kCamera) {
-    index = kCameraIdx;
+    index = HudImage::Camera;
   } else if (name == c::kGear) {
-    index = kGearIdx;
-    paint(At(uiImages, 3), ValueAt(colorList, isAct ? 1 : 3));
-    picture(At(uiImages, 3), gearDRSprites, act);
+    index = HudImage::Gear;
+    paint(At(uiImages, HudImage::Gear), ValueAt(colorList, isAct ? 1 : 3));
+    picture(At(uiImages, HudImage::Gear), gearDRSprites, act);
   } else if (name == c::kSeinL || name == c::kSeinR || name == c::kHazard) {
-    index = name == c::kSeinL ? kSeinLIdx : name == c::kSeinR ? kSeinRIdx : kHazardIdx;
+    index = name == c::kSeinL ? HudImage::SeinL : name == c::kSeinR ? HudImage::SeinR : HudImage::Hazard;
+    const HudLamp lamp = name == c::kSeinL ? HudLamp::SeinL : name == c::kSeinR ? HudLamp::SeinR : HudLamp::Hazard;
     paint(At(uiImages, index), ValueAt(colorList, isAct ? 4 : 0));
-    paint(At(uiImagesDB, index - 4), ValueAt(colorListDB, isAct ? 4 : 0));
+    paint(At(uiImagesDB, lamp), ValueAt(colorListDB, isAct ? 4 : 0));
     ResetSeinColor(index);
   } else if (name == c::kSirine) {
-    index = kSirineIdx;
-    paint(At(uiImages, 7), ValueAt(colorList, isAct ? 2 : 0));
-    picture(At(uiImages, 7), sirineSprites, act);
-    paint(At(uiImagesDB, 3), ValueAt(colorListDB, isAct ? 2 : 0));
-    picture(At(uiImagesDB, 3), sirineSprites, isAct ? 3 : 2);
+    index = HudImage::Sirine;
+    paint(At(uiImages, HudImage::Sirine), ValueAt(colorList, isAct ? 2 : 0));
+    picture(At(uiImages, HudImage::Sirine), sirineSprites, act);
+    paint(At(uiImagesDB, HudLamp::Sirine), ValueAt(colorListDB, isAct ? 2 : 0));
+    picture(At(uiImagesDB, HudLamp::Sirine), sirineSprites, isAct ? 3 : 2);
   } else if (name == c::kLight) {
-    index = kLightIdx;
+    index = HudImage::Light;
     const int level = std::clamp(LampIndex(), 0, 2);
-    paint(At(uiImages, 8), ValueAt(colorList, level != 0 ? 1 : 0));
-    picture(At(uiImages, 8), lightSprites, level);
-    paint(At(uiImagesDB, 5), ValueAt(colorListDB, level != 0 ? 1 : 0));
-    picture(At(uiImagesDB, 5), lightSprites, level + 3);
+    paint(At(uiImages, HudImage::Light), ValueAt(colorList, level != 0 ? 1 : 0));
+    picture(At(uiImages, HudImage::Light), lightSprites, level);
+    paint(At(uiImagesDB, HudLamp::Light), ValueAt(colorListDB, level != 0 ? 1 : 0));
+    picture(At(uiImagesDB, HudLamp::Light), lightSprites, level + 3);
   } else if (name == c::kWiper) {
-    index = kWiperIdx;
-    paint(At(uiImages, 9), on);
-    paint(At(uiImagesDB, 4), onDB);
+    index = HudImage::Wiper;
+    paint(At(uiImages, HudImage::Wiper), on);
+    paint(At(uiImagesDB, HudLamp::Wiper), onDB);
   } else if (name == c::kReset) {
-    index = kResetIdx;
-    paint(At(uiImages, 10), on);
+    index = HudImage::Reset;
+    paint(At(uiImages, HudImage::Reset), on);
   } else if (name == c::kShowHide) {
-    index = kShowHideIdx;
-    paint(At(uiImages, 11), on);
-    picture(At(uiImages, 11), showHideSprites, act);
+    index = HudImage::ShowHide;
+    paint(At(uiImages, HudImage::ShowHide), on);
+    picture(At(uiImages, HudImage::ShowHide), showHideSprites, act);
   } else if (name == c::kClaxon) {
-    index = kClaxonIdx;
-    for (int i = 12; i <= 14; ++i) {
-      paint(At(uiImages, i), on);
-      picture(At(uiImages, i), claxonSprites, act);
+    index = HudImage::ClaxonWheel;
+    for (HudImage horn : {HudImage::ClaxonWheel, HudImage::ClaxonButtons, HudImage::ClaxonTilt}) {
+      paint(At(uiImages, horn), on);
+      picture(At(uiImages, horn), claxonSprites, act);
     }
   } else if (name == c::kSpion) {
-    index = kSpionIdx;
-    paint(At(uiImages, 15), on);
-    picture(At(uiImages, 15), spionSprites, act);
+    index = HudImage::Spion;
+    paint(At(uiImages, HudImage::Spion), on);
+    picture(At(uiImages, HudImage::Spion), spionSprites, act);
   } else if (name == c::kStarter) {
-    index = kStarterIdx;
-    paint(At(uiImages, 16), on);
+    index = HudImage::Starter;
+    paint(At(uiImages, HudImage::Starter), on);
   } else {
-    // Not a control of the HUD: index 0 (the brake), which neither animates nor clicks.
-    index = kBrakeIdx;
+    // Not a control of the HUD: the brake's slot, which neither animates nor clicks.
+    index = HudImage::Brake;
   }
   ChangeCameraMode(index);
   ButtonAnimation(index);
   ButtonClickSound(index);
 }
 
-void UIManager::ResetSeinColor(int index) {
-  for (int i = 0; i < 3; ++i) {
-    if (i + 4 == index) continue;
-    if (gui::Image* image = At(uiImages, i + 4)) image->color = ValueAt(colorList, 0);
-    if (gui::Image* lamp = At(uiImagesDB, i)) lamp->color = ValueAt(colorListDB, 0);
+void UIManager::ResetSeinColor(HudImage index) {
+  struct Signal {
+    HudImage button;
+    HudLamp lamp;
+  };
+  constexpr Signal kSignals[] = {
+      {HudImage::SeinL, HudLamp::SeinL}, {HudImage::SeinR, HudLamp::SeinR}, {HudImage::Hazard, HudLamp::Hazard}};
+  for (const Signal& signal : kSignals) {
+    if (signal.button == index) continue;
+    if (gui::Image* image = At(uiImages, signal.button)) image->color = ValueAt(colorList, 0);
+    if (gui::Image* lamp = At(uiImagesDB, signal.lamp)) lamp->color = ValueAt(colorListDB, 0);
   }
 }
 
-void UIManager::ButtonAnimation(int index) {
-  if (index == kBrakeIdx || index == kGasIdx || index == kClaxonIdx) return;
+void UIManager::ButtonAnimation(HudImage index) {
+  if (index == HudImage::Brake || index == HudImage::Gas || index == HudImage::ClaxonWheel) return;
   gui::Image* image = At(uiImages, index);
   if (!image) return;
   engine::GameObject& go = image->GetGameObject();
@@ -649,13 +647,13 @@ void UIManager::ButtonAnimation(int index) {
   });
 }
 
-void UIManager::ButtonClickSound(int index) {
-  if (index == kBrakeIdx || index == kGasIdx || index == kClaxonIdx) return;
+void UIManager::ButtonClickSound(HudImage index) {
+  if (index == HudImage::Brake || index == HudImage::Gas || index == HudImage::ClaxonWheel) return;
   if (auto* s = Sound()) s->PlayClickSound();
 }
 
-void UIManager::ChangeCameraMode(int index) {
-  if (index != kCameraIdx) return;
+void UIManager::ChangeCameraMode(HudImage index) {
+  if (index != HudImage::Camera) return;
   m_cameraIndex = (m_cameraIndex + 1) % kCameraModes;
   SetText(cameraModeText.Get(), std::to_string(m_cameraIndex + 1) + std::string(hudtext::kCameraModeSuffix));
   bool isAct = false;
@@ -668,7 +666,7 @@ void UIManager::ChangeCameraMode(int index) {
                   m_dashboardTextPanel ? &m_dashboardTextPanel->GetTransform() : nullptr);
   }
   ActiveUIButton(hudcontrol::kSpion, isAct);
-  if (gui::Image* mirror = At(uiImages, kSpionIdx)) SetActive(&mirror->GetGameObject(), isAct);
+  if (gui::Image* mirror = At(uiImages, HudImage::Spion)) SetActive(&mirror->GetGameObject(), isAct);
   ShowHideMirror(m_cameraIndex);
 }
 
@@ -677,7 +675,7 @@ void UIManager::MoveDashboard(engine::Transform* transBack, engine::Transform* t
   for (size_t i = 0; i < dashboardObjs.size() && i < m_rectDashboardPos.size(); ++i) {
     engine::GameObject* group = dashboardObjs[i].Get();
     if (!group) continue;
-    engine::Transform* parent = i == 2 ? transText : transBack;
+    engine::Transform* parent = i == SlotIndex(HudGauge::Speed) ? transText : transBack;
     engine::Transform& t = group->GetTransform();
     // Without a place to go (no car dashboard yet) the group stays where it is.
     if (parent) t.SetParent(parent, false);
@@ -693,10 +691,10 @@ void UIManager::ShowHideUI() {
   ActiveUIButton(hudcontrol::kShowHide, m_isHiding);
   for (const auto& group : UIObjects) SetActive(group.Get(), !m_isHiding);
   if (m_isHiding && m_cameraIndex == kDriverSeatView) {
-    for (int i = 13; i <= 15; ++i) SetActive(At(UIObjects, i), true);
+    for (HudObject o : {HudObject::SteerGroup, HudObject::PedalGroup, HudObject::GearGroup}) SetActive(At(UIObjects, o), true);
   }
-  if (!m_isHiding && m_cameraIndex != kDriverSeatView) SetActive(At(UIObjects, 12), false);
-  SetActive(At(UIObjects, 11), true);
+  if (!m_isHiding && m_cameraIndex != kDriverSeatView) SetActive(At(UIObjects, HudObject::LookPad), false);
+  SetActive(At(UIObjects, HudObject::ShowHideGroup), true);
 }
 
 void UIManager::ShowHideClockMode() {
@@ -715,9 +713,10 @@ void UIManager::ChangeDayCycles(int i) {
 nlohmann::json UIManager::StateJson() const {
   auto text = [](gui::Text* t) { return t ? nlohmann::json(t->GetText()) : nlohmann::json(nullptr); };
   nlohmann::json gauges = nlohmann::json::object();
-  const char* names[] = {"fuel", "gear", "speed"};
-  for (int i = 0; i < 3; ++i)
-    gauges[names[i]] = {{"text", text(At(dashboardText, i))}, {"needle", m_needleAngles[static_cast<size_t>(i)]}};
+  const std::pair<HudGauge, const char*> names[] = {
+      {HudGauge::Fuel, "fuel"}, {HudGauge::Gear, "gear"}, {HudGauge::Speed, "speed"}};
+  for (const auto& [slot, name] : names)
+    gauges[name] = {{"text", text(At(dashboardText, slot))}, {"needle", m_needleAngles[SlotIndex(slot)]}};
   nlohmann::json panels = nlohmann::json::object();
   panels["toll"] = IsShown(tolPanel);
   panels["gas"] = IsShown(gasPanel);

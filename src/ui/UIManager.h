@@ -26,6 +26,7 @@
 #include "engine/Ref.h"
 #include "drive/ICarTarget.h"
 #include "render/Color.h"
+#include "ui/HudSlots.h"
 #include "ui/ITollGate.h"
 #include "ui/VehicleReadout.h"
 #include "world/car/ICarHud.h"
@@ -57,17 +58,17 @@ class UIManager : public engine::Behaviour,
   engine::Ref<engine::GameObject> target;  // the player's car
   engine::Ref<engine::GameObject> UIMainPanel;
   engine::Ref<engine::GameObject> UITextPanel;
-  std::vector<engine::Ref<engine::GameObject>> UIObjects;
+  std::vector<engine::Ref<engine::GameObject>> UIObjects;  // HudObject slots
   std::vector<render::Color32> colorList, colorListDB;
-  std::vector<engine::Ref<gui::Image>> uiImages, uiImagesDB;
+  std::vector<engine::Ref<gui::Image>> uiImages, uiImagesDB;  // HudImage, HudLamp slots
   std::vector<std::string> brakeSprites, gasSprites, gearDRSprites, sirineSprites, lightSprites, claxonSprites,
       spionSprites, showHideSprites;
   engine::Ref<gui::Text> cameraModeText;
   engine::Ref<gui::Text> dayTimeText;  // the sky clock's "HH:MM" (under the minimap)
   std::vector<engine::Ref<engine::GameObject>> steerObjs;
-  std::vector<engine::Ref<engine::GameObject>> dashboardObjs;  // 4 gauge groups
-  std::vector<engine::Ref<gui::Text>> dashboardText;          // [0] fuel, [1] gear, [2] speed
-  std::vector<engine::Ref<engine::GameObject>> dashboardTrans;  // needles: [0] fuel, [1] gear, [2] speed
+  std::vector<engine::Ref<engine::GameObject>> dashboardObjs;  // HudGauge groups, then the lamp row
+  std::vector<engine::Ref<gui::Text>> dashboardText;          // HudGauge slots
+  std::vector<engine::Ref<engine::GameObject>> dashboardTrans;  // needles, HudGauge slots
   engine::Ref<engine::GameObject> clockModeObj;
   std::vector<engine::Ref<gui::Button>> clockModeBtns;
   engine::Ref<engine::GameObject> mainMenuObj;
@@ -107,8 +108,8 @@ class UIManager : public engine::Behaviour,
   void UpdateSpeedometer();
   void UpdateGearSpeedometer();
   void UpdatePlayerStats();
-  // Needle angles last set (degrees about local z): [0] fuel, [1] gear bar, [2] speed.
-  float NeedleAngle(int index) const { return m_needleAngles[static_cast<size_t>(index)]; }
+  // Needle angles last set (degrees about local z); the gear gauge shows the gear bar.
+  float NeedleAngle(HudGauge gauge) const { return m_needleAngles[SlotIndex(gauge)]; }
 
   // Toll gate.
   void ShowHideTolPanel(bool isShow, engine::Component* ttp);
@@ -138,10 +139,10 @@ class UIManager : public engine::Behaviour,
 
   // Control lights, press feedback, camera views and the dashboard.
   void ActiveUIButton(std::string_view name, bool isAct) override;
-  void ResetSeinColor(int index);
-  void ButtonAnimation(int index);
-  void ButtonClickSound(int index);
-  void ChangeCameraMode(int index);
+  void ResetSeinColor(HudImage index);
+  void ButtonAnimation(HudImage index);
+  void ButtonClickSound(HudImage index);
+  void ChangeCameraMode(HudImage index);
   void MoveDashboard(engine::Transform* transBack, engine::Transform* transText);
   void ShowHideUI();
   void ShowHideClockMode();
@@ -162,7 +163,7 @@ class UIManager : public engine::Behaviour,
   float Fuel() const;
   int RoomInTank() const;
   void ShowGasOffer();
-  void SetNeedle(int index, float degrees);
+  void SetNeedle(HudGauge gauge, float degrees);
 
   static inline engine::Ref<UIManager> s_instance;
 

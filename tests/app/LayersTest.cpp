@@ -10,6 +10,7 @@
 #include "engine/physics/PhysicsSystem.h"
 #include "engine/physics/Rigidbody.h"
 #include "input/Input.h"
+#include "vehicle/PlayerTag.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ TEST(Layers, TeleportMovesTheDrivenCarToRestFacingTheHeading) {
     engine::GameObject& root = world.CreateObject(name, &garage.GetTransform());
     root.AddComponent<engine::Rigidbody>().SetIsKinematic(kinematic);
     engine::GameObject& colliders = world.CreateObject("Colliders", &root.GetTransform());
-    world.CreateObject("Body", &colliders.GetTransform()).SetTag("Player");
+    world.CreateObject("Body", &colliders.GetTransform()).SetTag(std::string(vehicle::kPlayerTag));
     return root;
   };
   engine::GameObject& parked = car("Parked", true);

@@ -301,7 +301,7 @@ TEST_F(DriveSceneTest, BackToTheMenuReleasesTheDrivesHooks) {
   Drive();
   flow::SceneManagement::Instance()->StartLoadingLevel(flow::kMainMenuScene, flow::LoadMode::SCENEONLY, 0, 0);
   ASSERT_TRUE(game.RunUntil([this] {
-    return game.ActiveScene() == "Main Menu" && !flow::SceneManagement::Instance()->IsLoading();
+    return game.ActiveScene() == flow::kMainMenuScene && !flow::SceneManagement::Instance()->IsLoading();
   }));
   EXPECT_EQ(GameManager::Instance(), nullptr);
   EXPECT_EQ(flow::IDriveManager::Instance(), nullptr) << "neither the road triggers nor the sound manager reach it";

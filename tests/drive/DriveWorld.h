@@ -71,10 +71,10 @@ class DriveWorld {
     return scene ? scene->Name() : std::string();
   }
   bool StartToMenu() {
-    world->LoadSceneAsync("Initialize Menu");
+    world->LoadSceneAsync(std::string(flow::kInitializeMenuScene));
     return RunUntil([this] {
       auto* scenes = flow::SceneManagement::Instance();
-      return ActiveScene() == "Main Menu" && scenes && !scenes->IsLoading();
+      return ActiveScene() == flow::kMainMenuScene && scenes && !scenes->IsLoading();
     });
   }
   // The menu's drive: "Escort Mode" plus the route's environment, behind the loading screen.

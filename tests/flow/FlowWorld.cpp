@@ -8,7 +8,7 @@ namespace flow_test {
 bool FlowWorld::WaitForMenu() {
   return RunUntil([this] {
     auto* scenes = flow::SceneManagement::Instance();
-    return ActiveScene() == "Main Menu" && scenes && !scenes->IsLoading() && engine::Time::TimeScale() == 1.f;
+    return ActiveScene() == flow::kMainMenuScene && scenes && !scenes->IsLoading() && engine::Time::TimeScale() == 1.f;
   });
 }
 

@@ -16,6 +16,7 @@
 #include "platform/TempFolder.h"
 #include "flow/GameSettings.h"
 #include "flow/Prefs.h"
+#include "flow/SceneManagement.h"
 
 namespace flow_test {
 
@@ -50,7 +51,7 @@ class FlowWorld {
   FlowWorld(const FlowWorld&) = delete;
   FlowWorld& operator=(const FlowWorld&) = delete;
 
-  void Start() { world->LoadSceneAsync("Initialize Menu"); }
+  void Start() { world->LoadSceneAsync(std::string(flow::kInitializeMenuScene)); }
   void Frame() { world->Frame(kFrame); }
   // Runs frames until the condition holds (checked after each frame); false after maxFrames.
   bool RunUntil(const std::function<bool()>& done, int maxFrames = 600) {

@@ -33,7 +33,7 @@ using flow::SceneManagement;
 SceneManagement& Scenes() { return *SceneManagement::Instance(); }
 
 bool DriveReady(FlowWorld& game) {
-  return game.ActiveScene() == "Escort Mode" && !Scenes().IsLoading() && engine::Time::TimeScale() == 1.f;
+  return game.ActiveScene() == flow::kEscortModeScene && !Scenes().IsLoading() && engine::Time::TimeScale() == 1.f;
 }
 
 void TapFreeDrive(FlowWorld& game) {
@@ -194,8 +194,8 @@ TEST(RoadTrigger, IgnoresAnythingButThePlayer) {
 TEST(SceneFlow, BackToTheMenuDestroysDDOL2AndKeepsOneOfEachManager) {
   DriveFixture drive;
   ASSERT_NO_FATAL_FAILURE(drive.Drive());
-  Scenes().StartLoadingLevel("Main Menu", LoadMode::SCENEONLY, 0, 0);
-  ASSERT_TRUE(drive.game.RunUntil([&] { return drive.game.ActiveScene() == "Main Menu" && !Scenes().IsLoading(); }));
+  Scenes().StartLoadingLevel(flow::kMainMenuScene, LoadMode::SCENEONLY, 0, 0);
+  ASSERT_TRUE(drive.game.RunUntil([&] { return drive.game.ActiveScene() == flow::kMainMenuScene && !Scenes().IsLoading(); }));
   drive.game.Frame();
   EXPECT_FALSE(drive.ddol2);
   engine::World& world = *drive.game.world;
@@ -213,9 +213,9 @@ TEST(SceneFlow, ASecondRequestDuringALoadWaitsAndRunsAfterIt) {
   profile_test::LogCapture log;
   FlowWorld game;
   ASSERT_TRUE(game.StartToMenu());
-  Scenes().StartLoadingLevel("Escort Mode", LoadMode::SCENEENVI, 1, 0);
+  Scenes().StartLoadingLevel(flow::kEscortModeScene, LoadMode::SCENEENVI, 1, 0);
   game.Frame();
-  Scenes().StartLoadingLevel("Main Menu", LoadMode::SCENEONLY, 0, 0);
+  Scenes().StartLoadingLevel(flow::kMainMenuScene, LoadMode::SCENEONLY, 0, 0);
   EXPECT_EQ(Scenes().QueuedLoads(), 1u);
   EXPECT_FALSE(log.Matching("waits for the load under way").empty());
   std::vector<std::vector<std::string>> seen;

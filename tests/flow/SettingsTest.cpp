@@ -99,7 +99,7 @@ TEST(GameSettings, EachChangeStoresClicksAndRehighlightsOnlyInTheMenu) {
   }
 
   // During a drive nothing asks the menu's screen.
-  flow::SceneManagement::Instance()->StartLoadingLevel("Escort Mode", flow::LoadMode::SCENEENVI, 1, 0);
+  flow::SceneManagement::Instance()->StartLoadingLevel(flow::kEscortModeScene, flow::LoadMode::SCENEENVI, 1, 0);
   ASSERT_TRUE(game.RunUntil([] { return !flow::SceneManagement::Instance()->IsLoading(); }));
   auto& driveScreen = game.world->CreateObject("Drive Screen").AddComponent<FakeSettingsScreen>();
   game.Frame();

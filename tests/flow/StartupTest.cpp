@@ -125,7 +125,7 @@ TEST(Startup, MainMenuIsLoadedOnceAlthoughTheSaveLoaderAlsoWantsIt) {
   for (int i = 0; i < 120; ++i) {
     game.Frame();
     std::string active = game.ActiveScene();
-    if (active == "Main Menu" && last != "Main Menu") ++menuActivations;
+    if (active == flow::kMainMenuScene && last != flow::kMainMenuScene) ++menuActivations;
     last = active;
   }
   EXPECT_EQ(menuActivations, 1);

@@ -11,6 +11,7 @@
 #include "profile/ProfileManagers.h"
 #include "profile/SaveFile.h"
 #include "profile/SaveLoadManager.h"
+#include "profile/SceneNames.h"
 #include "profile/nrbf/Writer.h"
 
 namespace {
@@ -173,9 +174,9 @@ TEST_F(SaveLoadManagerTest, AnUnreadableFileIsSetAsideAndTheGameGoesOn) {
   WriteAll(Current(), "\x00\x01\x00\x00\x00 truncated");
   LogCapture log;
   engine::World world;
-  world.RegisterSceneBuilder("Initialize Menu", [&world] { profile::CreateProfileManagers(world); });
-  world.RegisterSceneBuilder("Main Menu", [&world] { world.CreateObject("Menu Canvas"); });
-  world.LoadSceneAsync("Initialize Menu");
+  world.RegisterSceneBuilder(std::string(profile::kInitializeMenuScene), [&world] { profile::CreateProfileManagers(world); });
+  world.RegisterSceneBuilder(std::string(profile::kMainMenuScene), [&world] { world.CreateObject("Menu Canvas"); });
+  world.LoadSceneAsync(std::string(profile::kInitializeMenuScene));
   Frames(world, 10);
 
   ASSERT_NE(DataManager::Instance(), nullptr);
@@ -196,9 +197,9 @@ TEST_F(SaveLoadManagerTest, AnUnreadableFileIsSetAsideAndTheGameGoesOn) {
 
 TEST_F(SaveLoadManagerTest, FallsBackToTheMainMenuFromTheStartUpScene) {
   engine::World world;
-  world.RegisterSceneBuilder("Initialize Menu", [&world] { profile::CreateProfileManagers(world); });
-  world.RegisterSceneBuilder("Main Menu", [&world] { world.CreateObject("Menu Canvas"); });
-  world.LoadSceneAsync("Initialize Menu");
+  world.RegisterSceneBuilder(std::string(profile::kInitializeMenuScene), [&world] { profile::CreateProfileManagers(world); });
+  world.RegisterSceneBuilder(std::string(profile::kMainMenuScene), [&world] { world.CreateObject("Menu Canvas"); });
+  world.LoadSceneAsync(std::string(profile::kInitializeMenuScene));
   Frames(world, 10);
   EXPECT_EQ(world.LoadedSceneNames(), std::vector<std::string>{"Main Menu"});
   // The managers survived the scene change.

@@ -5,6 +5,7 @@
 #include "traffic/TrafficFixtures.h"
 #include "engine/physics/Rigidbody.h"
 #include "traffic/components/TrafficCrash.h"
+#include "vehicle/PlayerTag.h"
 
 #include <gtest/gtest.h>
 
@@ -124,7 +125,7 @@ TEST(TrafficSpawner, HardHitByThePlayerMakesAWreckThatIsRecycled) {
   for (auto* c : s.world.FindObjectsOfType<TrafficCrash>(false)) crash = c;
   ASSERT_NE(crash, nullptr);
   engine::GameObject& player = s.world.CreateObject("PoliceCar");
-  player.SetTag("Player");
+  player.SetTag(std::string(vehicle::kPlayerTag));
   engine::GameObject& other = s.world.CreateObject("Parked");
   engine::Collision soft;
   soft.gameObject = &player;

@@ -1,13 +1,20 @@
 // The HUD's control lights, press feedback, camera views with the dashboard moving into the
 // car, hiding the HUD, the clock panel and the steering layouts.
+#include <iterator>
+#include <optional>
+#include <string_view>
+#include <vector>
+
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/Tween.h"
 #include "gui/Image.h"
+#include "gui/Text.h"
 #include "input/SteeringWheel.h"
 #include "ui/HudFixture.h"
+#include "ui/HudSlots.h"
+#include "ui/HudTexts.h"
 #include "ui/InCarDashboard.h"
-#include "gui/Text.h"
 #include "world/car/ICarHud.h"
 #include "world/sky/DayNightCycles.h"
 #include "world/sky/ISkyHud.h"
@@ -16,63 +23,174 @@ namespace ui_test {
 namespace {
 
 using flow::SoundSlot;
+using ui::HudGauge;
+using ui::HudImage;
+using ui::HudLamp;
+using ui::HudObject;
 namespace obj = ui::hudobj;
+namespace c = ui::hudcontrol;
 
 using HudControlsTest = HudFixture;
 
-render::Color32 ColourOf(const engine::Ref<gui::Image>& image) { return image->color; }
+gui::Image& ImageAt(const ui::UIManager& hud, HudImage slot) { return *hud.uiImages[ui::SlotIndex(slot)].Get(); }
+gui::Image& LampAt(const ui::UIManager& hud, HudLamp slot) { return *hud.uiImagesDB[ui::SlotIndex(slot)].Get(); }
+engine::GameObject& GaugeGroup(const ui::UIManager& hud, HudGauge slot) {
+  return *hud.dashboardObjs[ui::SlotIndex(slot)].Get();
+}
 
 struct LightCase {
-  const char* name;
+  std::string_view name;
   bool isAct;
-  int image;           // uiImages index that changes
+  HudImage image;      // the picture that changes
   int colour;          // colorList index expected, or -1 for red (pedals)
   const char* sprite;  // expected picture, or nullptr
-  int lamp;            // uiImagesDB index, or -1
+  std::optional<HudLamp> lamp;  // the dashboard lamp that changes with it
   int lampColour;
 };
+
+// Each named slot holds the element the HUD builder meant for it: a slot filled with the wrong
+// button would light or hide the wrong control.
+TEST_F(HudControlsTest, EveryNamedSlotHoldsItsElement) {
+  ui::UIManager& hud = StartDrive();
+  ASSERT_EQ(hud.uiImages.size(), ui::SlotCount<HudImage>());
+  ASSERT_EQ(hud.uiImagesDB.size(), ui::SlotCount<HudLamp>());
+  ASSERT_EQ(hud.UIObjects.size(), ui::SlotCount<HudObject>());
+  auto name = [](const engine::GameObject* go) { return go ? go->Name() : std::string("(empty)"); };
+  auto parentName = [&](const engine::GameObject& go) {
+    const engine::Transform* parent = go.GetTransform().Parent();
+    return parent ? parent->GetGameObject().Name() : std::string("(root)");
+  };
+
+  const struct {
+    HudImage slot;
+    const char* button;
+    const char* parent;
+  } images[] = {
+      {HudImage::Brake, "BrakePedal", "PedalGroup"},
+      {HudImage::Gas, "GasPedal", "PedalGroup"},
+      {HudImage::Camera, "CameraButton", "CameraGroup"},
+      {HudImage::Gear, "GearButton", "GearGroup"},
+      {HudImage::SeinL, "SeinLeftButton", "SignalGroup"},
+      {HudImage::SeinR, "SeinRightButton", "SignalGroup"},
+      {HudImage::Hazard, "HazardButton", "SignalGroup"},
+      {HudImage::Sirine, "SirineButton", "SirineGroup"},
+      {HudImage::Light, "LightButton", "LampGroup"},
+      {HudImage::Wiper, "WiperButton", "WiperGroup"},
+      {HudImage::Reset, "ResetButton", "ResetGroup"},
+      {HudImage::ShowHide, "ShowHideButton", "ShowHideGroup"},
+      {HudImage::ClaxonWheel, "ClaxonButton", "SteerWheelLayout"},
+      {HudImage::ClaxonButtons, "ClaxonButton", "SteerButtonLayout"},
+      {HudImage::ClaxonTilt, "ClaxonButton", "SteerTiltLayout"},
+      {HudImage::Spion, "SpionButton", "SpionGroup"},
+      {HudImage::Starter, "StarterButton", "StarterGroup"},
+  };
+  static_assert(std::size(images) == ui::SlotCount<HudImage>());
+  for (const auto& image : images) {
+    SCOPED_TRACE(image.button);
+    const gui::Image* filled = hud.uiImages[ui::SlotIndex(image.slot)].Get();
+    ASSERT_NE(filled, nullptr);
+    EXPECT_EQ(filled->GetGameObject().Name(), image.button);
+    EXPECT_EQ(parentName(filled->GetGameObject()), image.parent);
+  }
+
+  const struct {
+    HudLamp slot;
+    const char* name;
+  } lamps[] = {
+      {HudLamp::SeinL, "DashboardLamp signal_left"}, {HudLamp::SeinR, "DashboardLamp signal_right"},
+      {HudLamp::Hazard, "DashboardLamp hazard"},     {HudLamp::Sirine, "DashboardLamp siren"},
+      {HudLamp::Wiper, "DashboardLamp wipers"},      {HudLamp::Light, "DashboardLamp headlamp_off"},
+  };
+  static_assert(std::size(lamps) == ui::SlotCount<HudLamp>());
+  for (const auto& lamp : lamps) {
+    const gui::Image* filled = hud.uiImagesDB[ui::SlotIndex(lamp.slot)].Get();
+    EXPECT_EQ(filled ? filled->GetGameObject().Name() : "(empty)", lamp.name);
+  }
+
+  const struct {
+    HudObject slot;
+    const char* name;
+  } groups[] = {
+      {HudObject::SirineGroup, "SirineGroup"},   {HudObject::StatsPanel, "StatsPanel"},
+      {HudObject::ModeGroup, "ModeGroup"},       {HudObject::ResetGroup, "ResetGroup"},
+      {HudObject::MenuGroup, "MenuGroup"},       {HudObject::ClockGroup, "ClockGroup"},
+      {HudObject::CameraGroup, "CameraGroup"},   {HudObject::DashboardPanel, "DashboardPanel"},
+      {HudObject::DashboardTextPanel, "DashboardTextPanel"}, {HudObject::MinimapSlot, "MinimapSlot"},
+      {HudObject::EscortInfo, "EscortInfo"},     {HudObject::ShowHideGroup, "ShowHideGroup"},
+      {HudObject::LookPad, "LookPad"},           {HudObject::SteerGroup, "SteerGroup"},
+      {HudObject::PedalGroup, "PedalGroup"},     {HudObject::GearGroup, "GearGroup"},
+      {HudObject::LampGroup, "LampGroup"},       {HudObject::SignalGroup, "SignalGroup"},
+      {HudObject::WiperGroup, "WiperGroup"},     {HudObject::SpionGroup, "SpionGroup"},
+      {HudObject::StarterGroup, "StarterGroup"},
+  };
+  for (const auto& group : groups) EXPECT_EQ(name(hud.UIObjects[ui::SlotIndex(group.slot)].Get()), group.name);
+  for (size_t i = ui::SlotIndex(HudObject::FirstSpare); i <= ui::SlotIndex(HudObject::LastSpare); ++i)
+    EXPECT_EQ(name(hud.UIObjects[i].Get()), "HudSlot " + std::to_string(i));
+
+  const struct {
+    HudGauge slot;
+    const char* group;
+    std::string_view text;
+    std::string_view needle;
+  } gauges[] = {
+      {HudGauge::Fuel, "FuelGauge", obj::kFuelText, obj::kFuelNeedle},
+      {HudGauge::Gear, "GearGauge", obj::kGearText, obj::kGearNeedle},
+      {HudGauge::Speed, "SpeedGauge", obj::kSpeedText, obj::kSpeedNeedle},
+  };
+  static_assert(std::size(gauges) == ui::SlotCount<HudGauge>());
+  for (const auto& gauge : gauges) {
+    const size_t i = ui::SlotIndex(gauge.slot);
+    EXPECT_EQ(name(hud.dashboardObjs[i].Get()), gauge.group);
+    const gui::Text* text = hud.dashboardText[i].Get();
+    EXPECT_EQ(text ? text->GetGameObject().Name() : "(empty)", gauge.text);
+    EXPECT_EQ(name(hud.dashboardTrans[i].Get()), gauge.needle);
+  }
+  EXPECT_EQ(name(hud.dashboardObjs.back().Get()), "DashboardLamps");
+}
 
 TEST_F(HudControlsTest, ActiveUIButtonLightsTheNamedControl) {
   ui::UIManager& hud = StartDrive();
   const LightCase cases[] = {
-      {"brake", true, 0, -1, "brake_pedal", -1, 0},
-      {"gas", true, 1, -1, "gas_pedal", -1, 0},
-      {"gear", true, 3, 1, "gear_r", -1, 0},
-      {"gear", false, 3, 3, "gear_d", -1, 0},
-      {"seinL", true, 4, 4, nullptr, 0, 4},
-      {"seinR", true, 5, 4, nullptr, 1, 4},
-      {"hazard", true, 6, 4, nullptr, 2, 4},
-      {"hazard", false, 6, 0, nullptr, 2, 0},
-      {"sirine", true, 7, 2, "siren", 3, 2},
-      {"sirine", false, 7, 0, "siren", 3, 0},
-      {"wiper", true, 9, 1, nullptr, 4, 1},
-      {"wiper", false, 9, 0, nullptr, 4, 0},
-      {"reset", true, 10, 1, nullptr, -1, 0},
-      {"showhide", true, 11, 1, "eye_off", -1, 0},
-      {"showhide", false, 11, 0, "eye", -1, 0},
-      {"claxon", true, 12, 1, "horn", -1, 0},
-      {"spion", true, 15, 1, "mirror", -1, 0},
-      {"starter", true, 16, 1, nullptr, -1, 0},
-      {"starter", false, 16, 0, nullptr, -1, 0},
+      {c::kBrake, true, HudImage::Brake, -1, "brake_pedal", std::nullopt, 0},
+      {c::kGas, true, HudImage::Gas, -1, "gas_pedal", std::nullopt, 0},
+      {c::kGear, true, HudImage::Gear, 1, "gear_r", std::nullopt, 0},
+      {c::kGear, false, HudImage::Gear, 3, "gear_d", std::nullopt, 0},
+      {c::kSeinL, true, HudImage::SeinL, 4, nullptr, HudLamp::SeinL, 4},
+      {c::kSeinR, true, HudImage::SeinR, 4, nullptr, HudLamp::SeinR, 4},
+      {c::kHazard, true, HudImage::Hazard, 4, nullptr, HudLamp::Hazard, 4},
+      {c::kHazard, false, HudImage::Hazard, 0, nullptr, HudLamp::Hazard, 0},
+      {c::kSirine, true, HudImage::Sirine, 2, "siren", HudLamp::Sirine, 2},
+      {c::kSirine, false, HudImage::Sirine, 0, "siren", HudLamp::Sirine, 0},
+      {c::kWiper, true, HudImage::Wiper, 1, nullptr, HudLamp::Wiper, 1},
+      {c::kWiper, false, HudImage::Wiper, 0, nullptr, HudLamp::Wiper, 0},
+      {c::kReset, true, HudImage::Reset, 1, nullptr, std::nullopt, 0},
+      {c::kShowHide, true, HudImage::ShowHide, 1, "eye_off", std::nullopt, 0},
+      {c::kShowHide, false, HudImage::ShowHide, 0, "eye", std::nullopt, 0},
+      {c::kClaxon, true, HudImage::ClaxonWheel, 1, "horn", std::nullopt, 0},
+      {c::kSpion, true, HudImage::Spion, 1, "mirror", std::nullopt, 0},
+      {c::kStarter, true, HudImage::Starter, 1, nullptr, std::nullopt, 0},
+      {c::kStarter, false, HudImage::Starter, 0, nullptr, std::nullopt, 0},
   };
-  for (const LightCase& c : cases) {
-    SCOPED_TRACE(std::string(c.name) + (c.isAct ? " on" : " off"));
-    hud.ActiveUIButton(c.name, c.isAct);
-    const auto& image = hud.uiImages[static_cast<size_t>(c.image)];
-    const render::Color32 expected = c.colour < 0 ? render::Color32{255, 60, 60, 255} : hud.colorList[static_cast<size_t>(c.colour)];
-    EXPECT_EQ(ColourOf(image), expected);
-    if (c.sprite) {
-      EXPECT_EQ(image->sprite, c.sprite);
+  for (const LightCase& light : cases) {
+    SCOPED_TRACE(std::string(light.name) + (light.isAct ? " on" : " off"));
+    hud.ActiveUIButton(light.name, light.isAct);
+    const gui::Image& image = ImageAt(hud, light.image);
+    const render::Color32 expected =
+        light.colour < 0 ? render::Color32{255, 60, 60, 255} : hud.colorList[static_cast<size_t>(light.colour)];
+    EXPECT_EQ(image.color, expected);
+    if (light.sprite) {
+      EXPECT_EQ(image.sprite, light.sprite);
     }
-    if (c.lamp >= 0) {
-      EXPECT_EQ(ColourOf(hud.uiImagesDB[static_cast<size_t>(c.lamp)]), hud.colorListDB[static_cast<size_t>(c.lampColour)]);
+    if (light.lamp) {
+      EXPECT_EQ(LampAt(hud, *light.lamp).color, hud.colorListDB[static_cast<size_t>(light.lampColour)]);
     }
   }
-  hud.ActiveUIButton("brake", false);
-  EXPECT_EQ(ColourOf(hud.uiImages[0]), (render::Color32{255, 255, 255, 255}));
+  hud.ActiveUIButton(c::kBrake, false);
+  EXPECT_EQ(ImageAt(hud, HudImage::Brake).color, (render::Color32{255, 255, 255, 255}));
   // The horn lights its button in every steering layout.
-  hud.ActiveUIButton("claxon", true);
-  for (int i = 12; i <= 14; ++i) EXPECT_EQ(ColourOf(hud.uiImages[static_cast<size_t>(i)]), hud.colorList[1]);
+  hud.ActiveUIButton(c::kClaxon, true);
+  for (HudImage horn : {HudImage::ClaxonWheel, HudImage::ClaxonButtons, HudImage::ClaxonTilt})
+    EXPECT_EQ(ImageAt(hud, horn).color, hud.colorList[1]) << ui::SlotIndex(horn);
 }
 
 TEST_F(HudControlsTest, LampLevelPicksThePictures) {
@@ -81,49 +199,49 @@ TEST_F(HudControlsTest, LampLevelPicksThePictures) {
   const char* pictures[3] = {"headlamp_off", "headlamp", "headlamp_high"};
   for (int level = 0; level < 3; ++level) {
     cockpit.lampIndex = level;
-    hud.ActiveUIButton("light", level == 0);  // isAct does not decide the picture
-    EXPECT_EQ(hud.uiImages[8]->sprite, pictures[level]);
-    EXPECT_EQ(hud.uiImagesDB[5]->sprite, hud.lightSprites[static_cast<size_t>(level + 3)]);
-    EXPECT_EQ(ColourOf(hud.uiImages[8]), hud.colorList[level != 0 ? 1 : 0]);
-    EXPECT_EQ(ColourOf(hud.uiImagesDB[5]), hud.colorListDB[level != 0 ? 1 : 0]);
+    hud.ActiveUIButton(c::kLight, level == 0);  // isAct does not decide the picture
+    EXPECT_EQ(ImageAt(hud, HudImage::Light).sprite, pictures[level]);
+    EXPECT_EQ(LampAt(hud, HudLamp::Light).sprite, hud.lightSprites[static_cast<size_t>(level + 3)]);
+    EXPECT_EQ(ImageAt(hud, HudImage::Light).color, hud.colorList[level != 0 ? 1 : 0]);
+    EXPECT_EQ(LampAt(hud, HudLamp::Light).color, hud.colorListDB[level != 0 ? 1 : 0]);
   }
 }
 
 TEST_F(HudControlsTest, OneSignalAtATime) {
   ui::UIManager& hud = StartDrive();
-  hud.ActiveUIButton("seinL", true);
-  hud.ActiveUIButton("seinR", true);
-  EXPECT_EQ(ColourOf(hud.uiImages[5]), hud.colorList[4]);
-  EXPECT_EQ(ColourOf(hud.uiImages[4]), hud.colorList[0]);
-  EXPECT_EQ(ColourOf(hud.uiImages[6]), hud.colorList[0]);
-  EXPECT_EQ(ColourOf(hud.uiImagesDB[1]), hud.colorListDB[4]);
-  EXPECT_EQ(ColourOf(hud.uiImagesDB[0]), hud.colorListDB[0]);
-  EXPECT_EQ(ColourOf(hud.uiImagesDB[2]), hud.colorListDB[0]);
+  hud.ActiveUIButton(c::kSeinL, true);
+  hud.ActiveUIButton(c::kSeinR, true);
+  EXPECT_EQ(ImageAt(hud, HudImage::SeinR).color, hud.colorList[4]);
+  EXPECT_EQ(ImageAt(hud, HudImage::SeinL).color, hud.colorList[0]);
+  EXPECT_EQ(ImageAt(hud, HudImage::Hazard).color, hud.colorList[0]);
+  EXPECT_EQ(LampAt(hud, HudLamp::SeinR).color, hud.colorListDB[4]);
+  EXPECT_EQ(LampAt(hud, HudLamp::SeinL).color, hud.colorListDB[0]);
+  EXPECT_EQ(LampAt(hud, HudLamp::Hazard).color, hud.colorListDB[0]);
 }
 
 TEST_F(HudControlsTest, HeldControlsNeitherAnimateNorClick) {
   ui::UIManager& hud = StartDrive();
   const int clicks = Plays(SoundSlot::Click);
   const size_t tweens = world->Tweens().Count();
-  for (const char* name : {"brake", "gas", "claxon", "no such control"}) {
+  for (std::string_view name : {c::kBrake, c::kGas, c::kClaxon, std::string_view("no such control")}) {
     hud.ActiveUIButton(name, true);
     hud.ActiveUIButton(name, false);
   }
   EXPECT_EQ(world->Tweens().Count(), tweens);
   EXPECT_EQ(Plays(SoundSlot::Click), clicks);
   // An unknown name changes no picture either.
-  const auto before = ColourOf(hud.uiImages[0]);
-  hud.ActiveUIButton("Sirine", true);
-  EXPECT_EQ(ColourOf(hud.uiImages[0]), before);
-  EXPECT_EQ(ColourOf(hud.uiImages[7]), hud.colorList[0]);
+  const auto before = ImageAt(hud, HudImage::Brake).color;
+  hud.ActiveUIButton("Sirine", true);  // the input control's name, not the light's
+  EXPECT_EQ(ImageAt(hud, HudImage::Brake).color, before);
+  EXPECT_EQ(ImageAt(hud, HudImage::Sirine).color, hud.colorList[0]);
 }
 
 TEST_F(HudControlsTest, PressedButtonShrinksThenSpringsBack) {
   ui::UIManager& hud = StartDrive();
   const int clicks = Plays(SoundSlot::Click);
-  hud.ActiveUIButton("sirine", true);
+  hud.ActiveUIButton(c::kSirine, true);
   EXPECT_EQ(Plays(SoundSlot::Click), clicks + 1);
-  engine::Transform& t = hud.uiImages[7]->GetTransform();
+  engine::Transform& t = ImageAt(hud, HudImage::Sirine).GetTransform();
   Frames(18);  // 0.3 s
   EXPECT_NEAR(t.LocalScale().x, 0.8f, 0.02f);
   Frames(32);
@@ -138,32 +256,32 @@ TEST_F(HudControlsTest, FiveCameraPressesComeBackToTheFirstView) {
   cockpit.dashboard = &inCar.GetTransform();
   engine::GameObject* mainPanel = Find(obj::kDashboardPanel);
   engine::GameObject* textPanel = Find(obj::kDashboardTextPanel);
-  const glm::vec3 speedRest = hud.dashboardObjs[2]->GetTransform().LocalPosition();
-  engine::GameObject& mirror = hud.uiImages[15]->GetGameObject();
+  const glm::vec3 speedRest = GaugeGroup(hud, HudGauge::Speed).GetTransform().LocalPosition();
+  engine::GameObject& mirror = ImageAt(hud, HudImage::Spion).GetGameObject();
   EXPECT_FALSE(mirror.ActiveSelf());
 
   const char* expected[5] = {"2/5", "3/5", "4/5", "5/5", "1/5"};
   for (int press = 0; press < 5; ++press) {
     SCOPED_TRACE(press);
     const int clicks = Plays(SoundSlot::Click);
-    hud.ActiveUIButton("camera", true);
+    hud.ActiveUIButton(c::kCamera, true);
     EXPECT_EQ(Plays(SoundSlot::Click), clicks + 2);  // the mirror button's and the camera button's
     EXPECT_EQ(TextOf(obj::kCameraModeText), expected[press]);
     EXPECT_EQ(hud.CameraMode(), (press + 1) % 5);
     const bool driverSeat = press == 0;
     for (size_t i = 0; i < 4; ++i) {
       engine::Transform& g = hud.dashboardObjs[i]->GetTransform();
-      engine::Transform* parent = driverSeat ? &inCar.GetTransform() : &(i == 2 ? textPanel : mainPanel)->GetTransform();
+      engine::Transform* parent = driverSeat ? &inCar.GetTransform() : &(i == ui::SlotIndex(HudGauge::Speed) ? textPanel : mainPanel)->GetTransform();
       EXPECT_EQ(g.Parent(), parent) << i;
       EXPECT_FLOAT_EQ(g.LocalScale().x, driverSeat ? 1.f : 0.8f);
     }
-    EXPECT_EQ(hud.dashboardObjs[2]->GetTransform().LocalPosition(), speedRest);
+    EXPECT_EQ(GaugeGroup(hud, HudGauge::Speed).GetTransform().LocalPosition(), speedRest);
     EXPECT_EQ(mirror.ActiveSelf(), driverSeat);
-    EXPECT_EQ(ColourOf(hud.uiImages[15]), hud.colorList[driverSeat ? 1 : 0]);
+    EXPECT_EQ(ImageAt(hud, HudImage::Spion).color, hud.colorList[driverSeat ? 1 : 0]);
     Frames(50);  // press animations end
   }
   EXPECT_EQ(cockpit.mirrorCalls, (std::vector<int>{1, 2, 3, 4, 0}));
-  EXPECT_FLOAT_EQ(hud.dashboardObjs[0]->GetTransform().LocalScale().y, 0.8f);
+  EXPECT_FLOAT_EQ(GaugeGroup(hud, HudGauge::Fuel).GetTransform().LocalScale().y, 0.8f);
 }
 
 TEST_F(HudControlsTest, VehicleCameraStepsTheHudWithIt) {
@@ -187,48 +305,57 @@ TEST_F(HudControlsTest, VehicleCameraStepsTheHudWithIt) {
 
 TEST_F(HudControlsTest, CameraViewWithoutAnInCarDashboardKeepsTheGauges) {
   ui::UIManager& hud = StartDrive();
-  engine::Transform* parent = hud.dashboardObjs[1]->GetTransform().Parent();
-  hud.ActiveUIButton("camera", true);
-  EXPECT_EQ(hud.dashboardObjs[1]->GetTransform().Parent(), parent);
-  EXPECT_FLOAT_EQ(hud.dashboardObjs[1]->GetTransform().LocalScale().x, 1.f);
+  engine::Transform* parent = GaugeGroup(hud, HudGauge::Gear).GetTransform().Parent();
+  hud.ActiveUIButton(c::kCamera, true);
+  EXPECT_EQ(GaugeGroup(hud, HudGauge::Gear).GetTransform().Parent(), parent);
+  EXPECT_FLOAT_EQ(GaugeGroup(hud, HudGauge::Gear).GetTransform().LocalScale().x, 1.f);
 }
 
 TEST_F(HudControlsTest, HidingTheHudKeepsWhatTheViewNeeds) {
   ui::UIManager& hud = StartDrive();
-  auto shown = [&](int i) { return hud.UIObjects[static_cast<size_t>(i)]->ActiveSelf(); };
+  auto shown = [&](HudObject slot) { return hud.UIObjects[ui::SlotIndex(slot)]->ActiveSelf(); };
+  auto everyGroup = [] {
+    std::vector<HudObject> all;
+    for (size_t i = 0; i < ui::SlotCount<HudObject>(); ++i) all.push_back(static_cast<HudObject>(i));
+    return all;
+  };
   Press("ShowHideUI");
   EXPECT_TRUE(hud.IsUIHiding());
-  for (int i = 0; i < 28; ++i)
-    if (i != 11) {
-      EXPECT_FALSE(shown(i)) << i;
+  for (HudObject group : everyGroup())
+    if (group != HudObject::ShowHideGroup) {
+      EXPECT_FALSE(shown(group)) << ui::SlotIndex(group);
     }
-  EXPECT_TRUE(shown(11));
-  EXPECT_EQ(hud.uiImages[11]->sprite, "eye_off");
+  EXPECT_TRUE(shown(HudObject::ShowHideGroup));
+  EXPECT_EQ(ImageAt(hud, HudImage::ShowHide).sprite, "eye_off");
   Press("ShowHideUI");
   EXPECT_FALSE(hud.IsUIHiding());
-  for (int i = 0; i < 28; ++i)
-    if (i != 12) {
-      EXPECT_TRUE(shown(i)) << i;
+  for (HudObject group : everyGroup())
+    if (group != HudObject::LookPad) {
+      EXPECT_TRUE(shown(group)) << ui::SlotIndex(group);
     }
-  EXPECT_FALSE(shown(12));
+  EXPECT_FALSE(shown(HudObject::LookPad));
   // In the driver's-seat view the steering, pedals and gear stay when hidden, and the look pad
   // comes back with the rest.
-  hud.ActiveUIButton("camera", true);
+  hud.ActiveUIButton(c::kCamera, true);
   Press("ShowHideUI");
-  for (int i = 0; i < 28; ++i) EXPECT_EQ(shown(i), i == 11 || (i >= 13 && i <= 15)) << i;
+  for (HudObject group : everyGroup()) {
+    const bool stays = group == HudObject::ShowHideGroup || group == HudObject::SteerGroup ||
+                       group == HudObject::PedalGroup || group == HudObject::GearGroup;
+    EXPECT_EQ(shown(group), stays) << ui::SlotIndex(group);
+  }
   Press("ShowHideUI");
-  EXPECT_TRUE(shown(12));
+  EXPECT_TRUE(shown(HudObject::LookPad));
 }
 
 TEST_F(HudControlsTest, LiveHudAnswersTheCarAndTheSkyClockUntilItGoes) {
   ui::UIManager& hud = StartDrive();
   ASSERT_EQ(world::ICarHud::Instance(), static_cast<world::ICarHud*>(&hud));
   ASSERT_EQ(world::ISkyHud::Instance(), static_cast<world::ISkyHud*>(&hud));
-  world::ICarHud::Instance()->ActiveUIButton("sirine", true);
-  EXPECT_EQ(ColourOf(hud.uiImages[7]), hud.colorList[2]);
+  world::ICarHud::Instance()->ActiveUIButton(c::kSirine, true);
+  EXPECT_EQ(ImageAt(hud, HudImage::Sirine).color, hud.colorList[2]);
   EXPECT_FALSE(world::ICarHud::Instance()->IsUIHiding());
-  hud.dayTimeText = gui::CreateText("DayTimeText", *hud.UIObjects[9], "07:00", 34.f, {0.5f, 1.f}, {0.f, 26.f},
-                                    {300.f, 44.f});
+  engine::GameObject& minimapSlot = *hud.UIObjects[ui::SlotIndex(HudObject::MinimapSlot)].Get();
+  hud.dayTimeText = gui::CreateText("DayTimeText", minimapSlot, "07:00", 34.f, {0.5f, 1.f}, {0.f, 26.f}, {300.f, 44.f});
   world::ISkyHud::Instance()->SetDayTimeText("18:30");
   EXPECT_EQ(TextOf("DayTimeText"), "18:30");
   world->DestroyImmediate(hud.GetGameObject());

@@ -25,6 +25,7 @@
 #include "profile/DataManager.h"
 #include "flow/Prefs.h"
 #include "profile/SaveLoadManager.h"
+#include "vehicle/PlayerTag.h"
 #include "flow/SceneManagement.h"
 #include "flow/SoundManager.h"
 #include "ui/DriveHud.h"
@@ -70,7 +71,7 @@ class HudFixture : public ::testing::Test {
     world->RegisterSceneBuilder(std::string(flow::kEscortModeScene), [this] {
       ++driveBuilds;
       engine::GameObject& carObj = world->CreateObject("Police Car");
-      carObj.SetTag("Player");
+      carObj.SetTag(std::string(vehicle::kPlayerTag));
       carObj.AddComponent<ReadoutProbe>().source = &car;
       carObj.AddComponent<CockpitProbe>();
       world->CreateObject("Main Camera").AddComponent<vehicle::VehicleCamera>();

@@ -30,6 +30,7 @@
 #include "ui/DriveHud.h"
 #include "ui/InCarDashboard.h"
 #include "ui/UIManager.h"
+#include "vehicle/PlayerTag.h"
 #include "vehicle/VehicleController.h"
 #include "vehicle/track/TestTrack.h"
 
@@ -99,7 +100,7 @@ int main(int argc, char** argv) {
       }
     };
     run(5);
-    engine::GameObject* car = world.FindWithTag("Player");
+    engine::GameObject* car = world.FindWithTag(vehicle::kPlayerTag);
     if (!car) {
       std::fprintf(stderr, "hud_viewer: the test track has no car\n");
       return 1;

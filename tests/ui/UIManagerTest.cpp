@@ -65,8 +65,8 @@ TEST_F(UIManagerTest, GaugesFollowSpeedGearAndRevs) {
     SCOPED_TRACE(c.speedText);
     EXPECT_EQ(TextOf(obj::kSpeedText), c.speedText);
     EXPECT_EQ(TextOf(obj::kGearText), c.gearText);
-    EXPECT_NEAR(Hud()->NeedleAngle(2), c.speedNeedle, 1e-3f);
-    EXPECT_NEAR(Hud()->NeedleAngle(1), c.gearNeedle, 1e-3f);
+    EXPECT_NEAR(Hud()->NeedleAngle(ui::HudGauge::Speed), c.speedNeedle, 1e-3f);
+    EXPECT_NEAR(Hud()->NeedleAngle(ui::HudGauge::Gear), c.gearNeedle, 1e-3f);
     EXPECT_NEAR(Wrap(NeedleDegrees(Find(obj::kSpeedNeedle))), Wrap(c.speedNeedle), 1e-2f);
     EXPECT_NEAR(Wrap(NeedleDegrees(Find(obj::kGearNeedle))), Wrap(c.gearNeedle), 1e-2f);
   }
@@ -83,7 +83,7 @@ TEST_F(UIManagerTest, FuelGaugeReadsTheTank) {
     Data().SetFuel(c.litres);
     Hud()->UpdateFuelmeter();
     EXPECT_EQ(TextOf(obj::kFuelText), c.text) << c.litres;
-    EXPECT_NEAR(Hud()->NeedleAngle(0), c.needle, 1e-3f) << c.litres;
+    EXPECT_NEAR(Hud()->NeedleAngle(ui::HudGauge::Fuel), c.needle, 1e-3f) << c.litres;
     EXPECT_NEAR(NeedleDegrees(Find(obj::kFuelNeedle)), c.needle, 1e-2f) << c.litres;
   }
 }
@@ -397,11 +397,11 @@ TEST_F(UIManagerTest, RestartEscortUsesTheRouteOfItsType) {
   FakeEscortMission escort;
   escort.mode = 1;
   escort.type = 2;
-  Hud()->LoadScene("Escort Mode");
+  Hud()->LoadScene(flow::kEscortModeScene);
   SettleLoads();
   EXPECT_EQ(environtments, std::vector<int>{3});
   escort.type = 0;
-  Hud()->LoadScene("Escort Mode");
+  Hud()->LoadScene(flow::kEscortModeScene);
   SettleLoads();
   EXPECT_EQ(environtments, (std::vector<int>{3, 1}));
 }
@@ -411,7 +411,7 @@ TEST_F(UIManagerTest, RestartWithAnUnknownModeOnlySaves) {
   FakeEscortMission escort;
   escort.mode = 2;
   const int saves = Saves();
-  Hud()->LoadScene("Escort Mode");
+  Hud()->LoadScene(flow::kEscortModeScene);
   EXPECT_EQ(Saves(), saves + 1);
   Frames(30);
   EXPECT_EQ(driveBuilds, 1);

@@ -19,6 +19,7 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Projector.h"
 #include "platform/Log.h"
+#include "vehicle/PlayerTag.h"
 #include "vehicle/VehicleController.h"
 #include "vehicle/VehicleSound.h"
 #include "ui/InCarDashboard.h"
@@ -876,7 +877,7 @@ GameObject& BuildPoliceCar(engine::World& world, int carIndex, engine::Transform
   GameObject& colliders = Part(world, "Colliders", root);
   if (options.withPhysics) {
     GameObject& body = Part(world, kBodyCollider, colliders);
-    body.SetTag(std::string(kPlayerTag));
+    body.SetTag(std::string(vehicle::kPlayerTag));
     auto& box = body.AddComponent<engine::BoxCollider>();
     box.SetSize(tuning ? tuning->body.size : vec3(1.8f, 1.1f, 4.5f));
     box.SetCenter(tuning ? tuning->body.boxCenter : vec3(0.f, 0.8f, 0.f));

@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "content/cars/CarSkins.h"
+#include "world/car/CarPartNames.h"
 
 namespace engine {
 class GameObject;
@@ -58,12 +59,11 @@ inline constexpr std::string_view kChassis = "Chassis";
 inline constexpr std::string_view kBody = "Body";
 inline constexpr std::string_view kInterior = "Interior";
 inline constexpr std::string_view kSteer = "Steer";
-inline constexpr std::string_view kDashboardCanvas = "DashboardCanvas";
+using world::carpart::kDashboardCanvas;
 inline constexpr std::string_view kRainDrops = "RainDrops";
 inline constexpr std::string_view kSirineTrigger = "SirineTrigger";
 inline constexpr std::string_view kBodyCollider = "Body Collider";
-inline constexpr std::string_view kPlayerTag = "Player";
-inline constexpr std::string_view kReverseSound = "Reverse";
+using world::carpart::kReverseSound;
 
 // The skin textures' base names, by car index (SkinManager's carTextureNames).
 std::vector<std::string> CarTextureNames();

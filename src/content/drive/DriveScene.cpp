@@ -110,8 +110,8 @@ ui::MinimapManager& BuildMinimap(engine::World& world, engine::Camera& mainCamer
   minimap.minimapCamera = cameraObject;
   minimap.yMinimapCamera = 150.f;
   minimap.heightsAboveTarget = true;
-  if (hud.UIObjects.size() > 9)
-    if (GameObject* slot = hud.UIObjects[9].Get()) {
+  if (hud.UIObjects.size() > ui::SlotIndex(ui::HudObject::MinimapSlot))
+    if (GameObject* slot = hud.UIObjects[ui::SlotIndex(ui::HudObject::MinimapSlot)].Get()) {
       gui::CreateImage("Minimap", *slot, "", {0.5f, 0.5f}, {0.f, 0.f}, {300.f, 300.f}).SetTexture(camera.targetTexture);
       // The time of day under the map (the sky clock writes it through the HUD).
       hud.dayTimeText =

@@ -31,6 +31,7 @@
 #include "flow/TriggerLoadScene.h"
 #include "render/Material.h"
 #include "render/Primitives.h"
+#include "vehicle/PlayerTag.h"
 
 #include "content/maps/scene/EnvironmentScenes.h"
 #include "world/city/EnvirontmentManager.h"
@@ -191,7 +192,8 @@ gui::Button& MenuButton(const std::string& name, GameObject& parent, vec2 offset
   return button;
 }
 
-// "Main Menu": a stand-in with the title and two buttons until the garage menu replaces it.
+// The main menu (kMainMenuScene): a stand-in with the title and two buttons until the garage menu
+// replaces it.
 engine::SceneBuild BuildMainMenu(engine::World& world) {
   GameObject& camera = world.CreateObject("Main Camera");
   camera.AddComponent<engine::Camera>().clearFlags = render::CameraClear::SolidColor;
@@ -211,7 +213,7 @@ engine::SceneBuild BuildMainMenu(engine::World& world) {
 // triggers see it. The drive set-up fills the rest.
 engine::SceneBuild BuildEscortMode(engine::World& world) {
   GameObject& car = world.CreateObject(std::string(kPlayerCarObject));
-  car.SetTag(flow::TriggerLoadScene::kPlayerTag);
+  car.SetTag(std::string(vehicle::kPlayerTag));
   car.GetTransform().SetLocalPosition({0.f, 0.6f, 0.f});
   car.AddComponent<engine::MeshFilter>().SetSharedMesh(render::primitives::Cube({1.9f, 1.4f, 4.6f}, render::colors::kWhite));
   car.AddComponent<engine::MeshRenderer>().SetSharedMaterial(std::make_shared<render::Material>("Standard"));

@@ -5,6 +5,7 @@
 #include "engine/Time.h"
 #include "engine/physics/Rigidbody.h"
 #include "traffic/components/TrafficCarParts.h"
+#include "vehicle/PlayerTag.h"
 
 #include <glm/geometric.hpp>
 
@@ -14,9 +15,9 @@ void TrafficCrash::OnCollisionEnter(const engine::Collision& collision) {
   if (m_crashed || !collision.gameObject) return;
   // The player's car (or a convoy car) carries the tag on its collider object or its root.
   engine::GameObject* other = collision.gameObject;
-  bool byPlayer = other->CompareTag("Player") ||
-                  other->GetTransform().Root().GetGameObject().CompareTag("Player") ||
-                  (collision.collider && collision.collider->GetGameObject().CompareTag("Player"));
+  bool byPlayer = other->CompareTag(vehicle::kPlayerTag) ||
+                  other->GetTransform().Root().GetGameObject().CompareTag(vehicle::kPlayerTag) ||
+                  (collision.collider && collision.collider->GetGameObject().CompareTag(vehicle::kPlayerTag));
   if (!byPlayer || glm::length(collision.relativeVelocity) < hardHitSpeed) return;
   Crash(-collision.relativeVelocity * 0.5f);
 }

@@ -6,6 +6,7 @@
 #include "engine/World.h"
 #include "engine/physics/Rigidbody.h"
 #include "traffic/components/TrafficCrash.h"
+#include "vehicle/PlayerTag.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -121,7 +122,7 @@ void TrafficSpawner::RefreshObstacles() {
   if (--m_framesToObstacleScan <= 0) {
     m_framesToObstacleScan = 30;
     m_tracked.clear();
-    for (engine::GameObject* go : engine::World::Instance().FindObjectsWithTag("Player")) {
+    for (engine::GameObject* go : engine::World::Instance().FindObjectsWithTag(vehicle::kPlayerTag)) {
       if (m_tracked.size() >= m_tracked.capacity()) break;
       m_tracked.push_back({go, go->GetTransform().Position()});
     }

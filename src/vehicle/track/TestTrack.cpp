@@ -24,6 +24,7 @@
 #include "vehicle/VehicleCamera.h"
 #include "vehicle/VehicleController.h"
 #include "vehicle/VehicleSound.h"
+#include "vehicle/PlayerTag.h"
 #include "vehicle/VehicleStateSection.h"
 #include "vehicle/track/TrackDriverInput.h"
 
@@ -206,7 +207,7 @@ void BuildTrack(World& w, const TestTrackOptions& options) {
   const VehicleTuning* tuning = BuiltInTuning(options.car);
   if (!tuning) tuning = BuiltInTuning("MZ6");
   GameObject& car = w.CreateObject("Player");
-  car.SetTag("Player");
+  car.SetTag(std::string(kPlayerTag));
   car.GetTransform().SetPosition({0.f, 0.1f, -80.f});
   auto& controller = car.AddComponent<VehicleController>();
   controller.Setup(*tuning);

@@ -11,7 +11,8 @@ namespace world {
 
 class ICarHud : public engine::Seam<ICarHud> {
  public:
-  // Lights (or puts out) the picture of a car control ("sirine", "light", "gear" ...).
+  // Lights (or puts out) the picture of a car control; name is one of world::hudcontrol
+  // (world/car/HudControlNames.h).
   virtual void ActiveUIButton(std::string_view name, bool isAct) = 0;
   // The empty-tank panel.
   virtual void ShowHideWarningPanel(bool isShow) = 0;

@@ -10,17 +10,12 @@
 #include "profile/DataManager.h"
 #include "flow/Prefs.h"
 #include "world/car/CarDrive.h"
+#include "world/car/CarPartNames.h"
+#include "world/car/HudControlNames.h"
 #include "world/car/ICarHud.h"
 #include "world/car/VehicleControls.h"
 
 namespace world {
-
-namespace {
-constexpr std::string_view kReverseChild = "Reverse";
-constexpr std::string_view kGear = "gear";
-constexpr std::string_view kGas = "gas";
-constexpr std::string_view kBrakeLight = "brake";
-}  // namespace
 
 PedalOutput PedalsToControls(float forwardInput, float reverseInput, float speed, bool isReverse,
                              bool continuousForwardAndReverse) {
@@ -38,7 +33,7 @@ PedalOutput PedalsToControls(float forwardInput, float reverseInput, float speed
 void VehicleStandardInput::Awake() {
   if (!target) target = ControlsOf(GetGameObject());
   m_steerMode = flow::Prefs::Get(flow::prefkeys::kSteerMode);
-  m_reverseSound = engine::Extension::FindComponentInChildren<engine::AudioSource>(GetGameObject(), kReverseChild);
+  m_reverseSound = engine::Extension::FindComponentInChildren<engine::AudioSource>(GetGameObject(), carpart::kReverseSound);
 }
 
 void VehicleStandardInput::Update() {
@@ -46,7 +41,7 @@ void VehicleStandardInput::Update() {
   if (input::Input::GetKeyDown(resetVehicleKey)) m_doReset = true;
   if (input::Input::GetButtonDown(input::controls::kForwardReverse)) {
     m_isReverse = !m_isReverse;
-    if (ICarHud* hud = ICarHud::Instance()) hud->ActiveUIButton(kGear, m_isReverse);
+    if (ICarHud* hud = ICarHud::Instance()) hud->ActiveUIButton(hudcontrol::kGear, m_isReverse);
   }
 }
 
@@ -66,8 +61,8 @@ void VehicleStandardInput::FixedUpdate() {
     m_forwardInput = std::clamp(input::Input::GetAxis(throttleAxis), 0.f, 1.f);
     m_reverseInput = std::clamp(input::Input::GetAxis(brakeAxis), 0.f, 1.f);
     if (hud) {
-      hud->ActiveUIButton(kBrakeLight, m_reverseInput > 0.f);
-      hud->ActiveUIButton(kGas, m_forwardInput > 0.f);
+      hud->ActiveUIButton(hudcontrol::kBrake, m_reverseInput > 0.f);
+      hud->ActiveUIButton(hudcontrol::kGas, m_forwardInput > 0.f);
     }
     if (engine::AudioSource* beep = m_reverseSound.Get()) {
       if (m_forwardInput > 0.f && m_isReverse) {

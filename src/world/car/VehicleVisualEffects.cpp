@@ -22,6 +22,8 @@
 #include "flow/Prefs.h"
 #include "flow/SoundManager.h"
 #include "world/car/CarDrive.h"
+#include "world/car/CarPartNames.h"
+#include "world/car/HudControlNames.h"
 #include "world/car/ICarHud.h"
 #include "world/car/VehicleControls.h"
 #include "world/car/VehicleStandardInput.h"
@@ -132,7 +134,7 @@ void VehicleVisualEffects::Bind() {
   m_seinSound = sound("Sein");
   m_wiperAnimControls = Refs(engine::Extension::FindComponentsInChildren<WiperAnimator>(car));
   for (size_t i = 0; i < 3; ++i) m_spionOnObjs[i] = object(kSpionNames[i]);
-  m_dashboardObj = object("DashboardCanvas");
+  m_dashboardObj = object(carpart::kDashboardCanvas);
   m_bodyRenderer = engine::Extension::FindComponentInChildren<engine::MeshRenderer>(car, "Body");
   if (!m_bodyRenderer) missing.emplace_back("Body (renderer)");
 
@@ -284,7 +286,7 @@ void VehicleVisualEffects::SirineEffect() {
       for (const auto& on : m_stroboOnObjs) Show(on, false);
       for (const auto& off : m_stroboOffObjs) Show(off, true);
     }
-    LightHud("sirine", m_isSirine);
+    LightHud(hudcontrol::kSirine, m_isSirine);
   }
   if (m_isSirine) {
     m_sirineChangeTimer += dt;
@@ -330,10 +332,10 @@ void VehicleVisualEffects::ClaxonEffect() {
   const bool held = Input::GetButton(c::kClaxon);
   if (held && !horn->IsPlaying()) {
     horn->Play();
-    LightHud("claxon", true);
+    LightHud(hudcontrol::kClaxon, true);
   } else if (!held && horn->IsPlaying()) {
     horn->Stop();
-    LightHud("claxon", false);
+    LightHud(hudcontrol::kClaxon, false);
   }
 }
 
@@ -344,7 +346,7 @@ void VehicleVisualEffects::LightEffect() {
     m_isLightingSetupDone = false;
     Show(m_lightOffObj, m_lightIndex == 0);
     Show(m_lightOnObj, m_lightIndex != 0);
-    LightHud("light", m_isLighting);
+    LightHud(hudcontrol::kLight, m_isLighting);
   }
   if (!m_isLighting) return;
   const float moon = CarDrive::MoonIntensity();
@@ -404,8 +406,8 @@ void VehicleVisualEffects::SeinEffect() {
     if (!m_isSeins[static_cast<size_t>(index)]) stopTick();
     LightHud(hudName, m_isSeins[static_cast<size_t>(index)]);
   };
-  if (Input::GetButtonDown(c::kSeinLeft)) side(0, "seinL");
-  if (Input::GetButtonDown(c::kSeinRight)) side(1, "seinR");
+  if (Input::GetButtonDown(c::kSeinLeft)) side(0, hudcontrol::kSeinL);
+  if (Input::GetButtonDown(c::kSeinRight)) side(1, hudcontrol::kSeinR);
   if (Input::GetButtonDown(c::kHazard)) {
     m_seinIndex = 2;
     m_seinTimer = 0.f;
@@ -414,7 +416,7 @@ void VehicleVisualEffects::SeinEffect() {
     SetSeinLamp(0, m_isSeins[2]);
     SetSeinLamp(1, m_isSeins[2]);
     if (!m_isSeins[2]) stopTick();
-    LightHud("hazard", m_isSeins[2]);
+    LightHud(hudcontrol::kHazard, m_isSeins[2]);
   }
   if (!m_isSeins[static_cast<size_t>(m_seinIndex)]) return;
   m_seinTimer += engine::Time::DeltaTime();
@@ -448,13 +450,13 @@ void VehicleVisualEffects::WiperEffect() {
       if (m_isWiper) w->PlayStopWiper();
     }
   }
-  LightHud("wiper", m_isWiper);
+  LightHud(hudcontrol::kWiper, m_isWiper);
 }
 
 void VehicleVisualEffects::MirrorEffect() {
   if (!Input::GetButtonDown(c::kSpion)) return;
   for (const auto& mirror : m_spionOnObjs) Show(mirror, !IsShown(mirror));
-  LightHud("spion", IsShown(m_spionOnObjs[0]));
+  LightHud(hudcontrol::kSpion, IsShown(m_spionOnObjs[0]));
 }
 
 void VehicleVisualEffects::FuelEffect() {
@@ -471,7 +473,7 @@ void VehicleVisualEffects::StarterEffect() {
   if (Input::GetButtonDown(c::kStarter)) {
     CarDrive::SetCarStarting(!CarDrive::IsCarStarting());
     const bool on = CarDrive::IsCarStarting();
-    LightHud("starter", on);
+    LightHud(hudcontrol::kStarter, on);
     if (flow::SoundManager* sound = flow::SoundManager::Instance()) sound->PlayStarterSound(on);
   }
   if (!CarDrive::IsCarStarting()) return;

@@ -4,6 +4,7 @@
 #include "engine/World.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/StaticBatching.h"
+#include "flow/SceneManagement.h"
 #include "render/StaticBatcher.h"
 
 #include <glm/mat4x4.hpp>
@@ -60,7 +61,7 @@ void EnvirontmentBatching::Update() {
 void EnvirontmentBatching::OnSceneLoaded() {
   if (isAlreadyBatching) {
     engine::Scene* active = engine::World::Instance().ActiveScene();
-    bool drive = active && (active->Name() == kEscortModeScene || active->Name() == kFreeModeScene);
+    bool drive = active && (active->Name() == flow::kEscortModeScene || active->Name() == flow::kFreeModeScene);
     // This component's own object is what is shown or hidden, so keep updating while hidden
     // by showing and hiding the children instead.
     engine::Transform& t = GetTransform();

@@ -14,9 +14,6 @@
 
 namespace world {
 
-inline constexpr const char* kEscortModeScene = "Escort Mode";
-inline constexpr const char* kFreeModeScene = "Free Mode";
-
 class EnvirontmentBatching : public engine::Behaviour {
 public:
   static EnvirontmentBatching* Instance();

@@ -12,6 +12,7 @@
 #include "flow/Prefs.h"
 #include "platform/Preferences.h"
 #include "traffic/components/TrafficSpawner.h"
+#include "flow/SceneManagement.h"
 #include "world/city/EnvirontmentManager.h"
 
 #include <gtest/gtest.h>
@@ -39,7 +40,7 @@ public:
       root.SetTag(traffic::kTrafficSpawnerTag);
       root.AddComponent<traffic::TrafficSpawner>();
     });
-    world.RegisterSceneBuilder("Escort Mode", [this] {
+    world.RegisterSceneBuilder(std::string(flow::kEscortModeScene), [this] {
       rig = &world.CreateObject("VehicleCamera");
       engine::GameObject& holder = world.CreateObject("GameManager");
       holder.SetActive(false);
@@ -49,7 +50,7 @@ public:
       manager = &gm;
       holder.SetActive(true);
     });
-    Wait(world.LoadSceneAsync("Escort Mode"));
+    Wait(world.LoadSceneAsync(std::string(flow::kEscortModeScene)));
   }
   ~Drive() { flow::Prefs::UseStore(nullptr); }
   // The stored "Traffic" density the drive's manager reads (0 none .. 3 heavy).

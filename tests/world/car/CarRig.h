@@ -31,6 +31,8 @@
 #include "flow/Prefs.h"
 #include "vehicle/VehicleCamera.h"
 #include "world/car/CarDrive.h"
+#include "world/car/CarPartNames.h"
+#include "world/car/HudControlNames.h"
 #include "world/car/ICarHud.h"
 #include "world/car/VehicleControls.h"
 #include "world/car/VehicleStandardInput.h"
@@ -242,8 +244,9 @@ class CarRig {
       projectors.push_back(&p);
     }
     for (const char* n : {"LightOff", "LightOn", "BrakeOff", "BrakeOn", "SeinLOff", "SeinROff", "SeinLOn", "SeinROn",
-                          "SpionLOn", "SpionMOn", "SpionROn", "DashboardCanvas"})
+                          "SpionLOn", "SpionMOn", "SpionROn"})
       Part(n, *car);
+    Part(std::string(world::carpart::kDashboardCanvas), *car);
     engine::GameObject& bar = Part("LightBar", *car);
     for (const char* side : {"L", "R"})
       for (int i = 1; i <= 3; ++i) {
@@ -256,7 +259,7 @@ class CarRig {
     AddSound("Sirine3", sounds, 4.f, true);
     AddSound("Claxon", sounds, 0.5f, true);
     AddSound("Sein", sounds, 0.375f, true);
-    AddSound("Reverse", sounds, 1.f, true);
+    AddSound(std::string(world::carpart::kReverseSound), sounds, 1.f, true);
     for (int i = 0; i < 2; ++i) wipers.push_back(&Part("Wiper" + std::to_string(i), *car).AddComponent<CountingWiper>());
   }
 };

@@ -9,6 +9,7 @@ namespace equip_test {
 namespace {
 
 namespace c = input::controls;
+namespace light = world::hudcontrol;
 
 // The pedal and gear table, through the real component: pedals pressed on the HUD, the car's
 // speed from the stand-in, the inputs the stand-in receives.
@@ -68,9 +69,9 @@ TEST(VehicleStandardInput, EngineOffLightsPedalsButWritesNothing) {
   rig.Axis(c::kBrake, 0.4f);
   rig.Frames(5);
   EXPECT_EQ(rig.vehicle->writes, 0);
-  ASSERT_FALSE(rig.hud.Calls("gas").empty());
-  EXPECT_TRUE(rig.hud.Calls("gas").back());
-  EXPECT_TRUE(rig.hud.Calls("brake").back());
+  ASSERT_FALSE(rig.hud.Calls(light::kGas).empty());
+  EXPECT_TRUE(rig.hud.Calls(light::kGas).back());
+  EXPECT_TRUE(rig.hud.Calls(light::kBrake).back());
   EXPECT_TRUE(rig.controls->isAccelerating);
   // Brake before gas on every step.
   ASSERT_GE(rig.hud.calls.size(), 2u);
@@ -106,8 +107,8 @@ TEST(VehicleStandardInput, ReverseGearTogglesHudAndBeepsWhileGasIsPressed) {
   world::CarDrive::SetCarStarting(true);
   rig.Press(c::kForwardReverse);
   EXPECT_TRUE(rig.controls->IsReverse());
-  EXPECT_EQ(rig.hud.Calls("gear"), std::vector<bool>{true});
-  engine::AudioSource& beep = rig.Sound("Reverse");
+  EXPECT_EQ(rig.hud.Calls(light::kGear), std::vector<bool>{true});
+  engine::AudioSource& beep = rig.Sound(world::carpart::kReverseSound);
   rig.Frame();
   EXPECT_FALSE(beep.IsPlaying());
   rig.Axis(c::kGas, 1.f);
@@ -119,7 +120,7 @@ TEST(VehicleStandardInput, ReverseGearTogglesHudAndBeepsWhileGasIsPressed) {
   EXPECT_FALSE(beep.IsPlaying());
   rig.Press(c::kForwardReverse);
   EXPECT_FALSE(rig.controls->IsReverse());
-  EXPECT_EQ(rig.hud.Calls("gear"), (std::vector<bool>{true, false}));
+  EXPECT_EQ(rig.hud.Calls(light::kGear), (std::vector<bool>{true, false}));
   rig.Axis(c::kGas, 1.f);
   rig.Frame();
   EXPECT_FALSE(beep.IsPlaying());

@@ -13,6 +13,7 @@ namespace equip_test {
 namespace {
 
 namespace c = input::controls;
+namespace light = world::hudcontrol;
 using Lit = std::array<bool, 6>;  // L3 L2 L1 R3 R2 R1
 
 // 1/64 s adds up exactly in binary, so the step frames below are exact.
@@ -85,7 +86,7 @@ TEST(VehicleVisualEffects, LightBarRunsItsThreePatternsFiveSecondsEach) {
       EXPECT_EQ(rig.Shown(offNames[i]), running ? true : !step.lit[i]) << offNames[i];
     }
   }
-  EXPECT_EQ(rig.hud.Calls("sirine"), std::vector<bool>{true});
+  EXPECT_EQ(rig.hud.Calls(light::kSirine), std::vector<bool>{true});
 }
 
 TEST(VehicleVisualEffects, LightBarOffPutsLampsOutAndOnAgainContinues) {
@@ -104,7 +105,7 @@ TEST(VehicleVisualEffects, LightBarOffPutsLampsOutAndOnAgainContinues) {
   EXPECT_EQ(rig.effects->StroboLit(), Lit{});
   rig.Press(c::kSirine, kDt);
   EXPECT_EQ(rig.effects->SirineIndex(), 1);
-  EXPECT_EQ(rig.hud.Calls("sirine"), (std::vector<bool>{true, false, true}));
+  EXPECT_EQ(rig.hud.Calls(light::kSirine), (std::vector<bool>{true, false, true}));
   // The light bar's flares follow the night light while it runs.
   rig.SetMoonIntensity(0.8f);
   rig.Frame(kDt);
@@ -139,7 +140,7 @@ TEST(VehicleVisualEffects, ThreeSirenTonesAndTheTrafficFlag) {
   // None of the tones touches the light bar.
   EXPECT_FALSE(rig.effects->IsSirine());
   EXPECT_EQ(rig.effects->StroboLit(), Lit{});
-  EXPECT_TRUE(rig.hud.Calls("sirine").empty());
+  EXPECT_TRUE(rig.hud.Calls(light::kSirine).empty());
 }
 
 TEST(VehicleVisualEffects, SirenFlagGoesThroughTheDriveManagerWhenThere) {
@@ -161,7 +162,7 @@ TEST(VehicleVisualEffects, HornSoundsWhileHeld) {
   rig.Hold(c::kClaxon, false);
   rig.Frame(kDt);
   EXPECT_FALSE(horn.IsPlaying());
-  EXPECT_EQ(rig.hud.Calls("claxon"), (std::vector<bool>{true, false}));
+  EXPECT_EQ(rig.hud.Calls(light::kClaxon), (std::vector<bool>{true, false}));
 }
 
 struct BeamCase {
@@ -190,7 +191,7 @@ TEST(VehicleVisualEffects, HeadLampsCycleOffLowHighOff) {
       for (auto* p : rig.projectors) EXPECT_FLOAT_EQ(p->material->GetFloat("_Intensity"), 1.f);
     }
   }
-  EXPECT_EQ(rig.hud.Calls("light"), (std::vector<bool>{true, true, false}));
+  EXPECT_EQ(rig.hud.Calls(light::kLight), (std::vector<bool>{true, true, false}));
 }
 
 TEST(VehicleVisualEffects, BrakeLampsFollowTheBrakeInput) {
@@ -225,7 +226,7 @@ TEST(VehicleVisualEffects, SignalBlinksPointOneEightOnAndOffWithTicking) {
     const int inCycle = (f - 1) % 24 + 1;
     EXPECT_EQ(lit[static_cast<size_t>(f - 1)], inCycle <= 11) << "frame " << f;
   }
-  EXPECT_EQ(rig.hud.Calls("seinL"), std::vector<bool>{true});
+  EXPECT_EQ(rig.hud.Calls(light::kSeinL), std::vector<bool>{true});
 }
 
 TEST(VehicleVisualEffects, SignalsCancelEachOtherAndHazardOverrides) {
@@ -261,9 +262,9 @@ TEST(VehicleVisualEffects, SignalsCancelEachOtherAndHazardOverrides) {
   EXPECT_FALSE(rig.Sound("Sein").IsPlaying());
   EXPECT_FALSE(rig.Shown("SeinLOn"));
 
-  EXPECT_EQ(rig.hud.Calls("seinL"), (std::vector<bool>{true, true, false}));
-  EXPECT_EQ(rig.hud.Calls("seinR"), std::vector<bool>{true});
-  EXPECT_EQ(rig.hud.Calls("hazard"), std::vector<bool>{true});
+  EXPECT_EQ(rig.hud.Calls(light::kSeinL), (std::vector<bool>{true, true, false}));
+  EXPECT_EQ(rig.hud.Calls(light::kSeinR), std::vector<bool>{true});
+  EXPECT_EQ(rig.hud.Calls(light::kHazard), std::vector<bool>{true});
 
   rig.Press(c::kHazard, kDt);
   rig.Press(c::kHazard, kDt);
@@ -334,7 +335,7 @@ TEST(VehicleVisualEffects, SpionButtonFlipsTheMirrors) {
   EXPECT_TRUE(rig.Shown("SpionROn"));
   rig.Press(c::kSpion, kDt);
   EXPECT_FALSE(rig.Shown("SpionMOn"));
-  EXPECT_EQ(rig.hud.Calls("spion"), (std::vector<bool>{true, false}));
+  EXPECT_EQ(rig.hud.Calls(light::kSpion), (std::vector<bool>{true, false}));
 }
 
 TEST(VehicleVisualEffects, WipersStartOnBothAndStopByClearingTheFlag) {
@@ -351,7 +352,7 @@ TEST(VehicleVisualEffects, WipersStartOnBothAndStopByClearingTheFlag) {
     EXPECT_FALSE(w->isWiping);
     EXPECT_EQ(w->plays, 1);
   }
-  EXPECT_EQ(rig.hud.Calls("wiper"), (std::vector<bool>{true, false}));
+  EXPECT_EQ(rig.hud.Calls(light::kWiper), (std::vector<bool>{true, false}));
 }
 
 TEST(VehicleVisualEffects, StarterTogglesTheEngineAndOffersTheButtonOnlyAtAStand) {
@@ -361,7 +362,7 @@ TEST(VehicleVisualEffects, StarterTogglesTheEngineAndOffersTheButtonOnlyAtAStand
   EXPECT_TRUE(rig.hud.starterButton.empty());  // engine off: no offer either way
   rig.Press(c::kStarter, kDt);
   EXPECT_TRUE(world::CarDrive::IsCarStarting());
-  EXPECT_EQ(rig.hud.Calls("starter"), std::vector<bool>{true});
+  EXPECT_EQ(rig.hud.Calls(light::kStarter), std::vector<bool>{true});
   ASSERT_FALSE(rig.hud.starterButton.empty());
   for (bool shown : rig.hud.starterButton) EXPECT_TRUE(shown);  // asked every frame at a stand
   rig.vehicle->speed = 5.f;
@@ -374,7 +375,7 @@ TEST(VehicleVisualEffects, StarterTogglesTheEngineAndOffersTheButtonOnlyAtAStand
   EXPECT_EQ(rig.hud.starterButton.size(), calls);  // the hidden HUD is not asked
   rig.Press(c::kStarter, kDt);
   EXPECT_FALSE(world::CarDrive::IsCarStarting());
-  EXPECT_EQ(rig.hud.Calls("starter"), (std::vector<bool>{true, false}));
+  EXPECT_EQ(rig.hud.Calls(light::kStarter), (std::vector<bool>{true, false}));
 }
 
 TEST(VehicleVisualEffects, ResetButtonTogglesTheResetPanel) {
@@ -459,8 +460,8 @@ TEST(VehicleVisualEffects, GarageCarSkipsTheFrameButTakesSkins) {
   rig.Frames(30, kDt);
   EXPECT_FALSE(rig.effects->IsSirine());
   EXPECT_EQ(rig.effects->LampIndex(), 0);
-  EXPECT_TRUE(rig.hud.Calls("sirine").empty());
-  EXPECT_TRUE(rig.hud.Calls("light").empty());
+  EXPECT_TRUE(rig.hud.Calls(light::kSirine).empty());
+  EXPECT_TRUE(rig.hud.Calls(light::kLight).empty());
   auto skin = std::make_shared<render::Texture>(4, 4);
   rig.effects->ChangeSkin(skin);
   EXPECT_EQ(rig.Child("Body").GetComponent<engine::MeshRenderer>()->SharedMaterial()->mainTexture(), skin);

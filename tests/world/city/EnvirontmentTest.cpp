@@ -4,6 +4,7 @@
 
 #include "drive/GameManager.h"
 #include "engine/World.h"
+#include "flow/SceneManagement.h"
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
 #include "flow/Prefs.h"
@@ -191,13 +192,13 @@ TEST(PlanarUVMap, FlatLineGetsZeroInsteadOfDividingByZero) {
 
 TEST(EnvirontmentBatching, BatchesOnceThenShowsOnlyInDriveScenes) {
   engine::World world;
-  world.RegisterSceneBuilder("Main Menu", [&world] { world.CreateObject("Menu"); });
-  world.RegisterSceneBuilder("Free Mode", [&world] { world.CreateObject("Drive"); });
+  world.RegisterSceneBuilder(std::string(flow::kMainMenuScene), [&world] { world.CreateObject("Menu"); });
+  world.RegisterSceneBuilder(std::string(flow::kFreeModeScene), [&world] { world.CreateObject("Drive"); });
   engine::Ref<EnvirontmentBatching> batching;
   engine::Ref<engine::GameObject> trees, group, tree, panel;
   std::vector<render::MeshPtr> models;
   // Built in the start-up scene, as the game does; it then keeps itself across scene changes.
-  world.RegisterSceneBuilder("Initialize Menu", [&] {
+  world.RegisterSceneBuilder(std::string(flow::kInitializeMenuScene), [&] {
     engine::GameObject& holder = world.CreateObject("EnvirontmentBatching");
     holder.SetActive(false);
     engine::GameObject& t = world.CreateObject("Trees", &holder.GetTransform());
@@ -224,10 +225,10 @@ TEST(EnvirontmentBatching, BatchesOnceThenShowsOnlyInDriveScenes) {
   auto frames = [&](int n) {
     for (int i = 0; i < n; ++i) world.Frame(1.f / 60.f);
   };
-  world.LoadSceneAsync("Initialize Menu");
+  world.LoadSceneAsync(std::string(flow::kInitializeMenuScene));
   frames(3);
   ASSERT_TRUE(batching);
-  world.LoadSceneAsync("Free Mode");
+  world.LoadSceneAsync(std::string(flow::kFreeModeScene));
   frames(10);
   ASSERT_TRUE(batching);
   EXPECT_TRUE(batching->isAlreadyBatching);
@@ -235,11 +236,11 @@ TEST(EnvirontmentBatching, BatchesOnceThenShowsOnlyInDriveScenes) {
   // "TreeT2" always gets tree model 3.
   EXPECT_EQ(tree->GetComponent<engine::MeshFilter>()->SharedMesh()->Vertices()[0].x, 3.f);
 
-  world.LoadSceneAsync("Main Menu");
+  world.LoadSceneAsync(std::string(flow::kMainMenuScene));
   frames(5);
   ASSERT_TRUE(batching && trees);
   EXPECT_FALSE(trees->ActiveSelf());
-  world.LoadSceneAsync("Free Mode");
+  world.LoadSceneAsync(std::string(flow::kFreeModeScene));
   frames(5);
   EXPECT_TRUE(trees->ActiveSelf());
   EXPECT_EQ(EnvirontmentBatching::Instance(), batching.Get());

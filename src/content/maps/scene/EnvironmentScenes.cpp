@@ -11,6 +11,7 @@
 #include "engine/physics/Colliders.h"
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
+#include "flow/SceneManagement.h"
 #include "traffic/components/TrafficRoadNetwork.h"
 #include "world/city/EnvirontmentManager.h"
 
@@ -265,7 +266,7 @@ EnvironmentHooks& Hooks() {
   return hooks;
 }
 
-std::string EnvironmentSceneName(int environment) { return fmt::format("{}{}", kEnvironmentScenePrefix, environment); }
+std::string EnvironmentSceneName(int environment) { return fmt::format("{}{}", flow::kEnvirontmentPrefix, environment); }
 
 void SetUseWorkerThread(bool use) { g_useWorker = use; }
 

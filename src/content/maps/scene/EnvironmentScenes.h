@@ -20,9 +20,9 @@
 
 namespace content::maps {
 
-inline constexpr const char* kEnvironmentScenePrefix = "Environtment ";
 inline constexpr int kEnvironmentCount = 3;
 
+// flow::kEnvirontmentPrefix + the index.
 std::string EnvironmentSceneName(int environment);
 
 struct EnvironmentHooks {
