@@ -212,7 +212,7 @@ class Systems {
  public:
   Systems(engine::World& world, Servers& servers, int screenWidth, int screenHeight)
       : m_world(world),
-        m_layers(world, Hooks(), screenWidth, screenHeight),
+        m_layers(world, m_scriptHooks, screenWidth, screenHeight),
         m_physics(world),
         // The loop advances the server itself (step 5), so the system only places the sources.
         m_audio(world, *servers.audio, false),
@@ -226,10 +226,13 @@ class Systems {
   Systems& operator=(const Systems&) = delete;
 
   Layers& GetLayers() { return m_layers; }
+  // What the script's steps reach: filled by the layers, and by ConnectScript for screenshots.
+  ScriptHooks& GetScriptHooks() { return m_scriptHooks; }
   engine::RenderSystem& Renderer() { return m_render; }
 
  private:
   engine::World& m_world;
+  ScriptHooks m_scriptHooks;
   // Registered in the order of these members, the order of step 4 above: the physics and audio
   // systems register themselves when they are made.
   Layers m_layers;                 // GUI, then input snapshot
@@ -310,16 +313,16 @@ class Presenter {
 };
 
 // The script's screenshot steps, and the runner that plays the script.
-std::unique_ptr<ScriptRunner> ConnectScript(std::optional<Script> script, engine::World& world,
+std::unique_ptr<ScriptRunner> ConnectScript(std::optional<Script> script, engine::World& world, ScriptHooks& hooks,
                                             platform::Preferences& prefs, Screen* screen, Presenter* presenter) {
   if (screen) {
-    Hooks().screenshot = [presenter](const std::string& file) {
+    hooks.screenshot = [presenter](const std::string& file) {
       presenter->RequestScreenshot(file);
       return platform::Status::Ok();
     };
-    Hooks().screenshotResult = [screen] { return screen->LastScreenshotStatus(); };
+    hooks.screenshotResult = [screen] { return screen->LastScreenshotStatus(); };
   } else {
-    Hooks().screenshot = [](const std::string&) -> platform::Status {
+    hooks.screenshot = [](const std::string&) -> platform::Status {
       return platform::Error{"needs a window: run without --headless (under xvfb-run -a when there is no display)"};
     };
   }
@@ -328,7 +331,7 @@ std::unique_ptr<ScriptRunner> ConnectScript(std::optional<Script> script, engine
   context.collectState = [&world, &prefs] { return CollectState(world, prefs); };
   context.writeDump = [&world, &prefs](const std::string& file) { return WriteStateDump(file, CollectState(world, prefs)); };
   context.setPref = [&prefs](const std::string& key, int value) { prefs.SetInt(key, value); };
-  context.hooks = &Hooks();
+  context.hooks = &hooks;
   return std::make_unique<ScriptRunner>(std::move(*script), std::move(context));
 }
 
@@ -506,7 +509,7 @@ int RunGame(const Options& options) {
   std::optional<Presenter> presenter;
   if (screen) presenter.emplace(screen.get(), systems->Renderer());
   Presenter* shown = presenter ? &*presenter : nullptr;
-  std::unique_ptr<ScriptRunner> runner = ConnectScript(std::move(run->script), world, *run->prefs, screen.get(), shown);
+  std::unique_ptr<ScriptRunner> runner = ConnectScript(std::move(run->script), world, systems->GetScriptHooks(), *run->prefs, screen.get(), shown);
 
   MainLoop loop(options, *run, world, screen.get(), servers, *systems, shown, runner.get());
   const int exitCode = loop.Run();

@@ -1,7 +1,9 @@
 #pragma once
 // Script steps that layers above the engine carry out: named controls (the input kit), taps on
-// UI buttons (the GUI), screenshots (the window), moving the player's car (physics) and the sky clock (world). The app's start-up wiring fills the slots
-// when those layers exist; a step whose slot is empty fails the script instead of passing.
+// UI buttons (the GUI), screenshots (the window), moving the player's car (physics) and the sky
+// clock (world). One table per run, owned by the game's systems (app/Game.cpp): app::Layers fills
+// the control, tap, teleport and sky steps, ConnectScript the screenshot steps, and the script
+// runner calls them. A step whose entry is empty fails the script instead of passing.
 #include <functional>
 #include <optional>
 #include <string>
@@ -24,8 +26,5 @@ struct ScriptHooks {
   // once; with rain, the rain starts on the next clock step.
   std::function<platform::Status(float timeOfDay, bool rain)> sky;
 };
-
-// The table the running game uses.
-ScriptHooks& Hooks();
 
 }  // namespace app

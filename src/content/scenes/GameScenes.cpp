@@ -271,11 +271,6 @@ namespace {
 
 void RegisterMapEnvirontments(engine::World& world, bool useThreads) {
   content::maps::SetUseWorkerThread(useThreads);
-  content::maps::Hooks().roadTrigger = [](GameObject& object, const content::maps::TriggerVolume& volume) {
-    auto& swap = object.AddComponent<flow::TriggerLoadScene>();
-    swap.loadIndex = volume.loadIndex;
-    swap.unloadIndex = volume.unloadIndex;
-  };
   content::maps::RegisterEnvironmentScenes(world);
 }
 

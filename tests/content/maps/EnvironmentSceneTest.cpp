@@ -13,6 +13,7 @@
 #include "platform/Preferences.h"
 #include "traffic/components/TrafficSpawner.h"
 #include "flow/SceneManagement.h"
+#include "flow/TriggerLoadScene.h"
 #include "world/city/EnvirontmentManager.h"
 
 #include <gtest/gtest.h>
@@ -106,22 +107,24 @@ TEST(EnvironmentScenes, DriveFromJakartaToBandungSwapsAndKeepsTraffic) {
 
 TEST(EnvironmentScenes, SceneHasTheRootsTriggersAndMarkersTheGameLooksFor) {
   Drive drive;
+  drive.Wait(drive.world.LoadSceneAsync(EnvironmentSceneName(1), engine::LoadSceneMode::Additive));
+  engine::GameObject* root = drive.world.Find("Environtment 1");
+  ASSERT_NE(root, nullptr);
   int roadTriggers = 0, gates = 0;
-  Hooks().roadTrigger = [&](engine::GameObject&, const TriggerVolume& v) { roadTriggers += v.loadIndex == 2; };
-  Hooks().tollGate = [&](engine::GameObject& gate, const TriggerVolume&, const std::vector<engine::GameObject*>& arms) {
+  for (flow::TriggerLoadScene* swap : root->GetComponentsInChildren<flow::TriggerLoadScene>(true))
+    roadTriggers += swap->loadIndex == 2;
+  for (TollGateArms* gate : root->GetComponentsInChildren<TollGateArms>(true)) {
     ++gates;
-    EXPECT_EQ(arms.size(), 2u);
+    EXPECT_EQ(gate->arms.size(), 2u);
     // Each arm is its own object hinged at its pivot, so the gate can swing it.
-    for (engine::GameObject* arm : arms) {
-      EXPECT_LT(glm::distance(arm->GetTransform().Position(), gate.GetTransform().Position()), 12.f);
+    for (const engine::Ref<engine::GameObject>& ref : gate->arms) {
+      engine::GameObject* arm = ref.Get();
+      ASSERT_NE(arm, nullptr);
+      EXPECT_LT(glm::distance(arm->GetTransform().Position(), gate->GetGameObject().GetTransform().Position()), 12.f);
       const auto& vertices = arm->GetComponent<engine::MeshFilter>()->SharedMesh()->Vertices();
       for (const glm::vec3& v : vertices) EXPECT_LT(glm::length(v), 4.f);
     }
-  };
-  drive.Wait(drive.world.LoadSceneAsync(EnvironmentSceneName(1), engine::LoadSceneMode::Additive));
-  Hooks() = EnvironmentHooks{};
-  engine::GameObject* root = drive.world.Find("Environtment 1");
-  ASSERT_NE(root, nullptr);
+  }
   for (const char* name : {"Roads", "Buildings", "Billboards", "SideObjects", "Trees", "Terrain", "Triggers",
                            "TrafficManager", "Markers", "Colliders"})
     EXPECT_NE(root->GetTransform().Find(name), nullptr) << name;

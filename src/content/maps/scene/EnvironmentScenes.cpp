@@ -12,6 +12,7 @@
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
 #include "flow/SceneManagement.h"
+#include "flow/TriggerLoadScene.h"
 #include "traffic/components/TrafficRoadNetwork.h"
 #include "world/city/EnvirontmentManager.h"
 
@@ -205,14 +206,16 @@ engine::SceneBuild BuildEnvironment(int environment) {
   engine::GameObject& triggers = Child(world, "Triggers", root);
   for (const TriggerVolume& v : geo.triggers) {
     engine::GameObject& go = TriggerObject(world, v, triggers);
-    if (v.kind == "RoadTrigger" && Hooks().roadTrigger) Hooks().roadTrigger(go, v);
-    if (v.kind == "GasStation" && Hooks().gasStation) Hooks().gasStation(go, v);
+    if (v.kind == "RoadTrigger") {
+      auto& swap = go.AddComponent<flow::TriggerLoadScene>();
+      swap.loadIndex = v.loadIndex;
+      swap.unloadIndex = v.unloadIndex;
+    }
     if (v.kind == "TollGate") {
-      std::vector<engine::GameObject*> gateArms;
+      auto& gateArms = go.AddComponent<TollGateArms>();
       for (auto& [name, objects] : arms)
         if (name.rfind("Plang " + v.name + " ", 0) == 0 && name.size() <= v.name.size() + 9)
-          gateArms.insert(gateArms.end(), objects.begin(), objects.end());
-      if (Hooks().tollGate) Hooks().tollGate(go, v, gateArms);
+          for (engine::GameObject* arm : objects) gateArms.arms.emplace_back(arm);
     }
   }
 
@@ -260,11 +263,6 @@ engine::SceneBuild BuildEnvironment(int environment) {
 }
 
 }  // namespace
-
-EnvironmentHooks& Hooks() {
-  static EnvironmentHooks hooks;
-  return hooks;
-}
 
 std::string EnvironmentSceneName(int environment) { return fmt::format("{}{}", flow::kEnvirontmentPrefix, environment); }
 

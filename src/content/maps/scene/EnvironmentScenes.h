@@ -7,14 +7,15 @@
 //   Roads, Buildings, Billboards, SideObjects (with the "CityLight" objects), Trees ("TreeT1"..),
 //   Terrain, Colliders, TrafficManager (the lane network), Triggers (road triggers, toll gates,
 //   "PayingTol" lanes, gas stations), TrafficLights, Markers (start points, escort chains).
-// Game components owned by other layers (road trigger, toll gate, gas point) are attached
-// through EnvironmentHooks, so this builder does not depend on them.
+// Road triggers carry the scene swap (flow::TriggerLoadScene); each toll gate carries its
+// barrier arms (TollGateArms) for the gate's trigger to swing.
 
 #include "content/maps/EnvironmentGeometry.h"
+#include "engine/Component.h"
 #include "engine/GameObject.h"
+#include "engine/Ref.h"
 #include "engine/World.h"
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,16 +26,12 @@ inline constexpr int kEnvironmentCount = 3;
 // flow::kEnvirontmentPrefix + the index.
 std::string EnvironmentSceneName(int environment);
 
-struct EnvironmentHooks {
-  // A road trigger volume (kind "RoadTrigger"): give it the scene swap (TriggerLoadScene).
-  std::function<void(engine::GameObject& trigger, const TriggerVolume& volume)> roadTrigger;
-  // A toll gate volume with the barrier arms of its paying lanes (TriggerTolPlang).
-  std::function<void(engine::GameObject& gate, const TriggerVolume& volume, const std::vector<engine::GameObject*>& arms)>
-      tollGate;
-  // A gas station's trigger point (the gas panel).
-  std::function<void(engine::GameObject& point, const TriggerVolume& volume)> gasStation;
+// The barrier arms ("Plang") of a toll gate's paying lanes, on the gate's trigger object. Each arm
+// is its own object hinged at its pivot, so the gate can swing it.
+class TollGateArms : public engine::Component {
+ public:
+  std::vector<engine::Ref<engine::GameObject>> arms;
 };
-EnvironmentHooks& Hooks();
 
 // Registers the three environment scenes with the world.
 void RegisterEnvironmentScenes(engine::World& world);
