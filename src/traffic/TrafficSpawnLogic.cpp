@@ -166,6 +166,37 @@ void TrafficSpawnLogic::Walk(bool forward, float limit) {
   }
 }
 
+// The lane the traveller drives on: the nearest within reach going its way (within 60
+// degrees). Only lanes with samples in the grid cells round it are looked at, not the network.
+int TrafficSpawnLogic::NearestLaneAhead(const glm::vec3& position, const glm::vec3& heading, float& s) const {
+  if (m_samples.empty()) return kNoLane;
+  const float reach = m_settings.laneReach;
+  const int cx0 = std::clamp(static_cast<int>(std::floor((position.x - reach - m_origin.x) / m_cellSize)), 0, m_cellsX - 1);
+  const int cx1 = std::clamp(static_cast<int>(std::floor((position.x + reach - m_origin.x) / m_cellSize)), 0, m_cellsX - 1);
+  const int cz0 = std::clamp(static_cast<int>(std::floor((position.z - reach - m_origin.z) / m_cellSize)), 0, m_cellsZ - 1);
+  const int cz1 = std::clamp(static_cast<int>(std::floor((position.z + reach - m_origin.z) / m_cellSize)), 0, m_cellsZ - 1);
+  int best = kNoLane;
+  float bestDistance = reach;
+  for (int cz = cz0; cz <= cz1; ++cz) {
+    for (int cx = cx0; cx <= cx1; ++cx) {
+      const int cell = cz * m_cellsX + cx;
+      int last = kNoLane;
+      for (int k = m_cellStart[static_cast<size_t>(cell)]; k < m_cellStart[static_cast<size_t>(cell) + 1]; ++k) {
+        const int lane = m_samples[static_cast<size_t>(k)].lane;
+        if (lane == last || lane == best) continue;  // a cell holds each lane's samples together
+        last = lane;
+        float distance = 0.f;
+        const float along = m_network.Project(lane, position, &distance);
+        if (distance >= bestDistance || glm::dot(m_network.PoseAt(lane, along).forward, heading) < 0.5f) continue;
+        best = lane;
+        bestDistance = distance;
+        s = along;
+      }
+    }
+  }
+  return best;
+}
+
 void TrafficSpawnLogic::FindRoadsAhead(const Traveller& traveller) {
   glm::vec3 heading(traveller.heading.x, 0.f, traveller.heading.z);
   const float headingLength = glm::length(heading);
@@ -182,9 +213,9 @@ void TrafficSpawnLogic::FindRoadsAhead(const Traveller& traveller) {
   m_reached.clear();
   m_onRoads = false;
   if (headingLength <= 1e-2f || m_network.LaneCount() == 0) return;
-  float s0 = 0.f, distance = 0.f;
-  const int own = m_network.NearestLane(traveller.position, heading, &s0, &distance);
-  if (own == kNoLane || distance > m_settings.laneReach) return;
+  float s0 = 0.f;
+  const int own = NearestLaneAhead(traveller.position, heading, s0);
+  if (own == kNoLane) return;
   m_onRoads = true;
   // The traveller's lane and the lanes beside it going its way: it may take any of them.
   std::array<std::pair<int, float>, 8> seeds{};

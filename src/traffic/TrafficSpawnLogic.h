@@ -84,6 +84,7 @@ private:
     signed char sign = 0;  // +1 the car goes the traveller's way, -1 it comes toward it, 0 not reached
   };
   void BuildRoadTables();
+  int NearestLaneAhead(const glm::vec3& position, const glm::vec3& heading, float& s) const;
   void FindRoadsAhead(const Traveller& traveller);
   void Walk(bool forward, float limit);
   void Seed(int lane, float distance);

@@ -1,8 +1,9 @@
 #pragma once
 // The traffic spawner: created from a template on the camera rig, it keeps the lanes around its
 // own position filled with pooled traffic cars. The cars are made once, under an object named
-// "TrafficCarsContainer", and recycled as the spawner moves; a car is never put where the camera
-// can see it appear. Destroying the spawner and the container removes all traffic.
+// "TrafficCarsContainer", and recycled as the spawner moves; they are put where the player will
+// meet them (the spawner's motion says where it drives), never where the main camera can see
+// them appear. Destroying the spawner and the container removes all traffic.
 // Configuration (set before activation, as GameManager.SetTrafficVolume does): totalCars,
 // activeCars (SetActiveCars also while running), spawnFrequency per vehicle type, roadNetwork,
 // startOnActivation.
