@@ -204,7 +204,7 @@ void TrafficSpawnLogic::FindRoadsAhead(const Traveller& traveller) {
   // The roads ahead change little from one frame to the next: walk them again once the
   // traveller has gone a few metres or turned.
   if (m_hasWalked && glm::distance(traveller.position, m_walkedFrom) < kRewalkDistance &&
-      glm::dot(heading, m_walkedHeading) > kRewalkTurn && (headingLength > 1e-2f) == (glm::dot(m_walkedHeading, m_walkedHeading) > 0.f))
+      glm::dot(heading, m_walkedHeading) > kRewalkTurn)
     return;
   m_hasWalked = true;
   m_walkedFrom = traveller.position;

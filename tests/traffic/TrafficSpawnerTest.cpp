@@ -239,6 +239,26 @@ TEST(TrafficSpawner, NewCarsStayOutOfTheMainCamerasView) {
   EXPECT_GE(placed, 30);
 }
 
+TEST(TrafficSpawner, PlacesCarsAheadOfWhereItsRigDrives) {
+  // The rig faces south but drives north at 15 m/s: the way it goes, not the way it faces.
+  Scene s(20, 0);
+  engine::Transform& rig = s.spawner->GetTransform();
+  rig.SetRotation(glm::angleAxis(glm::pi<float>(), glm::vec3(0, 1, 0)));
+  auto drive = [&](int frames) {
+    for (int i = 0; i < frames; ++i) {
+      rig.SetPosition(rig.Position() + glm::vec3(0, 0, 15.f / 60.f));
+      s.Frames(1);
+    }
+  };
+  drive(60);
+  s.spawner->SetActiveCars(20);
+  drive(30);
+  ASSERT_EQ(s.spawner->ActiveCount(), 20);
+  int ahead = 0;
+  for (int i = 0; i < 20; ++i) ahead += s.spawner->Sim()->Car(i).position.z > rig.Position().z;
+  EXPECT_GE(ahead, 16);
+}
+
 TEST(TrafficSpawner, WithoutARoadNetworkThereIsNoTraffic) {
   engine::World world;
   engine::GameObject& rig = world.CreateObject("CameraRig");
