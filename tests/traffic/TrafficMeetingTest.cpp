@@ -13,7 +13,7 @@
 namespace traffic {
 namespace {
 
-// Fills the roads for a traveller standing still at `at`, checking every car as it is placed.
+// Fills the roads for a traveller that stays where it is, checking every car as it is placed.
 void FillFor(TrafficSim& sim, TrafficSpawnLogic& logic, const Traveller& traveller, int cars) {
   const ViewVolume view = test::CameraLooking(traveller.position + glm::vec3(0, 2, 0), traveller.heading);
   for (int frame = 0; frame < 20; ++frame) {
