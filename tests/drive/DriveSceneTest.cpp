@@ -202,6 +202,48 @@ INSTANTIATE_TEST_SUITE_P(Densities, DriveTrafficTest,
                                            // Hand-edited values are kept inside the table.
                                            DensityCase{9, 50, 4}, DensityCase{-4, 0, 0}));
 
+// Rides on a copy of the spawner template beside the spawner and notes what the drive's manager
+// had set it to when it was switched on, before the density's number of cars takes over.
+class SpawnerStartProbe : public engine::Behaviour {
+ public:
+  int activeCars = -1;
+  int totalCars = -1;
+  int pool = -1;  // cars the spawner made
+  void OnEnable() override {
+    traffic::TrafficSpawner* spawner = GetGameObject().GetComponent<traffic::TrafficSpawner>();
+    if (!spawner) return;
+    activeCars = spawner->activeCars;
+    totalCars = spawner->totalCars;
+    pool = spawner->Sim() ? spawner->Sim()->Capacity() : -1;
+  }
+};
+
+class DriveTrafficStartTest : public DriveSceneTest, public ::testing::WithParamInterface<DensityCase> {};
+
+TEST_P(DriveTrafficStartTest, SpawnerStartsWithThirtyActiveCarsAndTheDensitysPool) {
+  const DensityCase dc = GetParam();
+  Drive([&] { game.prefs.SetInt("Traffic", dc.stored); });
+  game.world->RegisterTemplate("Probed Spawner", [](GameObject& root) {
+    root.SetActive(false);
+    root.SetTag(traffic::kTrafficSpawnerTag);
+    root.AddComponent<traffic::TrafficSpawner>();
+    root.AddComponent<SpawnerStartProbe>();
+  });
+  gm->spawnerObj = "Probed Spawner";
+  game.ArriveEnvironment();
+  traffic::TrafficSpawner* spawner = gm->tsTrafficSpawner.Get();
+  ASSERT_NE(spawner, nullptr);
+  const SpawnerStartProbe* probe = spawner->GetGameObject().GetComponent<SpawnerStartProbe>();
+  ASSERT_NE(probe, nullptr);
+  EXPECT_EQ(probe->activeCars, 30) << "while it starts";
+  EXPECT_EQ(probe->totalCars, dc.cars);
+  EXPECT_EQ(probe->pool, dc.cars) << "the pool is made for the density";
+  EXPECT_EQ(spawner->activeCars, dc.cars) << "then the density";
+}
+
+INSTANTIATE_TEST_SUITE_P(Densities, DriveTrafficStartTest,
+                         ::testing::Values(DensityCase{1, 15, 2}, DensityCase{3, 50, 4}));
+
 TEST_F(DriveSceneTest, RoadTriggerRemovesTheTrafficBeforeASwap) {
   Drive();
   struct Escort final : drive::IEscortObjects {

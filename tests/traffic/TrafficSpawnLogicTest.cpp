@@ -138,5 +138,27 @@ TEST(TrafficSpawnLogic, AssignsTypesInProportionToFrequencies) {
   EXPECT_NEAR(counts[0] / 400.0, 0.75, 0.08);
 }
 
+TEST(TrafficSpawnLogic, MeetingATravellerAllocatesNothing) {
+  LaneNetwork net = StreetGrid();
+  for (int i = 0; i < net.LaneCount(); ++i) net.At(i).road = i / 2;  // each street one road, both ways
+  TrafficSim sim(net, DefaultVehicleTypes(), 30);
+  TrafficSpawnLogic logic(net);
+  TrafficSpawnLogic::AssignTypes(sim, {});
+  Traveller traveller{{40, 0, 100}, {0, 0, 1}, 15.f};
+  for (int frame = 0; frame < 30; ++frame) {
+    logic.Update(sim, traveller, test::CameraLooking(traveller.position, traveller.heading), 30);
+    sim.Step(1.f / 60.f);
+  }
+  long before = g_allocations.load();
+  for (int frame = 0; frame < 2400; ++frame) {
+    // Up a street, then turned round and standing.
+    if (frame < 1800) traveller.position.z += 1.f;
+    else traveller = {traveller.position, {0, 0, -1}, 0.f};
+    logic.Update(sim, traveller, test::CameraLooking(traveller.position, traveller.heading), frame % 300 < 150 ? 30 : 12);
+    sim.Step(1.f / 60.f);
+  }
+  EXPECT_EQ(g_allocations.load() - before, 0);
+}
+
 }  // namespace
 }  // namespace traffic

@@ -2,12 +2,19 @@
 
 #include "engine/StateDump.h"
 #include "engine/World.h"
+#include "engine/render/Camera.h"
+#include "engine/render/RenderSettings.h"
 #include "traffic/TrafficFixtures.h"
 #include "engine/physics/Rigidbody.h"
 #include "traffic/components/TrafficCrash.h"
 #include "vehicle/PlayerTag.h"
 
+#include <glm/gtc/constants.hpp>
+#include <glm/gtc/quaternion.hpp>
 #include <gtest/gtest.h>
+
+#include <optional>
+#include <vector>
 
 namespace traffic {
 namespace {
@@ -153,6 +160,100 @@ TEST(TrafficSpawner, HardHitByThePlayerMakesAWreckThatIsRecycled) {
   EXPECT_TRUE(car.GetComponent<TrafficNavigation>()->Enabled());
   s.Frames(30);
   EXPECT_EQ(s.spawner->ActiveCount(), 8);
+}
+
+// A main camera 2 m above the origin, looking north (+z) or south, drawing 800 m far.
+engine::Camera& AddMainCamera(engine::World& world, bool south = false) {
+  engine::GameObject& go = world.CreateObject("Main Camera");
+  go.SetTag("MainCamera");
+  go.GetTransform().SetPosition({0, 2, 0});
+  if (south) go.GetTransform().SetRotation(glm::angleAxis(glm::pi<float>(), glm::vec3(0, 1, 0)));
+  auto& camera = go.AddComponent<engine::Camera>();
+  camera.fieldOfView = 60.f;
+  camera.farClipPlane = 800.f;
+  return camera;
+}
+
+// Restores the process-wide look a test changes.
+struct KeepRenderSettings {
+  engine::RenderSettings saved = engine::RenderSettings::Current();
+  ~KeepRenderSettings() { engine::RenderSettings::Current() = saved; }
+};
+
+struct SightCase {
+  bool camera;
+  bool fog;      // linear, ending at 650 m
+  int visible;
+};
+
+class TrafficSpawnerSight : public ::testing::TestWithParam<SightCase> {};
+
+TEST_P(TrafficSpawnerSight, StateDumpCountsTheCarsInTheMainCamerasView) {
+  const SightCase sc = GetParam();
+  KeepRenderSettings keep;
+  Scene s(5, 5);
+  s.Frames(10);
+  if (sc.camera) AddMainCamera(s.world);
+  engine::RenderSettings& look = engine::RenderSettings::Current();
+  look.fog = sc.fog;
+  look.fogMode = render::FogMode::Linear;
+  look.fogEndDistance = 650.f;
+  std::vector<TrafficCarModel*> cars = s.world.FindObjectsOfType<TrafficCarModel>(false);
+  ASSERT_EQ(cars.size(), 5u);
+  // In front; behind the camera; out of the picture to the side; 700 m ahead (in the fog's
+  // colour alone when there is fog); in front but switched off.
+  const glm::vec3 places[] = {{0, 0, 50}, {0, 0, -50}, {300, 0, 50}, {0, 0, 700}, {5, 0, 40}};
+  for (size_t i = 0; i < cars.size(); ++i) cars[i]->GetTransform().SetPosition(places[i]);
+  cars[4]->GetGameObject().SetActive(false);
+  nlohmann::json dump = engine::StateDump::Collect()["traffic"];
+  EXPECT_EQ(dump["count"], 4);
+  EXPECT_EQ(dump["visible"], sc.visible);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cameras, TrafficSpawnerSight,
+                         ::testing::Values(SightCase{true, false, 2}, SightCase{true, true, 1},
+                                           SightCase{false, false, 0}));
+
+TEST(TrafficSpawner, NewCarsStayOutOfTheMainCamerasView) {
+  // The camera looks back the way the spawner faces: its own pose is no guide to what is seen.
+  Scene s(30, 30);
+  AddMainCamera(s.world, true);
+  std::vector<char> wasActive(30, 0);
+  int placed = 0;
+  for (int frame = 0; frame < 120; ++frame) {
+    s.Frames(1);
+    const std::optional<CameraSight> sight = MainCameraSight(kWidestScreenAspect);
+    ASSERT_TRUE(sight);
+    for (int i = 0; i < 30; ++i) {
+      const CarState& c = s.spawner->Sim()->Car(i);
+      if (c.active && !wasActive[static_cast<size_t>(i)]) {
+        ++placed;
+        EXPECT_FALSE(sight->view.CanSee(c.position, 3.f)) << "car " << i << " appeared in view, frame " << frame;
+      }
+      wasActive[static_cast<size_t>(i)] = c.active;
+    }
+  }
+  EXPECT_GE(placed, 30);
+}
+
+TEST(TrafficSpawner, PlacesCarsAheadOfWhereItsRigDrives) {
+  // The rig faces south but drives north at 15 m/s: the way it goes, not the way it faces.
+  Scene s(20, 0);
+  engine::Transform& rig = s.spawner->GetTransform();
+  rig.SetRotation(glm::angleAxis(glm::pi<float>(), glm::vec3(0, 1, 0)));
+  auto drive = [&](int frames) {
+    for (int i = 0; i < frames; ++i) {
+      rig.SetPosition(rig.Position() + glm::vec3(0, 0, 15.f / 60.f));
+      s.Frames(1);
+    }
+  };
+  drive(60);
+  s.spawner->SetActiveCars(20);
+  drive(30);
+  ASSERT_EQ(s.spawner->ActiveCount(), 20);
+  int ahead = 0;
+  for (int i = 0; i < 20; ++i) ahead += s.spawner->Sim()->Car(i).position.z > rig.Position().z;
+  EXPECT_GE(ahead, 16);
 }
 
 TEST(TrafficSpawner, WithoutARoadNetworkThereIsNoTraffic) {

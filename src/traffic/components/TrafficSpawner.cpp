@@ -11,8 +11,19 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include <algorithm>
+#include <optional>
 
 namespace traffic {
+namespace {
+
+// Metres round a traffic car's origin that count as the car for the state dump's "visible": a
+// car whose nose or tail is in the picture is seen.
+constexpr float kCarSightRadius = 2.f;
+constexpr float kJump = 50.f;              // metres in one frame: the player was moved, not driven
+constexpr float kVelocitySmoothing = 0.5f;  // seconds
+constexpr float kMovingSpeed = 2.f;        // m/s: slower, the way the camera faces counts
+
+}  // namespace
 
 engine::GameObject& BuildTrafficCarBase(engine::GameObject& root, int vehicleType) {
   engine::World& world = engine::World::Instance();
@@ -45,10 +56,16 @@ void RegisterDefaultCarTemplates() {
 void RegisterTrafficStateDump() {
   engine::StateDump::Register("traffic", [] {
     engine::World& world = engine::World::Instance();
+    const std::optional<CameraSight> sight = MainCameraSight(kScreenAspect);
     int cars = 0;
-    for (TrafficCarModel* model : world.FindObjectsOfType<TrafficCarModel>(false)) cars += model->IsActiveAndEnabled();
+    int visible = 0;
+    for (TrafficCarModel* model : world.FindObjectsOfType<TrafficCarModel>(false)) {
+      if (!model->IsActiveAndEnabled()) continue;
+      ++cars;
+      if (sight && sight->view.CanSee(model->GetTransform().Position(), kCarSightRadius)) ++visible;
+    }
     int spawners = static_cast<int>(world.FindObjectsWithTag(kTrafficSpawnerTag).size());
-    return nlohmann::json{{"count", cars}, {"spawners", spawners}};
+    return nlohmann::json{{"count", cars}, {"spawners", spawners}, {"visible", visible}};
   });
 }
 
@@ -105,6 +122,7 @@ void TrafficSpawner::StartSpawning() {
 
 ViewVolume TrafficSpawner::CurrentView() const {
   if (m_hasView) return m_view;
+  if (const std::optional<CameraSight> sight = MainCameraSight(kWidestScreenAspect)) return sight->view;
   const engine::Transform& t = GetTransform();
   glm::vec3 eye = t.Position();
   glm::vec3 forward = t.Forward();
@@ -116,6 +134,28 @@ ViewVolume TrafficSpawner::CurrentView() const {
   glm::mat4 view = glm::lookAt(from, from + forward, glm::vec3(0, 1, 0));
   glm::mat4 proj = glm::perspective(glm::radians(viewFovDegrees), 16.f / 9.f, 0.3f, viewRange);
   return ViewVolume::FromViewProjection(proj * view, from, viewRange);
+}
+
+Traveller TrafficSpawner::CurrentTraveller(float dt) {
+  const engine::Transform& t = GetTransform();
+  const glm::vec3 position = t.Position();
+  const glm::vec3 step = position - m_lastPosition;
+  if (!m_hasLastPosition || glm::length(step) > kJump) {
+    m_velocity = glm::vec3(0.f);
+  } else {
+    // Smoothed over about half a second, so a camera swinging round does not turn the traffic.
+    m_velocity = glm::mix(m_velocity, step / dt, std::min(1.f, dt / kVelocitySmoothing));
+  }
+  m_lastPosition = position;
+  m_hasLastPosition = true;
+  Traveller traveller;
+  traveller.position = position;
+  traveller.speed = glm::length(glm::vec3(m_velocity.x, 0.f, m_velocity.z));
+  traveller.heading = traveller.speed > kMovingSpeed ? glm::vec3(m_velocity.x, 0.f, m_velocity.z) : t.Forward();
+  traveller.heading.y = 0.f;
+  const float len = glm::length(traveller.heading);
+  traveller.heading = len > 1e-3f ? traveller.heading / len : glm::vec3(0.f);
+  return traveller;
 }
 
 void TrafficSpawner::RefreshObstacles() {
@@ -191,7 +231,7 @@ void TrafficSpawner::Update() {
   ReadCarParts();
   if (dt > 0.f) {
     RefreshObstacles();
-    m_logic->Update(*m_sim, GetTransform().Position(), CurrentView(), activeCars);
+    m_logic->Update(*m_sim, CurrentTraveller(dt), CurrentView(), activeCars);
     m_sim->Step(dt, m_obstacles);
   }
   ApplyToObjects();

@@ -1,8 +1,9 @@
 #pragma once
 // The traffic spawner: created from a template on the camera rig, it keeps the lanes around its
 // own position filled with pooled traffic cars. The cars are made once, under an object named
-// "TrafficCarsContainer", and recycled as the spawner moves; a car is never put where the camera
-// can see it appear. Destroying the spawner and the container removes all traffic.
+// "TrafficCarsContainer", and recycled as the spawner moves; they are put where the player will
+// meet them (the spawner's motion says where it drives), never where the main camera can see
+// them appear. Destroying the spawner and the container removes all traffic.
 // Configuration (set before activation, as GameManager.SetTrafficVolume does): totalCars,
 // activeCars (SetActiveCars also while running), spawnFrequency per vehicle type, roadNetwork,
 // startOnActivation.
@@ -13,6 +14,7 @@
 #include "traffic/TrafficSim.h"
 #include "traffic/TrafficSpawnLogic.h"
 #include "traffic/ViewVolume.h"
+#include "traffic/components/TrafficCameraView.h"
 #include "traffic/components/TrafficCarParts.h"
 #include "traffic/components/TrafficRoadNetwork.h"
 
@@ -41,8 +43,9 @@ public:
   void StartSpawning();
   bool IsRunning() const { return m_sim != nullptr; }
   int ActiveCount() const { return m_sim ? m_sim->ActiveCount() : 0; }
-  // Overrides the view used for the never-in-sight rule from the next update on (the camera
-  // knows its real frustum). Without it the spawner's own transform is taken as the camera.
+  // Overrides the view used for the never-in-sight rule from the next update on. Without it the
+  // main camera's view is taken, as the widest screen shows it, and without a main camera the
+  // spawner's own transform is taken as the camera.
   void SetView(const ViewVolume& view) {
     m_view = view;
     m_hasView = true;
@@ -58,6 +61,9 @@ public:
 
 private:
   ViewVolume CurrentView() const;
+  // The player as the spawner sees it: its own position, the way it moves (or faces, while
+  // standing) and how fast.
+  Traveller CurrentTraveller(float dt);
   void ReadCarParts();
   void ApplyToObjects();
   void RefreshObstacles();
@@ -82,6 +88,9 @@ private:
   std::vector<Obstacle> m_obstacles;
   ViewVolume m_view;
   bool m_hasView = false;
+  glm::vec3 m_lastPosition{0.f};
+  glm::vec3 m_velocity{0.f};  // m/s, smoothed
+  bool m_hasLastPosition = false;
   int m_framesToObstacleScan = 0;
 };
 
@@ -91,8 +100,9 @@ private:
 engine::GameObject& BuildTrafficCarBase(engine::GameObject& root, int vehicleType);
 // Registers a plain template "TrafficCar <type>" for every vehicle type that has none yet.
 void RegisterDefaultCarTemplates();
-// Adds "traffic" to the state dump: count (traffic cars switched on) and spawners (live
-// objects tagged "TrafficSpawner").
+// Adds "traffic" to the state dump: count (traffic cars switched on), spawners (live objects
+// tagged "TrafficSpawner") and visible (cars switched on inside the main camera's view, as a
+// 16:9 picture shows it; 0 without a main camera).
 void RegisterTrafficStateDump();
 
 }  // namespace traffic
