@@ -127,7 +127,7 @@ TEST_P(PoliceCarTest, StaysInsideTheTriangleBudget) {
   EXPECT_LE(triangles, 6000u);
 }
 
-INSTANTIATE_TEST_SUITE_P(AllCars, PoliceCarTest, ::testing::Range(0, kPoliceCarCount));
+INSTANTIATE_TEST_SUITE_P(AllCars, PoliceCarTest, ::testing::Range(0, kPoliceCarCount), ::testing::PrintToStringParamName());
 
 TEST(PoliceCars, TheThreeSilhouettesDiffer) {
   engine::World world;
