@@ -52,7 +52,10 @@ function(patroli_test name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
   patroli_warnings(${name})
   include(GoogleTest)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "ALSOFT_DRIVERS=null;SDL_AUDIODRIVER=dummy")
+  # Parameterised tests are named by their instantiation's name generator ("Suite.Test/Name");
+  # NO_PRETTY_VALUES keeps CMake from appending the printed parameter (raw bytes for a struct).
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
+                       PROPERTIES ENVIRONMENT "ALSOFT_DRIVERS=null;SDL_AUDIODRIVER=dummy")
 endfunction()
 
 # patroli_bench(name SOURCES ... DEPS ...): a Google Benchmark program (not run by ctest).

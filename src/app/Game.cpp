@@ -12,6 +12,7 @@
 #include "app/Layers.h"
 #include "app/Scenes.h"
 #include "app/Screen.h"
+#include "app/ScreenshotName.h"
 #include "app/ScriptHooks.h"
 #include "app/ScriptRunner.h"
 #include "app/StateDump.h"
@@ -407,14 +408,21 @@ class MainLoop {
     }
   }
 
-  // F12: a picture of the next presented frame in the data folder's "Screenshots".
+  // F12: a picture of the next presented frame in the data folder's "Screenshots", named after
+  // the local date and time. The last request counts as taken: its file is written only when the
+  // next frame is shown.
   void TakeScreenshot() {
     const std::string folder = m_run.dataFolder + "/Screenshots";
     if (auto made = platform::CreateFolder(folder); !made) {
       platform::LogWarn("screenshot: {}", made.Message());
       return;
     }
-    const std::string file = fmt::format("{}/patroli-{:06}.png", folder, m_world.GetClock().frameCount);
+    const std::string name = ScreenshotFileName(LocalTimeNow(), [&](const std::string& candidate) {
+      const std::string path = folder + "/" + candidate;
+      return path == m_lastF12Shot || platform::Exists(path);
+    });
+    const std::string file = folder + "/" + name;
+    m_lastF12Shot = file;
     m_screen->RequestScreenshot(file);
     platform::LogInfo("screenshot: {}", file);
   }
@@ -464,6 +472,7 @@ class MainLoop {
   std::int64_t m_framesRun = 0;
   std::vector<platform::Event> m_events;
   bool m_inBackground = false;
+  std::string m_lastF12Shot;  // path of the last F12 picture asked for
 };
 
 // The end of a run: the last frame shown, the --dump-state file, the preferences written.

@@ -234,7 +234,7 @@ nlohmann::json GameManager::DumpState() const {
   traffic::TrafficSpawner* spawner = tsTrafficSpawner.Get();
   j["trafficTotal"] = spawner ? spawner->totalCars : 0;
   j["trafficActive"] = spawner ? spawner->activeCars : 0;
-  if (profile::DataManager* data = profile::DataManager::Instance()) j["fuel"] = data->GetFuel();
+  if (profile::DataManager* data = profile::DataManager::Instance()) j["fuelLitres"] = data->GetFuel();
   return j;
 }
 

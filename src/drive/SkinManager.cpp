@@ -67,7 +67,7 @@ void SkinManager::ApplyLivery(engine::GameObject& car, int carIndex) {
   }
   const std::string path = LiveryPath(carIndex);
   if (!platform::Exists(path)) return;
-  auto file = platform::ReadFile(path);
+  auto file = platform::ReadFile(path, render::Texture::kMaxPngBytes);
   if (!file) {
     platform::LogWarn("skins: cannot read livery '{}': {}", path, file.GetError().message);
     return;

@@ -1,6 +1,8 @@
 #include "engine/JsonFields.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 
 #include <fmt/format.h>
 
@@ -21,16 +23,31 @@ std::string JsonFields::Child(std::string_view at, std::string_view key) {
 
 std::string JsonFields::Item(std::string_view at, std::size_t index) { return fmt::format("{}[{}]", at, index); }
 
-// Compared as the float the game keeps, so a limit written in the file (0.95) is inside the range.
+// Compared as the float the game keeps, so a limit written in the file (0.95) is inside the range;
+// a number beyond any float (1e300) is out of range before it is narrowed, since narrowing it is
+// undefined.
 float JsonFields::CheckNumber(const Json& v, Place place, float lo, float hi) const {
   if (!v.is_number()) Fail(place, "must be a number");
-  const float f = v.get<float>();
-  if (!(f >= lo && f <= hi)) {
+  const double d = v.get<double>();
+  const bool fits = d >= -std::numeric_limits<float>::max() && d <= std::numeric_limits<float>::max();
+  const float f = fits ? static_cast<float>(d) : 0.f;
+  if (!fits || !(f >= lo && f <= hi)) {
     // A field of an element quotes the bad value; a path message sits beside it in the file.
     if (place.field.empty()) Fail(place, fmt::format("must be between {} and {}", lo, hi));
+    if (!fits) Fail(place, fmt::format("is {} but must be between {} and {}", v.dump(), lo, hi));
     Fail(place, fmt::format("is {} but must be between {} and {}", f, lo, hi));
   }
   return f;
+}
+
+bool JsonFields::IsWholeNumberIn(const Json& v, int lo, int hi) {
+  if (v.is_number_unsigned()) {  // may be above any int64
+    const std::uint64_t n = v.get<std::uint64_t>();
+    return hi >= 0 && n <= static_cast<std::uint64_t>(hi) && (lo <= 0 || n >= static_cast<std::uint64_t>(lo));
+  }
+  if (!v.is_number_integer()) return false;
+  const std::int64_t n = v.get<std::int64_t>();
+  return n >= lo && n <= hi;
 }
 
 bool JsonFields::CheckBool(const Json& v, Place place) const {
@@ -132,9 +149,8 @@ int JsonFields::Integer(const Json& obj, const std::string& element, std::string
   const Json* v = Find(obj, element, key, required);
   if (!v) return fallback;
   if (!v->is_number_integer()) Fail(Place{element, key}, "must be a whole number");
-  // Compared before narrowing, so a huge number is out of range rather than wrapped round.
-  const double n = v->get<double>();
-  if (n < lo || n > hi) Fail(Place{element, key}, fmt::format("is {} but must be between {} and {}", v->dump(), lo, hi));
+  if (!IsWholeNumberIn(*v, lo, hi))
+    Fail(Place{element, key}, fmt::format("is {} but must be between {} and {}", v->dump(), lo, hi));
   return v->get<int>();
 }
 

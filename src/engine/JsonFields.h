@@ -65,6 +65,11 @@ class JsonFields {
   Field Vec(glm::vec3& out, float lo, float hi) const;
   Field NameList(std::vector<std::string>& out) const;
 
+  // True when v is a whole number from lo to hi, compared before anything narrows it to an int,
+  // so 4294967297 is out of range rather than wrapped round to 1. For loaders that read whole
+  // numbers out of lists and word their own message.
+  static bool IsWholeNumberIn(const Json& v, int lo, int hi);
+
   // ---- Fields of a named element; a missing optional field gives `fallback`.
   void OnlyFields(const Json& obj, const std::string& element, std::initializer_list<std::string_view> allowed) const;
   const Json& Required(const Json& obj, const std::string& element, std::string_view key) const;

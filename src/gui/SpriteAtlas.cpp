@@ -50,7 +50,7 @@ void SpriteAtlas::Add(const std::string& name, const render::Texture& image, glm
 }
 
 bool SpriteAtlas::AddPngFile(const std::string& name, const std::string& path, glm::vec4 border) {
-  auto data = platform::ReadFile(path);
+  auto data = platform::ReadFile(path, render::Texture::kMaxPngBytes);
   if (!data) {
     platform::LogWarn("gui: cannot read picture {}: {}", path, data.Message());
     return false;

@@ -2,8 +2,10 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -64,11 +66,17 @@ std::string ParentFolder(const std::string& path) {
   return path.substr(0, slash);
 }
 
-Result<std::string> ReadFile(const std::string& path) {
+Result<std::string> ReadFile(const std::string& path) { return ReadFile(path, std::numeric_limits<std::size_t>::max()); }
+
+Result<std::string> ReadFile(const std::string& path, std::size_t maxBytes) {
   FdGuard fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.Get() < 0) return SystemError("read", path, errno);
   struct stat st {};
   if (::fstat(fd.Get(), &st) == 0 && S_ISDIR(st.st_mode)) return SystemError("read", path, EISDIR);
+  auto tooLarge = [&] {
+    return Error{fmt::format("cannot read {}: larger than the {} bytes allowed", path, maxBytes), EFBIG};
+  };
+  if (st.st_size > 0 && static_cast<std::uintmax_t>(st.st_size) > maxBytes) return tooLarge();
 
   std::string data;
   if (st.st_size > 0) data.reserve(static_cast<std::size_t>(st.st_size));
@@ -80,6 +88,8 @@ Result<std::string> ReadFile(const std::string& path) {
       return SystemError("read", path, errno);
     }
     if (n == 0) break;
+    // A file that grows while read, or one with no size (a pipe, a device), stops at the cap too.
+    if (static_cast<std::size_t>(n) > maxBytes - data.size()) return tooLarge();
     data.append(buffer, static_cast<std::size_t>(n));
   }
   return data;

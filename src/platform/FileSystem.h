@@ -26,6 +26,9 @@ bool IsFolder(const std::string& path);
 
 // Reads a whole file. The error's code is the errno (ENOENT for a missing file).
 Result<std::string> ReadFile(const std::string& path);
+// The same, refusing a file of more than maxBytes before reading it (code EFBIG), so a huge or
+// endless file never fills memory: for files a player may put in the data folder.
+Result<std::string> ReadFile(const std::string& path, std::size_t maxBytes);
 
 // Writes a temporary file beside `path`, flushes it to disk, renames it over `path` and
 // flushes the folder. On any failure the temporary file is removed and `path` is untouched.

@@ -106,7 +106,7 @@ Preferences::LoadReport Preferences::Load() {
   m_dirty = false;
   LoadReport report;
 
-  auto text = ReadFile(m_path);
+  auto text = ReadFile(m_path, kMaxFileBytes);
   if (!text && text.GetError().code == ENOENT) {
     LogInfo("preferences: no file at {} yet, starting with defaults", m_path);
     return report;

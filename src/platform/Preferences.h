@@ -3,6 +3,7 @@
 // one readable file (prefs.ini in the data folder, one "key=value" per line), loaded at start
 // and written atomically when something changed. The app flushes it at most once a frame and
 // on quit, so a burst of changes costs one write.
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <string>
@@ -18,6 +19,8 @@ namespace platform {
 class Preferences {
  public:
   static constexpr std::string_view kFileName = "prefs.ini";
+  // A real file is a few hundred bytes; a larger one is refused unread, as a damaged one is.
+  static constexpr std::size_t kMaxFileBytes = 1024 * 1024;
 
   // What Load found, for the log and for tests.
   struct LoadReport {

@@ -124,15 +124,15 @@ bool Texture::DecodePNG(std::span<const std::uint8_t> data, std::string* error) 
     return false;
   };
   if (data.empty()) return fail("empty PNG data");
-  if (data.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
-    return fail("PNG data too large");
+  if (data.size() > kMaxPngBytes)
+    return fail(fmt::format("PNG data too large ({} bytes, at most {})", data.size(), kMaxPngBytes));
   int w = 0, h = 0, n = 0;
   if (!stbi_info_from_memory(data.data(), static_cast<int>(data.size()), &w, &h, &n))
     return fail(fmt::format("not a PNG image ({})", stbi_failure_reason()));
   // Refuse pictures that would need absurd memory before decoding them.
   constexpr long long kMaxPixels = 64ll * 1024 * 1024;
-  if (w <= 0 || h <= 0 || static_cast<long long>(w) * h > kMaxPixels)
-    return fail(fmt::format("PNG image too large ({}x{})", w, h));
+  if (w <= 0 || h <= 0 || w > kMaxPngSide || h > kMaxPngSide || static_cast<long long>(w) * h > kMaxPixels)
+    return fail(fmt::format("PNG image too large ({}x{}; at most {} a side and {} pixels)", w, h, kMaxPngSide, kMaxPixels));
   unsigned char* pixels =
       stbi_load_from_memory(data.data(), static_cast<int>(data.size()), &w, &h, &n, 4);
   if (!pixels) return fail(fmt::format("cannot decode PNG ({})", stbi_failure_reason()));

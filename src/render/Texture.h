@@ -6,6 +6,7 @@
 // API: Texture(w, h, name); GetPixel/SetPixel/SetPixels/Pixels (bottom row first);
 // GetPixelBilinear(u, v) (normalised, texel centres at (i + 0.5) / size, wrap mode applies);
 // Fill; Resize; EncodePNG()/DecodePNG() (stb); CreateRenderTarget(w, h) for camera targets.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -48,7 +49,11 @@ class Texture {
   glm::vec4 GetPixelBilinear(float u, float v) const;
 
   // PNG in memory. DecodePNG replaces size and pixels (any PNG colour type becomes RGBA) and
-  // leaves the texture unchanged on failure, with the reason in *error.
+  // leaves the texture unchanged on failure, with the reason in *error. It refuses more than
+  // kMaxPngBytes of data and a picture wider or taller than kMaxPngSide before decoding it; a
+  // player's livery or photo comes from a file, read with ReadFile(path, kMaxPngBytes).
+  static constexpr std::size_t kMaxPngBytes = 32u * 1024 * 1024;
+  static constexpr int kMaxPngSide = 16384;  // pixels; the largest texture a GPU commonly takes
   std::vector<std::uint8_t> EncodePNG() const;
   bool DecodePNG(std::span<const std::uint8_t> data, std::string* error = nullptr);
 

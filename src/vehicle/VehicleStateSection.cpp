@@ -26,7 +26,7 @@ void VehicleStateSection::OnEnable() {
     if (heading < 0.f) heading += 360.f;
     out["heading"] = heading;
     if (const VehicleController* c = go->GetComponent<VehicleController>()) {
-      out["speed"] = c->Speed() * 3.6f;
+      out["speedKmh"] = c->Speed() * 3.6f;
       out["gear"] = c->Gear();
       out["rpm"] = std::round(c->EngineRpm());
     }

@@ -1,6 +1,6 @@
 #pragma once
 // Adds a section for its car to the automation state dump while enabled (engine::StateDump):
-// "player": { "position": [x, y, z], "heading": degrees, "speed": km/h signed, "gear": n, "rpm": r }.
+// "player": { "position": [x, y, z] metres, "heading": degrees, "speedKmh": signed, "gear": n, "rpm": r }.
 // Put it on the player's car; the section name is configurable for other cars.
 #include <string>
 

@@ -112,7 +112,7 @@ TEST(PatroliBinary, TestTrackCarPassesFortyWhenGasIsHeldFiveSeconds) {
               "until /activeScene == \"Test Track\" 5\n"
               "frames 10\n"
               "hold Gas 5\n"
-              "expect /player/speed > 40\n"
+              "expect /player/speedKmh > 40\n"
               "dump track.json\n");
   auto run = RunPatroli(dir, Headless(dir, {"--track", "--script", "track.txt"}));
   ASSERT_EQ(run.exitCode, 0) << run.err;
@@ -129,7 +129,7 @@ TEST(PatroliBinary, TestTrackCarPassesFortyWhenGasIsHeldFiveSeconds) {
               "dump coast.json\n");
   ASSERT_EQ(RunPatroli(dir, Headless(dir, {"--track", "--script", "coast.txt"})).exitCode, 0);
   json coast = ReadJson(dir / "coast.json");
-  EXPECT_GT(coast["player"]["speed"].get<double>(), 10.0);
+  EXPECT_GT(coast["player"]["speedKmh"].get<double>(), 10.0);
 }
 
 TEST(PatroliBinary, BadScriptLineFailsBeforeTheRun) {

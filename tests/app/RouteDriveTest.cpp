@@ -105,9 +105,9 @@ TEST(RouteDrive, JakartaAlongTheTollRoadToBandungSwapsEnvironmentsAndKeepsTraffi
     EXPECT_NEAR(player["position"][2].get<double>(), p.z, 3.0);
     EXPECT_NEAR(player["position"][1].get<double>(), 0.0, 1.5);
     EXPECT_NEAR(player["heading"].get<double>(), p.heading, 5.0);
-    EXPECT_LT(std::abs(player["speed"].get<double>()), 5.0);
+    EXPECT_LT(std::abs(player["speedKmh"].get<double>()), 5.0);
     // Every part of the section is there: the car's own fields and the equipment's.
-    for (const char* key : {"gear", "rpm", "engineOn", "fuel"}) EXPECT_TRUE(player.contains(key)) << key;
+    for (const char* key : {"gear", "rpm", "engineOn", "fuelLitres"}) EXPECT_TRUE(player.contains(key)) << key;
   }
 }
 

@@ -48,7 +48,7 @@ TEST(DriveBinary, FreeDriveLoadsTheStoredCarAndSkin) {
   EXPECT_EQ(d["drive"]["car"], "EVX");
   EXPECT_EQ(d["drive"]["carIndex"], 2);
   EXPECT_EQ(d["drive"]["skin"], 3);
-  EXPECT_EQ(d["drive"]["fuel"], 20.0);
+  EXPECT_EQ(d["drive"]["fuelLitres"], 20.0);
   EXPECT_EQ(d["drive"]["carStarting"], false);
   EXPECT_EQ(d["drive"]["trafficTotal"], 50);
   EXPECT_EQ(d["drive"]["trafficActive"], 50);
@@ -81,7 +81,7 @@ TEST(DriveBinaryViews, EveryCameraViewOfADrive) {
   json d = ReadJson(dir / "drive.json");
   EXPECT_EQ(d["hud"]["camera"], "1/5") << "five presses come back to the first view";
   EXPECT_GT(std::stoi(d["hud"]["gauges"]["speed"]["text"].get<std::string>()), 10) << "the car drove off";
-  EXPECT_LT(d["drive"]["fuel"].get<double>(), 20.0) << "and burnt fuel";
+  EXPECT_LT(d["drive"]["fuelLitres"].get<double>(), 20.0) << "and burnt fuel";
   for (int view = 1; view <= 5; ++view) {
     const std::string path = out + "/drive_view" + std::to_string(view) + ".png";
     auto file = platform::ReadFile(path);

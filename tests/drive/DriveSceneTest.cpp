@@ -157,7 +157,10 @@ INSTANTIATE_TEST_SUITE_P(Skins, DriveSkinTest,
                          ::testing::Values(SkinCase{2, false, "EVX_Skin2"}, SkinCase{0, false, "EVX_Skin0"},
                                            SkinCase{4, true, "livery"},
                                            // A livery slot whose file is gone keeps the built paint.
-                                           SkinCase{4, false, "EVX_Skin0"}));
+                                           SkinCase{4, false, "EVX_Skin0"}),
+                         [](const ::testing::TestParamInfo<SkinCase>& info) {
+                           return "Slot" + std::to_string(info.param.storedSkin) + (info.param.liveryFile ? "WithFile" : "NoFile");
+                         });
 
 struct DensityCase {
   int stored;
@@ -200,7 +203,11 @@ INSTANTIATE_TEST_SUITE_P(Densities, DriveTrafficTest,
                          ::testing::Values(DensityCase{0, 0, 0}, DensityCase{1, 15, 2}, DensityCase{2, 30, 3},
                                            DensityCase{3, 50, 4},
                                            // Hand-edited values are kept inside the table.
-                                           DensityCase{9, 50, 4}, DensityCase{-4, 0, 0}));
+                                           DensityCase{9, 50, 4}, DensityCase{-4, 0, 0}),
+                         [](const ::testing::TestParamInfo<DensityCase>& info) {
+                           const int n = info.param.stored;
+                           return "Stored" + (n < 0 ? "Minus" + std::to_string(-n) : std::to_string(n));
+                         });
 
 // Rides on a copy of the spawner template beside the spawner and notes what the drive's manager
 // had set it to when it was switched on, before the density's number of cars takes over.

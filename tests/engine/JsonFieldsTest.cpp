@@ -47,6 +47,8 @@ TEST(JsonFields, ValuesByPathNameTheirPath) {
       {"top level not an object", "[1]", table, "data.json: top level: must be an object"},
       {"short vector", R"({"size": [1, 2]})", table, "data.json: size: must be a list of three numbers"},
       {"vector item out of range", R"({"size": [1, 50, 2]})", table, "data.json: size[1]: must be between 0.1 and 30"},
+      // Beyond any float: out of range, not narrowed to infinity first.
+      {"beyond a float", R"({"engine": {"idleRpm": 1e300}})", table, "data.json: engine.idleRpm: must be between 100 and 5000"},
       {"empty name", R"({"keys": ["Q", ""]})", table, "data.json: keys: must be a list of names"},
       {"names not a list", R"({"keys": "Q"})", table, "data.json: keys: must be a list of names"},
   };
@@ -72,12 +74,42 @@ TEST(JsonFields, FieldsOfAnElementNameTheField) {
       // Compared before it is narrowed to an int, so it cannot wrap round into the range.
       {"huge integer", R"({"lanes": 4294967298})", integer,
        "data.json: roads[1] 'bc': field 'lanes' is 4294967298 but must be between 1 and 4"},
+      {"huge negative integer", R"({"lanes": -4294967294})", integer,
+       "data.json: roads[1] 'bc': field 'lanes' is -4294967294 but must be between 1 and 4"},
+      {"integer beyond int64", R"({"lanes": 18446744073709551615})", integer,
+       "data.json: roads[1] 'bc': field 'lanes' is 18446744073709551615 but must be between 1 and 4"},
+      {"number beyond a float", R"({"laneWidth": -1e300})", number,
+       "data.json: roads[1] 'bc': field 'laneWidth' is -1e+300 but must be between 2 and 6"},
       {"not a flag", R"({"lights": "yes"})", flag, "data.json: roads[1] 'bc': field 'lights' must be true or false"},
       {"not text", R"({"name": 5})", text, "data.json: roads[1] 'bc': field 'name' must be text"},
       {"unknown field", R"({"id": "bc", "lane": 1})", only, "data.json: roads[1] 'bc': unknown field 'lane'"},
       {"element not an object", "[]", only, "data.json: roads[1] 'bc': must be an object"},
   };
   for (const Case& c : cases) EXPECT_EQ(Read(c.text, c.read), c.message) << c.name;
+}
+
+// The check loaders use for whole numbers in lists, before they narrow them to an int.
+TEST(JsonFields, WholeNumberRangeIsCheckedBeforeNarrowing) {
+  struct Range {
+    const char* value;
+    int lo, hi;
+    bool inside;
+  };
+  const Range cases[] = {
+      {"0", 0, 6, true},           {"6", 0, 6, true},
+      {"7", 0, 6, false},          {"-1", 0, 6, false},
+      {"-3", -5, -1, true},        {"0", -5, -1, false},
+      {"4294967297", 0, 6, false},  // 1 once wrapped to an int
+      {"-4294967295", 0, 6, false}, // 1 once wrapped
+      {"18446744073709551615", 0, 6, false},
+      {"2147483647", 0, 2147483647, true},
+      {"-2147483648", -2147483647 - 1, 0, true},
+      {"2.0", 0, 6, false},         {"\"2\"", 0, 6, false},
+      {"true", 0, 6, false},
+  };
+  for (const Range& c : cases)
+    EXPECT_EQ(JsonFields::IsWholeNumberIn(json::parse(c.value), c.lo, c.hi), c.inside)
+        << c.value << " in " << c.lo << ".." << c.hi;
 }
 
 TEST(JsonFields, ReadsValuesAndKeepsFallbacks) {

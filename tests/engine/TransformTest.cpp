@@ -1,3 +1,6 @@
+#include <cmath>
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include <glm/gtc/quaternion.hpp>
@@ -113,7 +116,17 @@ TEST_P(EulerRoundTrip, QuatAndBack) {
 INSTANTIATE_TEST_SUITE_P(Engine, EulerRoundTrip,
                          ::testing::Values(EulerCase{{0, 0, 0}}, EulerCase{{30, 0, 0}}, EulerCase{{0, 270, 0}},
                                            EulerCase{{10, 20, 30}}, EulerCase{{89.9f, 45, 0}},
-                                           EulerCase{{90, 45, 0}}, EulerCase{{-45, 180, 90}}));
+                                           EulerCase{{90, 45, 0}}, EulerCase{{-45, 180, 90}}),
+                         [](const ::testing::TestParamInfo<EulerCase>& info) {
+                           // "X89_9Y45Z0", "XMinus45Y180Z90": degrees to a tenth.
+                           auto degrees = [](float d) {
+                             const long tenths = std::lround(std::fabs(d) * 10.f);
+                             std::string s = (d < 0.f ? "Minus" : "") + std::to_string(tenths / 10);
+                             return tenths % 10 ? s + "_" + std::to_string(tenths % 10) : s;
+                           };
+                           const glm::vec3 e = info.param.degrees;
+                           return "X" + degrees(e.x) + "Y" + degrees(e.y) + "Z" + degrees(e.z);
+                         });
 
 TEST(Transform, EulerOrderIsZThenXThenY) {
   // Pitch 90 then yaw 90: forward goes down (-Y) and stays down under the yaw.

@@ -1,3 +1,4 @@
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,16 @@ struct EaseCase {
   float half;  // value at t = 0.5
 };
 
+// The curve's name, for the test names; in the order of the enum, which the table below covers whole.
+const char* EaseName(Ease ease) {
+  static constexpr const char* kNames[] = {
+      "Linear",  "InQuad",  "OutQuad",   "InOutQuad", "InCubic",    "OutCubic",     "InOutCubic",
+      "InSine",  "OutSine", "InOutSine", "InBack",    "OutBack",    "InOutBack",    "InElastic",
+      "OutElastic", "InOutElastic", "InBounce", "OutBounce", "InOutBounce"};
+  static_assert(std::size(kNames) == static_cast<std::size_t>(Ease::InOutBounce) + 1);
+  return kNames[static_cast<std::size_t>(ease)];
+}
+
 class EaseCurve : public ::testing::TestWithParam<EaseCase> {};
 
 TEST_P(EaseCurve, EndpointsAndMidpoint) {
@@ -42,7 +53,8 @@ INSTANTIATE_TEST_SUITE_P(
                       EaseCase{Ease::OutBack, 1.0876975f}, EaseCase{Ease::InOutBack, 0.5f},
                       EaseCase{Ease::InElastic, -0.015625f}, EaseCase{Ease::OutElastic, 1.015625f},
                       EaseCase{Ease::InOutElastic, 0.5f}, EaseCase{Ease::InBounce, 0.234375f},
-                      EaseCase{Ease::OutBounce, 0.765625f}, EaseCase{Ease::InOutBounce, 0.5f}));
+                      EaseCase{Ease::OutBounce, 0.765625f}, EaseCase{Ease::InOutBounce, 0.5f}),
+    [](const ::testing::TestParamInfo<EaseCase>& info) { return std::string(EaseName(info.param.ease)); });
 
 TEST(Ease, BackOvershootsWithPennersConstant) {
   // Out-back peaks above 1 before settling; its maximum for s = 1.70158 is about 1.1.

@@ -1,6 +1,9 @@
 // The frame-rate readout.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 #include "engine/GameObject.h"
 #include "engine/World.h"
 #include "gui/GuiSystem.h"
@@ -28,7 +31,12 @@ TEST_P(FrameRateReadout, SettlesAtTheSteadyRate) {
 }
 INSTANTIATE_TEST_SUITE_P(Rates, FrameRateReadout,
                          ::testing::Values(ReadoutCase{1.f / 60.f, "FPS (60)"}, ReadoutCase{1.f / 30.f, "FPS (30)"},
-                                           ReadoutCase{0.0167f, "FPS (60)"}));
+                                           ReadoutCase{0.0167f, "FPS (60)"}),
+                         [](const ::testing::TestParamInfo<ReadoutCase>& info) {
+                           std::string name = "Frame" + std::to_string(info.param.frameSeconds) + "s";  // Frame0_016667s
+                           std::replace(name.begin(), name.end(), '.', '_');
+                           return name;
+                         });
 
 TEST(FrameRateReadout, DrawsNothingWhenOff) {
   engine::World world;

@@ -109,7 +109,10 @@ TEST_P(FreeDrive, LoadsTheDriveThenTheRoutesEnvironmentWithTheClockStopped) {
 }
 INSTANTIATE_TEST_SUITE_P(Routes, FreeDrive,
                          ::testing::Values(RouteCase{0, "Environtment 1"}, RouteCase{1, "Environtment 3"},
-                                           RouteCase{5, "Environtment 1"}));
+                                           RouteCase{5, "Environtment 1"}),
+                         [](const ::testing::TestParamInfo<RouteCase>& info) {
+                           return "Route" + std::to_string(info.param.route);
+                         });
 
 // A drive on route 0 with a "DDOL2" object, ready for road triggers.
 struct DriveFixture {
@@ -179,7 +182,10 @@ TEST_P(RoadTrigger, SwapsOnceAndKeepsTheDDOL2Object) {
 }
 INSTANTIATE_TEST_SUITE_P(Swaps, RoadTrigger,
                          ::testing::Values(SwapCase{2, 1, {"Escort Mode", "Environtment 2"}},
-                                           SwapCase{2, 0, {"Escort Mode", "Environtment 1", "Environtment 2"}}));
+                                           SwapCase{2, 0, {"Escort Mode", "Environtment 1", "Environtment 2"}}),
+                         [](const ::testing::TestParamInfo<SwapCase>& info) {
+                           return "Load" + std::to_string(info.param.load) + "Unload" + std::to_string(info.param.unload);
+                         });
 
 TEST(RoadTrigger, IgnoresAnythingButThePlayer) {
   DriveFixture drive;

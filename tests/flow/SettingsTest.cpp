@@ -48,7 +48,11 @@ INSTANTIATE_TEST_SUITE_P(Options, ChangeResolution,
                          ::testing::Values(ResolutionCase{0, 1200, 540, 30}, ResolutionCase{1, 1200, 540, 60},
                                            ResolutionCase{2, 2400, 1080, 60}, ResolutionCase{3, 2400, 1080, 60},
                                            // unknown: left as option 0 made them
-                                           ResolutionCase{9, 1200, 540, 30}, ResolutionCase{-1, 1200, 540, 30}));
+                                           ResolutionCase{9, 1200, 540, 30}, ResolutionCase{-1, 1200, 540, 30}),
+                         [](const ::testing::TestParamInfo<ResolutionCase>& info) {
+                           const int n = info.param.option;
+                           return "Option" + (n < 0 ? "Minus" + std::to_string(-n) : std::to_string(n));
+                         });
 
 // Records what the settings screen is asked to re-highlight.
 class FakeSettingsScreen : public engine::Behaviour, public flow::ISettingsScreen {
@@ -141,7 +145,11 @@ INSTANTIATE_TEST_SUITE_P(
                       SanitizeCase{keys::kEscortCarLevel, 8, 7}, SanitizeCase{keys::kEscortCarLevel, -2, 0},
                       SanitizeCase{keys::kSelectedCarSkin, 4, 4}, SanitizeCase{keys::kSelectedCarSkin, 5, 0},
                       SanitizeCase{keys::kSensitivity, 250, 100}, SanitizeCase{keys::kSteerMode, 3, 0},
-                      SanitizeCase{keys::kGameMode, 2, 0}, SanitizeCase{keys::kPlayerPhoto, -1, 0}));
+                      SanitizeCase{keys::kGameMode, 2, 0}, SanitizeCase{keys::kPlayerPhoto, -1, 0}),
+    [](const ::testing::TestParamInfo<SanitizeCase>& info) {
+      const int n = info.param.stored;
+      return std::string(info.param.key.name) + (n < 0 ? "Minus" + std::to_string(-n) : std::to_string(n));
+    });
 
 TEST(Prefs, ReadersUseDefaultsForAbsentKeysAndLogABadValueOnce) {
   profile_test::LogCapture log;

@@ -97,7 +97,10 @@ TEST_P(StartupClicks, OneClickWhenEffectsAreOn) {
   EXPECT_EQ(sound->PlayCount(SoundSlot::Click), GetParam().clicks);
   EXPECT_EQ(sound->PlayCount(SoundSlot::Music), 1) << "music on by default starts once";
 }
-INSTANTIATE_TEST_SUITE_P(Effects, StartupClicks, ::testing::Values(ClickCase{1, 1}, ClickCase{0, 0}));
+INSTANTIATE_TEST_SUITE_P(Effects, StartupClicks, ::testing::Values(ClickCase{1, 1}, ClickCase{0, 0}),
+                         [](const ::testing::TestParamInfo<ClickCase>& info) {
+                           return "Sfx" + std::to_string(info.param.sfx);
+                         });
 
 TEST(Startup, ManagersSitUnderTheKeptObjectInTheirOrder) {
   FlowWorld game;

@@ -98,6 +98,23 @@ TEST(FileSystem, ReadErrorsNameTheFileAndTheReason) {
   EXPECT_EQ(folder.GetError().code, EISDIR);
 }
 
+TEST(FileSystem, CappedReadRefusesALargerFileNamingIt) {
+  TempFolder dir;
+  const std::string path = dir / "big.bin";
+  ASSERT_TRUE(platform::WriteFileAtomic(path, std::string(1000, 'x')).IsOk());
+  auto exact = platform::ReadFile(path, 1000);
+  ASSERT_TRUE(exact.IsOk()) << exact.Message();
+  EXPECT_EQ(exact.Value().size(), 1000u);
+  auto over = platform::ReadFile(path, 999);
+  ASSERT_FALSE(over.IsOk());
+  EXPECT_EQ(over.GetError().code, EFBIG);
+  EXPECT_EQ(over.Message(), "cannot read " + path + ": larger than the 999 bytes allowed");
+  // A file that says it has no size (a device, a pipe) stops at the cap instead of reading on.
+  auto endless = platform::ReadFile("/dev/zero", 200 * 1024);
+  ASSERT_FALSE(endless.IsOk());
+  EXPECT_EQ(endless.GetError().code, EFBIG);
+}
+
 TEST(FileSystem, WriteIntoMissingFolderFailsWithMessage) {
   TempFolder dir;
   auto status = platform::WriteFileAtomic(dir / "no/such/folder/f", "x");

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/Log.h"
 #include "platform/TempFolder.h"
 
 using platform::Preferences;
@@ -151,6 +152,36 @@ TEST(Preferences, UnreadableFileIsKeptAsideToo) {
   EXPECT_TRUE(platform::IsFolder(report.keptAs));
   prefs.SetInt("SFX", 0);
   EXPECT_TRUE(prefs.Save().IsOk()) << "the store works again once the way is clear";
+}
+
+TEST(Preferences, OversizedFileIsRefusedUnreadWithOneLogLine) {
+  TempFolder dir;
+  const std::string path = dir / "prefs.ini";
+  // Valid lines all the way (a setting, then comments), so only its size can be the reason.
+  const std::string comment = "# padding, padding, padding\n";
+  std::string big = "Quality=2\n";
+  while (big.size() <= Preferences::kMaxFileBytes) big += comment;
+  ASSERT_TRUE(platform::WriteFileAtomic(path, big).IsOk());
+  std::vector<std::string> lines;
+  const int sink = platform::Log::Instance().AddSink(
+      [&](platform::LogLevel level, std::string_view line) {
+        if (level >= platform::LogLevel::Warn) lines.emplace_back(line);
+      });
+  Preferences prefs(path);
+  auto report = prefs.Load();
+  platform::Log::Instance().RemoveSink(sink);
+  EXPECT_EQ(report.outcome, Outcome::KeptAside);
+  EXPECT_FALSE(prefs.HasKey("Quality"));
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find(path), std::string::npos) << lines[0];
+  EXPECT_NE(lines[0].find("larger than the 1048576 bytes allowed"), std::string::npos) << lines[0];
+  // Just under the cap still loads.
+  big.resize(big.size() - comment.size());
+  ASSERT_LE(big.size(), Preferences::kMaxFileBytes);
+  ASSERT_TRUE(platform::WriteFileAtomic(path, big).IsOk());
+  Preferences fits(path);
+  EXPECT_EQ(fits.Load().outcome, Outcome::Loaded);
+  EXPECT_EQ(fits.GetInt("Quality"), 2);
 }
 
 TEST(Preferences, FlushWritesOnlyWhenSomethingChanged) {

@@ -1,5 +1,10 @@
 #include "render/Texture.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 namespace render {
@@ -109,6 +114,44 @@ TEST(Texture, DecodeRejectsBadDataAndKeepsTheOldPicture) {
   EXPECT_EQ(t.Width(), 2);
   EXPECT_EQ(t.GetPixel(1, 1), (Color32{1, 2, 3, 4}));
   EXPECT_EQ(t.Version(), before);
+}
+
+// The width and height a PNG's header claims, written over a real file's (stb checks no CRC).
+std::vector<std::uint8_t> WithClaimedSize(std::vector<std::uint8_t> png, std::uint32_t w, std::uint32_t h) {
+  for (int i = 0; i < 4; ++i) {
+    png[16 + i] = static_cast<std::uint8_t>(w >> (24 - 8 * i));
+    png[20 + i] = static_cast<std::uint8_t>(h >> (24 - 8 * i));
+  }
+  return png;
+}
+
+TEST(Texture, DecodeRefusesHugePicturesBeforeDecodingThem) {
+  const auto small = Texture(4, 4).EncodePNG();
+  ASSERT_EQ(std::string(small.begin() + 12, small.begin() + 16), "IHDR");
+  struct Case {
+    std::uint32_t w, h;
+  };
+  const Case tooLarge[] = {{Texture::kMaxPngSide + 1, 1}, {1, Texture::kMaxPngSide + 1}, {16000, 16000}};
+  for (const Case& c : tooLarge) {
+    Texture t(2, 2);
+    std::string error;
+    EXPECT_FALSE(t.DecodePNG(WithClaimedSize(small, c.w, c.h), &error)) << c.w << "x" << c.h;
+    EXPECT_NE(error.find("too large"), std::string::npos) << error;
+    EXPECT_EQ(t.Width(), 2);
+  }
+  // The widest picture allowed still reads.
+  Texture wide(Texture::kMaxPngSide, 1);
+  wide.SetPixel(Texture::kMaxPngSide - 1, 0, {9, 8, 7, 255});
+  Texture back;
+  std::string error;
+  ASSERT_TRUE(back.DecodePNG(wide.EncodePNG(), &error)) << error;
+  EXPECT_EQ(back.Width(), Texture::kMaxPngSide);
+  EXPECT_EQ(back.GetPixel(Texture::kMaxPngSide - 1, 0), (Color32{9, 8, 7, 255}));
+  // More data than a picture may have is refused without looking at it.
+  std::vector<std::uint8_t> huge(Texture::kMaxPngBytes + 1, 0);
+  std::copy(small.begin(), small.end(), huge.begin());
+  EXPECT_FALSE(back.DecodePNG(huge, &error));
+  EXPECT_NE(error.find("PNG data too large"), std::string::npos) << error;
 }
 
 TEST(Texture, RenderTargetKeepsNoPixels) {

@@ -34,7 +34,8 @@ TEST(TestTrack, LoadsWithThePlayerCarAtRest) {
   ASSERT_TRUE(t.world.Find("Main Camera"));
   const nlohmann::json p = t.Player();
   ASSERT_TRUE(p.is_object()) << engine::StateDump::Collect().dump();
-  EXPECT_NEAR(p["speed"].get<float>(), 0.f, 0.5f);
+  EXPECT_NEAR(p["speedKmh"].get<float>(), 0.f, 0.5f);
+  EXPECT_FALSE(p.contains("speed")) << "the speed's name carries its unit";
   EXPECT_EQ(p["gear"].get<int>(), 1);
   EXPECT_EQ(p["position"].size(), 3u);
 }
@@ -45,7 +46,7 @@ TEST(TestTrack, HoldingGasForFiveSecondsPassesFortyKmh) {
   for (int i = 0; i < 5 * 60; ++i) t.Frame();
   input::Input::SetAxisFromScript("Gas", 0.f);
   const nlohmann::json p = t.Player();
-  EXPECT_GT(p["speed"].get<float>(), 40.f) << p.dump();
+  EXPECT_GT(p["speedKmh"].get<float>(), 40.f) << p.dump();
   EXPECT_GT(p["gear"].get<int>(), 1);
   EXPECT_GT(p["rpm"].get<float>(), 1000.f);
   EXPECT_GT(p["position"][2].get<float>(), -80.f + 20.f) << "it drove north along the straight";

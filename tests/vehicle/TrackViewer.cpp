@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
   const nlohmann::json after = engine::StateDump::Collect()["player"];
   key("W", false);
   std::printf("track_viewer: after 5 s of W: %s\n", after.dump().c_str());
-  const float speed = after.value("speed", 0.f);
+  const float speed = after.value("speedKmh", 0.f);
   int failures = 0;
   if (!(speed > 40.f)) {
     std::fprintf(stderr, "track_viewer: the car reached only %.1f km/h\n", speed);

@@ -184,10 +184,10 @@ void ParseRoot(const json& root, const Reader& r, MapData& map) {
     if (auto l = j.find("lanes"); l != j.end()) {
       if (!l->is_array() || l->size() != 2 || !(*l)[0].is_number_integer() || !(*l)[1].is_number_integer())
         r.Fail(el, "field 'lanes' must be [forward, backward] whole numbers");
+      if (!Reader::IsWholeNumberIn((*l)[0], 0, 6) || !Reader::IsWholeNumberIn((*l)[1], 0, 6))
+        r.Fail(el, "field 'lanes' counts must be between 0 and 6");
       road.lanesForward = (*l)[0].get<int>();
       road.lanesBackward = (*l)[1].get<int>();
-      if (road.lanesForward < 0 || road.lanesBackward < 0 || road.lanesForward > 6 || road.lanesBackward > 6)
-        r.Fail(el, "field 'lanes' counts must be between 0 and 6");
       if (road.lanesForward + road.lanesBackward == 0) r.Fail(el, "a road needs at least one lane");
     }
     road.laneWidth = r.Number(j, el, "laneWidth", 3.5f, 2.f, 6.f);
@@ -259,10 +259,9 @@ void ParseRoot(const json& root, const Reader& r, MapData& map) {
     if (!paying.is_array() || paying.empty()) r.Fail(el, "field 'payingLanes' must be a list of lane numbers");
     for (const json& p : paying) {
       if (!p.is_number_integer()) r.Fail(el, "field 'payingLanes' must hold whole numbers");
-      int lane = p.get<int>();
-      if (lane < 0 || lane >= lanes)
-        r.Fail(el, fmt::format("paying lane {} does not exist (road '{}' has {} lanes that way)", lane, rd.id, lanes));
-      gate.payingLanes.push_back(lane);
+      if (!Reader::IsWholeNumberIn(p, 0, lanes - 1))
+        r.Fail(el, fmt::format("paying lane {} does not exist (road '{}' has {} lanes that way)", p.dump(), rd.id, lanes));
+      gate.payingLanes.push_back(p.get<int>());
     }
     map.tollGates.push_back(gate);
   }

@@ -518,7 +518,7 @@ nlohmann::json VehicleVisualEffects::StateJson() const {
   j["signal"] = std::string(SignalName(Signal()));
   j["wiperOn"] = m_isWiper;
   j["reverse"] = m_vehicleStandardInput ? m_vehicleStandardInput->IsReverse() : false;
-  j["fuel"] = data ? data->GetFuel() : 0.f;
+  j["fuelLitres"] = data ? data->GetFuel() : 0.f;
   return j;
 }
 

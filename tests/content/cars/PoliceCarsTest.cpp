@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@
 #include "engine/render/Projector.h"
 #include "platform/App.h"
 #include "platform/FileSystem.h"
+#include "platform/Log.h"
 #include "platform/Preferences.h"
 #include "flow/Prefs.h"
 #include "drive/SkinManager.h"
@@ -125,7 +127,7 @@ TEST_P(PoliceCarTest, StaysInsideTheTriangleBudget) {
   EXPECT_LE(triangles, 6000u);
 }
 
-INSTANTIATE_TEST_SUITE_P(AllCars, PoliceCarTest, ::testing::Range(0, kPoliceCarCount));
+INSTANTIATE_TEST_SUITE_P(AllCars, PoliceCarTest, ::testing::Range(0, kPoliceCarCount), ::testing::PrintToStringParamName());
 
 TEST(PoliceCars, TheThreeSilhouettesDiffer) {
   engine::World world;
@@ -244,6 +246,27 @@ TEST_F(SkinManagerTest, MissingOrDamagedLiveryChangesNothing) {
   skins->ApplyLivery(*car, 1);
   EXPECT_EQ(Paint(), before);
   EXPECT_EQ(store.GetInt("SelectedCarSkin1", -1), 1);
+}
+
+TEST_F(SkinManagerTest, OversizedLiveryIsRefusedUnreadWithOneLogLine) {
+  skins->ApplyCarSkin(*car, 1, 1);
+  render::TexturePtr before = Paint();
+  // A real picture at the front, padding behind it past the cap.
+  const auto png = render::Texture(8, 4).EncodePNG();
+  std::string file(png.begin(), png.end());
+  file.resize(render::Texture::kMaxPngBytes + 1);
+  ASSERT_TRUE(platform::WriteFileAtomic(skins->LiveryPath(1), file));
+  std::vector<std::string> lines;
+  const int sink = platform::Log::Instance().AddSink([&](platform::LogLevel level, std::string_view line) {
+    if (level >= platform::LogLevel::Warn) lines.emplace_back(line);
+  });
+  skins->ApplyLivery(*car, 1);
+  platform::Log::Instance().RemoveSink(sink);
+  EXPECT_EQ(Paint(), before);
+  EXPECT_EQ(store.GetInt("SelectedCarSkin1", -1), 1);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find(skins->LiveryPath(1)), std::string::npos) << lines[0];
+  EXPECT_NE(lines[0].find("larger than"), std::string::npos) << lines[0];
 }
 
 TEST_F(SkinManagerTest, ASecondSkinManagerRemovesItself) {

@@ -139,7 +139,7 @@ TEST_P(GeneratedEnvironment, SignalHeadsStandOnTheLeftKerbAndTollArmsLieAcrossTh
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Environments, GeneratedEnvironment, ::testing::Values(1, 2, 3));
+INSTANTIATE_TEST_SUITE_P(Environments, GeneratedEnvironment, ::testing::Values(1, 2, 3), ::testing::PrintToStringParamName());
 
 TEST(EnvironmentGeometry, BuildingsKeepOffTheRoads) {
   Generated g = Generate(1);

@@ -162,7 +162,7 @@ TEST_P(KeepLeftMap, RightTurnsKeepOffTheKerbAndLeftTurnsKeepToIt) {
   EXPECT_GT(lefts, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Environments, KeepLeftMap, ::testing::Values(1, 2, 3));
+INSTANTIATE_TEST_SUITE_P(Environments, KeepLeftMap, ::testing::Values(1, 2, 3), ::testing::PrintToStringParamName());
 
 // Places on the real maps where the side is easy to see.
 TEST(KeepLeft, NamedPlacesOnTheRealMaps) {

@@ -120,6 +120,13 @@ TEST(MapLoader, BrokenFilesGiveOneClearLine) {
        "bad.json: roads 'spur': its forward lanes lead nowhere: node 'end' is a dead end (mark it \"turnaround\": true)"},
       {Replace(g, "\"payingLanes\": [0, 1]", "\"payingLanes\": [0, 4]"),
        "bad.json: tollGates[0] 'gate': paying lane 4 does not exist (road 'bc' has 2 lanes that way)"},
+      // Whole numbers that an int would wrap round into the range (to 2, 1 and 1).
+      {Replace(g, "\"lanes\": [2, 2]", "\"lanes\": [4294967298, 2]"),
+       "bad.json: roads[1] 'bc': field 'lanes' counts must be between 0 and 6"},
+      {Replace(g, "\"lanes\": [2, 2]", "\"lanes\": [2, -4294967295]"),
+       "bad.json: roads[1] 'bc': field 'lanes' counts must be between 0 and 6"},
+      {Replace(g, "\"payingLanes\": [0, 1]", "\"payingLanes\": [0, 4294967297]"),
+       "bad.json: tollGates[0] 'gate': paying lane 4294967297 does not exist (road 'bc' has 2 lanes that way)"},
       {Replace(g, "\"road\": \"bc\"", "\"road\": \"zz\""), "bad.json: tollGates[0] 'gate': names road 'zz', which does not exist"},
       {Replace(g, "\"environment\": 1,", "\"environment\": 1, \"roadTriggers\": [{\"pos\": [0, 0], \"load\": 1}],"),
        "bad.json: roadTriggers[0]: a road trigger cannot load its own environment"},

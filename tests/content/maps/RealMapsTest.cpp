@@ -41,7 +41,7 @@ TEST_P(RealMap, LoadsAndBuildsASoundLaneNetwork) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Environments, RealMap, ::testing::Values(1, 2, 3));
+INSTANTIATE_TEST_SUITE_P(Environments, RealMap, ::testing::Values(1, 2, 3), ::testing::PrintToStringParamName());
 
 float RoadLength(const MapData& map, const std::string& prefix) {
   RoadLayout layout;

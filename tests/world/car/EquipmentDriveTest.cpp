@@ -81,15 +81,15 @@ TEST(EquipmentDrive, StartDriveSignalSirenBrakeAndCheckTheDump) {
   const json braking = ReadJson(dir / "braking.json"), end = ReadJson(dir / "end.json");
 
   // Engine off: the gas pedal moves nothing and burns nothing.
-  EXPECT_FLOAT_EQ(start["player"]["fuel"].get<float>(), 20.f);
+  EXPECT_FLOAT_EQ(start["player"]["fuelLitres"].get<float>(), 20.f);
   EXPECT_LT(Distance(start, off), 0.5f);
-  EXPECT_FLOAT_EQ(off["player"]["fuel"].get<float>(), 20.f);
+  EXPECT_FLOAT_EQ(off["player"]["fuelLitres"].get<float>(), 20.f);
 
   // Started and driven: moving, burning fuel by speed.
   EXPECT_EQ(driving["player"]["engineOn"], true);
   EXPECT_GT(Distance(off, driving), 15.f);
   EXPECT_GT(SpeedKmh(driving), 25);
-  const float burnt = 20.f - driving["player"]["fuel"].get<float>();
+  const float burnt = 20.f - driving["player"]["fuelLitres"].get<float>();
   EXPECT_GT(burnt, 0.02f);
   EXPECT_LT(burnt, 0.5f);  // at most speed/900 l/s over a few seconds
 
@@ -106,7 +106,7 @@ TEST(EquipmentDrive, StartDriveSignalSirenBrakeAndCheckTheDump) {
   EXPECT_EQ(end["player"]["reverse"], true);
   EXPECT_EQ(end["player"]["lampLevel"], 1);
   EXPECT_EQ(end["player"]["wiperOn"], false);
-  EXPECT_LT(end["player"]["fuel"].get<float>(), driving["player"]["fuel"].get<float>());
+  EXPECT_LT(end["player"]["fuelLitres"].get<float>(), driving["player"]["fuelLitres"].get<float>());
 }
 
 }  // namespace

@@ -179,6 +179,6 @@ TEST_P(PoliceCarEquipment, GarageCarGetsNoControls) {
   EXPECT_TRUE(equip.effects->isForMainMenu);
 }
 
-INSTANTIATE_TEST_SUITE_P(AllCars, PoliceCarEquipment, ::testing::Values(0, 1, 2));
+INSTANTIATE_TEST_SUITE_P(AllCars, PoliceCarEquipment, ::testing::Values(0, 1, 2), ::testing::PrintToStringParamName());
 
 }  // namespace

@@ -485,7 +485,7 @@ TEST(VehicleVisualEffects, StateDumpReportsTheEquipment) {
   EXPECT_EQ(player.at("signal"), "hazard");
   EXPECT_EQ(player.at("wiperOn"), true);
   EXPECT_EQ(player.at("reverse"), true);
-  EXPECT_FLOAT_EQ(player.at("fuel").get<float>(), 20.f);
+  EXPECT_FLOAT_EQ(player.at("fuelLitres").get<float>(), 20.f);
   rig.car->GetWorld().DestroyImmediate(*rig.car);
   EXPECT_FALSE(engine::StateDump::Collect().contains("player"));
 }
