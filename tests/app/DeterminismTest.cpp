@@ -90,7 +90,7 @@ TEST(Determinism, AFixedStepDriveWithAMapLoadAndASwapDumpsTheSameStateEveryRun) 
   EXPECT_GE(highway["traffic"]["count"].get<int>(), 40);
   EXPECT_GE(highway["time"].get<double>(), 60.0);
   EXPECT_GT(highway["player"]["position"][0].get<double>(), kTriggerX + 500.0);
-  EXPECT_GT(highway["player"]["speed"].get<double>(), 50.0);
+  EXPECT_GT(highway["player"]["speedKmh"].get<double>(), 50.0);
 }
 
 }  // namespace
