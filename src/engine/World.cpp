@@ -604,7 +604,7 @@ void World::RemoveSystem(ISystem* system) {
 //   6. Update
 //   7. routines (next-frame, timed, predicate, operation and routine waits), then tweens
 //   8. LateUpdate
-//   9. systems' AfterUpdate, then Render
+//   9. systems' AfterUpdate, then BeforeRender, Render, AfterRender (drawn poses in place)
 //  10. end-of-frame routines
 //  11. deferred destroys, then memory of destroyed objects is freed
 //  12. systems' EndFrame (present, frame limiter)
@@ -659,7 +659,9 @@ void World::Frame(float unscaledDt) {
     }
 
     for (size_t i = 0; i < m_systems.size(); ++i) m_systems[i]->AfterUpdate();
+    for (size_t i = 0; i < m_systems.size(); ++i) m_systems[i]->BeforeRender();
     for (size_t i = 0; i < m_systems.size(); ++i) m_systems[i]->Render();
+    for (size_t i = 0; i < m_systems.size(); ++i) m_systems[i]->AfterRender();
 
     m_routines.RunEndOfFramePass();
     RunDeferredDestroys();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "DrivingRig.h"
+#include "engine/physics/Physics.h"
 #include "engine/render/Camera.h"
 #include "input/Input.h"
 #include "vehicle/VehicleCamera.h"
@@ -190,7 +191,8 @@ TEST(VehicleCamera, DriverViewSitsOnTheCarsDriverPoint) {
   s.Press("Camera");
   ASSERT_TRUE(s.camera->IsDriverView());
   s.Frame();
-  const glm::vec3 eye = s.rig.car->DriverView()->Position();
+  // Where the driver's point is drawn: the car is drawn between its last two physics steps.
+  const glm::vec3 eye = engine::Physics::DrawnPose(*s.rig.car->DriverView()).position;
   EXPECT_LT(glm::length(s.camera->GetTransform().Position() - eye), 1e-4f);
 }
 
