@@ -194,8 +194,11 @@ Servers CreateServers(const Options& options, Screen* screen) {
 //        (Update, routines and tweens, LateUpdate)
 //        AfterUpdate   GUI, then audio: after LateUpdate, so the GUI lays out this frame's HUD
 //                      texts into the UI batch and the listener follows where the cameras moved;
+//        BeforeRender  physics: moving bodies take their drawn pose, between their last two
+//                      physics steps by the step's left-over fraction (smooth at any frame rate);
 //        Render        render last (after the GUI's batch callback, which tools use): it draws
 //                      the scenes' cameras with the GUI's batch on top;
+//        AfterRender   physics: the simulated poses go back before any game code runs again;
 //        (end-of-frame routines, deferred destroys)
 //        EndFrame      audio, idle here: the app advances the server itself (step 5); showing the
 //                      frame and limiting the frame rate are the app's steps too (6 and 9).

@@ -32,10 +32,11 @@ void Time::SetMaximumDeltaTime(float seconds) {
   if (seconds > 0 && std::isfinite(seconds)) C().maximumDeltaTime = seconds;
 }
 bool Time::InFixedTimeStep() { return C().inFixedStep; }
-float Time::FixedStepAlpha() {
-  const Clock& c = C();
-  return static_cast<float>(std::clamp(c.accumulator / c.fixedDeltaTime, 0.0, 1.0));
+float Clock::FixedStepAlpha() const {
+  return static_cast<float>(std::clamp(accumulator / fixedDeltaTime, 0.0, 1.0));
 }
+
+float Time::FixedStepAlpha() { return C().FixedStepAlpha(); }
 
 double FrameLimiter::SecondsToWait(double now, int targetFrameRate) const {
   if (targetFrameRate <= 0) return 0;

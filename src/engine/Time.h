@@ -28,6 +28,10 @@ struct Clock {
   int targetFrameRate = -1;  // frames per second; <= 0 means unlimited
   bool inFixedStep = false;
   int fixedStepsThisFrame = 0;
+
+  // How far game time has run past the last fixed step, as a fraction 0..1 of a step: what is
+  // drawn sits that far between the poses before and after the last step.
+  float FixedStepAlpha() const;
 };
 
 class Time {
@@ -47,7 +51,7 @@ class Time {
   static float MaximumDeltaTime();
   static void SetMaximumDeltaTime(float seconds);
   static bool InFixedTimeStep();
-  // Fraction of a fixed step left in the accumulator, for interpolating rendered poses.
+  // Fraction of a fixed step left in the accumulator, for interpolating drawn poses.
   static float FixedStepAlpha();
 };
 

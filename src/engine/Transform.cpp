@@ -80,6 +80,12 @@ void Transform::SetLocalPositionAndRotation(glm::vec3 p, glm::quat q) {
   MarkDirty();
 }
 
+void Transform::RestoreLocalPose(glm::vec3 p, glm::quat q) {
+  m_localPosition = p;
+  m_localRotation = q;
+  MarkDirty();
+}
+
 const glm::mat4& Transform::LocalToWorldMatrix() const {
   UpdateWorld();
   return m_world;

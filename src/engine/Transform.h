@@ -42,6 +42,9 @@ class Transform {
   glm::vec3 LocalEulerAngles() const { return EulerFromQuat(m_localRotation); }
   void SetLocalEulerAngles(glm::vec3 degrees) { SetLocalRotation(QuatFromEuler(degrees)); }
   void SetLocalPositionAndRotation(glm::vec3 p, glm::quat q);
+  // Puts back a local pose read from LocalPosition()/LocalRotation(), bit for bit (the rotation is
+  // not normalised again): for a pose changed only for a while, such as while drawing.
+  void RestoreLocalPose(glm::vec3 p, glm::quat q);
 
   glm::vec3 Position() const;
   void SetPosition(glm::vec3 p);

@@ -599,8 +599,10 @@ void World::RemoveSystem(ISystem* system) {
 // clock advances by deltaTime = min(unscaledDt, maximumDeltaTime) x timeScale; the head scene
 // load's builder runs within the load budget, and a scene that was ready on an earlier frame
 // activates (Awake/OnEnable of its objects); at most maxCatchUpSteps fixed steps run, and what is
-// left over beyond a step is dropped; routines are resumed (next-frame, timed, predicate,
-// operation and routine waits) before the tweens; the memory of destroyed objects is freed after
+// left over beyond a step is dropped; every system's BeforeRender runs before the Render phase
+// and its AfterRender after it, so moving bodies are drawn between their last two physics poses
+// while game code only ever sees the simulated ones; routines are resumed (next-frame, timed,
+// predicate, operation and routine waits) before the tweens; the memory of destroyed objects is freed after
 // the deferred destroys, before the systems' EndFrame. Systems are called in registration order.
 void World::Frame(float unscaledDt) {
   {
@@ -653,7 +655,9 @@ void World::Frame(float unscaledDt) {
     }
 
     for (size_t i = 0; i < m_systems.size(); ++i) m_systems[i]->AfterUpdate();
+    for (size_t i = 0; i < m_systems.size(); ++i) m_systems[i]->BeforeRender();
     for (size_t i = 0; i < m_systems.size(); ++i) m_systems[i]->Render();
+    for (size_t i = 0; i < m_systems.size(); ++i) m_systems[i]->AfterRender();
 
     m_routines.RunEndOfFramePass();
     RunDeferredDestroys();

@@ -41,15 +41,20 @@ void VehicleCamera::Update() {
 void VehicleCamera::LateUpdate() {
   engine::GameObject* car = m_target.Get();
   if (!car) return;
-  const engine::Transform& ct = car->GetTransform();
+  // Where the car is drawn this frame, between its last two physics steps: following the last
+  // step's pose instead would make the car judder on screen whenever frames and steps drift.
+  auto drawn = [](const engine::Transform& t) {
+    const physics::Pose p = engine::Physics::DrawnPose(t);
+    return CameraPose{p.position, p.rotation};
+  };
   RigTarget target;
-  target.car = {ct.Position(), ct.Rotation()};
+  target.car = drawn(car->GetTransform());
   target.driver = target.car;
   target.hood = target.car;
   const VehicleController* controller = car->GetComponent<VehicleController>();
   if (controller) {
-    if (const engine::Transform* d = controller->DriverView()) target.driver = {d->Position(), d->Rotation()};
-    if (const engine::Transform* h = controller->HoodView()) target.hood = {h->Position(), h->Rotation()};
+    if (const engine::Transform* d = controller->DriverView()) target.driver = drawn(*d);
+    if (const engine::Transform* h = controller->HoodView()) target.hood = drawn(*h);
   }
 
   OrbitInput orbit;

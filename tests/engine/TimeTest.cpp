@@ -1,4 +1,5 @@
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -56,6 +57,55 @@ TEST(Time, FrameRunsPhasesInOrder) {
                                                  "AfterUpdate", "Render", "EndFrame"}));
   EXPECT_FLOAT_EQ(c.fixedDelta, 0.02f);
   world.RemoveSystem(&system);
+}
+
+// The drawn state is in place for the Render phase only: every system's BeforeRender runs after
+// all AfterUpdates and before any Render, every AfterRender after all Renders.
+TEST(Time, DrawingHooksWrapTheRenderPhase) {
+  struct DrawLog : ISystem {
+    DrawLog(std::vector<std::string>& out, std::string name) : lines(out), who(std::move(name)) {}
+    void AfterUpdate() override { lines.push_back(who + ":AfterUpdate"); }
+    void BeforeRender() override { lines.push_back(who + ":BeforeRender"); }
+    void Render() override { lines.push_back(who + ":Render"); }
+    void AfterRender() override { lines.push_back(who + ":AfterRender"); }
+    void EndFrame() override { lines.push_back(who + ":EndFrame"); }
+    std::vector<std::string>& lines;
+    std::string who;
+  };
+  std::vector<std::string> lines;
+  World world;
+  DrawLog a(lines, "a"), b(lines, "b");
+  world.AddSystem(&a);
+  world.AddSystem(&b);
+  world.Frame(0.02f);
+  EXPECT_EQ(lines, (std::vector<std::string>{"a:AfterUpdate", "b:AfterUpdate", "a:BeforeRender", "b:BeforeRender",
+                                             "a:Render", "b:Render", "a:AfterRender", "b:AfterRender", "a:EndFrame",
+                                             "b:EndFrame"}));
+  world.RemoveSystem(&a);
+  world.RemoveSystem(&b);
+}
+
+// What is left in the accumulator after a frame's steps, as a fraction of a step: at 60 frames
+// per second and 50 steps a pattern of six frames.
+TEST(Time, FixedStepAlphaIsTheRestOfAStep) {
+  World world;
+  std::vector<float> alphas;
+  for (int i = 0; i < 12; ++i) {
+    world.Frame(1.f / 60.f);
+    alphas.push_back(Time::FixedStepAlpha());
+    EXPECT_FLOAT_EQ(world.GetClock().FixedStepAlpha(), alphas.back());
+  }
+  const float want[6] = {5.f / 6, 4.f / 6, 3.f / 6, 2.f / 6, 1.f / 6, 0.f};
+  for (int i = 0; i < 12; ++i) {
+    const float a = alphas[static_cast<std::size_t>(i)];
+    // The sixth frame lands on a step boundary: a hair either side of it reads as 0 or 1.
+    if (i % 6 == 5) EXPECT_TRUE(a < 1e-4f || a > 1.f - 1e-4f) << "frame " << i << ": " << a;
+    else EXPECT_NEAR(a, want[i % 6], 1e-4f) << "frame " << i;
+  }
+  Time::SetTimeScale(0.f);
+  world.Frame(1.f / 60.f);
+  EXPECT_FLOAT_EQ(Time::FixedStepAlpha(), alphas.back()) << "held while the clock stands still";
+  Time::SetTimeScale(1.f);
 }
 
 TEST(Time, FixedStepsFollowScaledTime) {

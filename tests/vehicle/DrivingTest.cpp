@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "DrivingRig.h"
+#include "engine/System.h"
 #include "engine/physics/WheelCollider.h"
 
 namespace vehicle {
@@ -276,6 +277,45 @@ TEST(Driving, ConvoyVehiclesGetGoing) {
     std::printf("[ figure ] %s 0-%.0f km/h: %.2f s\n", c.name, c.kmh, t);
     EXPECT_GT(t, 0.f) << c.name;
     EXPECT_LT(std::fabs(rig.Position().x), 1.f) << c.name;
+  }
+}
+
+// Driving straight at about 80 km/h with 60 Hz frames: the car is drawn moving by the same amount
+// every frame (its speed changes it by a millimetre at most), where drawing the last step's pose
+// moves it a whole step or not at all.
+TEST(Driving, ACarAt80IsDrawnMovingEvenlyAt60Hz) {
+  struct DrawnCar final : engine::ISystem {
+    const engine::Transform* car = nullptr;
+    std::vector<glm::vec3> drawn;
+    void Render() override { drawn.push_back(car->Position()); }
+  };
+  for (bool interpolate : {true, false}) {
+    SCOPED_TRACE(interpolate ? "interpolated" : "last step");
+    DrivingRig rig(*BuiltInTuning("MZ6"), {0.f, 0.05f, -5000.f});
+    DrawnCar probe;
+    probe.car = &rig.car->GetTransform();
+    rig.world.AddSystem(&probe);
+    rig.car->Body()->SetInterpolates(interpolate);
+    rig.Pedals(0.f, 1.f);
+    ASSERT_GT(rig.RunUntil(30.f, [&] { return rig.Kmh() >= 80.f; }), 0.f);
+    rig.Pedals(0.f, 0.3f);
+    probe.drawn.clear();
+    for (int i = 0; i < 120; ++i) rig.world.Frame(1.f / 60.f);
+    rig.world.RemoveSystem(&probe);
+    float shortest = 1e9f, change = 0.f;
+    for (std::size_t i = 2; i < probe.drawn.size(); ++i) {
+      const float step = glm::length(probe.drawn[i] - probe.drawn[i - 1]);
+      shortest = std::min(shortest, step);
+      change = std::max(change, std::fabs(step - glm::length(probe.drawn[i - 1] - probe.drawn[i - 2])));
+    }
+    EXPECT_GT(rig.Kmh(), 78.f);
+    if (interpolate) {
+      EXPECT_GT(shortest, 0.35f);
+      EXPECT_LT(change, 0.01f);
+    } else {
+      EXPECT_LT(shortest, 0.01f);
+      EXPECT_GT(change, 0.4f);
+    }
   }
 }
 

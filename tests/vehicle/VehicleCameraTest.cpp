@@ -1,10 +1,20 @@
-// The five-view vehicle camera: the rig's maths, and the component's button and keys.
+// The five-view vehicle camera: the rig's maths, the component's button and keys, and the chase
+// view of a car at speed as the renderer receives it.
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include <gtest/gtest.h>
 
 #include "DrivingRig.h"
+#include "engine/physics/Colliders.h"
+#include "engine/physics/Physics.h"
 #include "engine/render/Camera.h"
+#include "engine/render/MeshFilter.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/RenderSystem.h"
+#include "render/Frustum.h"
+#include "render/Primitives.h"
 #include "input/Input.h"
 #include "vehicle/VehicleCamera.h"
 #include "vehicle/VehicleCameraRig.h"
@@ -190,8 +200,115 @@ TEST(VehicleCamera, DriverViewSitsOnTheCarsDriverPoint) {
   s.Press("Camera");
   ASSERT_TRUE(s.camera->IsDriverView());
   s.Frame();
-  const glm::vec3 eye = s.rig.car->DriverView()->Position();
+  // Where the driver's point is drawn: the car is drawn between its last two physics steps.
+  const glm::vec3 eye = engine::Physics::DrawnPose(*s.rig.car->DriverView()).position;
   EXPECT_LT(glm::length(s.camera->GetTransform().Position() - eye), 1e-4f);
+}
+
+// The chase view of a car driving straight at 80 km/h with 60 Hz frames and 50 Hz physics steps,
+// read from what reaches the render device: the car's drawn position, the screen camera's
+// position, and the car's centre on a 1280 x 720 screen, frame after frame.
+class FrameCapture final : public render::RenderDevice {
+ public:
+  const render::Mesh* carMesh = nullptr;
+  std::vector<glm::vec3> car, eye;
+  std::vector<glm::vec2> onScreen;  // pixels
+
+  void Render(const render::RenderFrame& frame) override {
+    const render::CameraView* screen = nullptr;
+    for (const auto& c : frame.cameras)
+      if (!c.target) screen = &c;
+    for (const auto& item : frame.items) {
+      if (item.mesh != carMesh || !screen) continue;
+      const glm::vec3 p(item.world[3]);
+      car.push_back(p);
+      eye.push_back(glm::vec3(glm::inverse(screen->view)[3]));
+      const glm::mat4 proj = render::ProjectionMatrix(false, screen->fieldOfView, screen->orthographicSize,
+                                                      1280.f / 720.f, screen->nearClip, screen->farClip);
+      const glm::vec4 clip = proj * screen->view * glm::vec4(p, 1.f);
+      onScreen.push_back({(clip.x / clip.w * 0.5f + 0.5f) * 1280.f, (0.5f - clip.y / clip.w * 0.5f) * 720.f});
+    }
+  }
+  const render::RenderStats& Stats() const override { return m_stats; }
+  void OnContextLost() override {}
+  std::string Name() const override { return "capture"; }
+
+ private:
+  render::RenderStats m_stats;
+};
+
+struct ChaseFigures {
+  float carStepMin = 1e9f, carStepMax = 0.f;  // m the drawn car moves from one frame to the next
+  float eyeStepMin = 1e9f, eyeStepMax = 0.f;  // m the camera moves
+  float screenSpread = 0.f;                   // px the car's centre wanders on screen
+};
+
+ChaseFigures DriveAt80(bool interpolate) {
+  constexpr float kSpeed = 80.f / 3.6f;  // m/s
+  input::Input::Reset();
+  engine::World world;
+  engine::PhysicsSystem physics(world);
+  auto owned = std::make_unique<FrameCapture>();
+  FrameCapture& capture = *owned;
+  engine::RenderSystem renderer(world, std::move(owned));
+  world.AddSystem(&renderer);
+  const render::MeshPtr box = render::primitives::Cube();
+  capture.carMesh = box.get();
+
+  engine::GameObject& car = world.CreateObject("Car");
+  car.GetTransform().SetPosition({0.f, 0.5f, 0.f});
+  car.AddComponent<engine::MeshFilter>().SetSharedMesh(box);
+  car.AddComponent<engine::MeshRenderer>().SetSharedMaterials({std::make_shared<render::Material>("Standard")});
+  car.AddComponent<engine::SphereCollider>().SetRadius(0.5f);
+  engine::Rigidbody& body = car.AddComponent<engine::Rigidbody>();
+  body.SetUseGravity(false);
+  body.SetInterpolates(interpolate);
+  engine::GameObject& cam = world.CreateObject("Main Camera");
+  cam.SetTag("MainCamera");
+  cam.AddComponent<engine::Camera>();
+  cam.AddComponent<VehicleCamera>().Follow(&car);
+  world.Frame(0.f);
+  body.SetVelocity({0.f, 0.f, kSpeed});
+
+  // Two seconds for the damped chase to settle behind the car, then one second measured.
+  for (int i = 0; i < 180; ++i) {
+    input::Input::BeginFrame(1.f / 60.f);
+    world.Frame(1.f / 60.f);
+  }
+  world.RemoveSystem(&renderer);
+
+  ChaseFigures f;
+  glm::vec2 lo(1e9f), hi(-1e9f);
+  for (std::size_t i = capture.car.size() - 60; i < capture.car.size(); ++i) {
+    const float carStep = glm::length(capture.car[i] - capture.car[i - 1]);
+    const float eyeStep = glm::length(capture.eye[i] - capture.eye[i - 1]);
+    f.carStepMin = std::min(f.carStepMin, carStep);
+    f.carStepMax = std::max(f.carStepMax, carStep);
+    f.eyeStepMin = std::min(f.eyeStepMin, eyeStep);
+    f.eyeStepMax = std::max(f.eyeStepMax, eyeStep);
+    lo = glm::min(lo, capture.onScreen[i]);
+    hi = glm::max(hi, capture.onScreen[i]);
+  }
+  f.screenSpread = glm::length(hi - lo);
+  std::printf("chase at 80 km/h, %s: car moves %.4f..%.4f m a frame, camera %.4f..%.4f m, car wanders %.3f px\n",
+              interpolate ? "drawn between steps" : "drawn at the last step", f.carStepMin, f.carStepMax,
+              f.eyeStepMin, f.eyeStepMax, f.screenSpread);
+  return f;
+}
+
+TEST(VehicleCamera, ChaseViewHoldsACarAt80KmhStillOnScreen) {
+  const float even = 80.f / 3.6f / 60.f;  // 0.370 m a frame
+  const ChaseFigures smooth = DriveAt80(true);
+  EXPECT_NEAR(smooth.carStepMin, even, 1e-3f);
+  EXPECT_NEAR(smooth.carStepMax, even, 1e-3f);
+  EXPECT_NEAR(smooth.eyeStepMin, even, 1e-3f);
+  EXPECT_NEAR(smooth.eyeStepMax, even, 1e-3f);
+  EXPECT_LT(smooth.screenSpread, 0.1f);
+  // The same drive drawn at the last step's pose: the judder this guards against is really there.
+  const ChaseFigures judder = DriveAt80(false);
+  EXPECT_LT(judder.carStepMin, 0.01f);
+  EXPECT_GT(judder.carStepMax, 0.44f);
+  EXPECT_GT(judder.screenSpread, 10.f * std::max(smooth.screenSpread, 0.1f));
 }
 
 }  // namespace

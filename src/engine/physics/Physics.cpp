@@ -1,5 +1,6 @@
 #include "engine/physics/Physics.h"
 
+#include "engine/GameObject.h"
 #include "engine/World.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsSystem.h"
@@ -60,6 +61,11 @@ bool Physics::SphereCast(glm::vec3 origin, float radius, glm::vec3 direction, Ra
   const physics::BodyId skip = ignore ? ignore->BodyHandle() : physics::BodyId{};
   const auto found = s->Server().SphereCast(origin, radius, direction, maxDistance, layerMask, skip);
   return found && Convert(*s, *found, hit);
+}
+
+physics::Pose Physics::DrawnPose(const Transform& t) {
+  if (const PhysicsSystem* s = PhysicsSystem::Of(t.GetGameObject().GetWorld())) return s->DrawnPose(t);
+  return {t.Position(), t.Rotation()};
 }
 
 void Physics::IgnoreLayerCollision(int a, int b, bool ignore) {

@@ -3,6 +3,7 @@
 //   Physics::Raycast(origin, direction, hit, maxDistance, layerMask)  nearest solid hit
 //   Physics::RaycastAll(...), Physics::SphereCast(...)
 //   Physics::IgnoreLayerCollision(a, b, ignore), Physics::Gravity()/SetGravity
+//   Physics::DrawnPose(transform)  where it is drawn this frame (moving bodies between two steps)
 // Layer 2 is "Ignore Raycast": the default mask leaves it out.
 #include <cstdint>
 #include <limits>
@@ -47,6 +48,11 @@ class Physics {
   static bool SphereCast(glm::vec3 origin, float radius, glm::vec3 direction, RaycastHit& hit,
                          float maxDistance = std::numeric_limits<float>::infinity(),
                          std::uint32_t layerMask = kDefaultRaycastLayers, const Rigidbody* ignore = nullptr);
+
+  // Where `t` is drawn this frame: with the interpolated pose of the moving body it is on (see
+  // PhysicsSystem::DrawnPose), else its own pose. For cameras and anything else that must move
+  // with what is drawn; game logic reads the transform.
+  static physics::Pose DrawnPose(const Transform& t);
 
   static void IgnoreLayerCollision(int a, int b, bool ignore = true);
   static bool GetIgnoreLayerCollision(int a, int b);

@@ -379,6 +379,8 @@ void PhysicsSystem::WriteBack() {
     const physics::Pose p = m_server.GetPose(rb->m_body);
     t.SetPositionAndRotation(p.position, p.rotation);
     rb->m_writtenStamp = t.ChangeStamp();
+    rb->m_stepTo = p;
+    rb->m_stepWritten = m_steps;
   }
 }
 
@@ -386,12 +388,82 @@ void PhysicsSystem::FixedStep(float dt) {
   if (!(dt > 0.f)) return;
   Compact();
   Sync();
+  // Where the bodies start this step, a teleport just applied included: drawing starts from here.
+  for (auto& ref : m_bodies)
+    if (Rigidbody* rb = ref.Get(); rb && rb->m_body && !rb->m_kinematic) rb->m_stepFrom = m_server.GetPose(rb->m_body);
   m_server.Step(dt);
   ++m_steps;
   WriteBack();
   std::vector<physics::TriggerEvent> triggers = m_server.TakeTriggerEvents();
   Deliver(triggers);
   DeliverContacts(m_server.TakeContactEvents());
+}
+
+// ---------------------------------------------------------------- drawing between steps
+
+bool PhysicsSystem::Interpolating(const Rigidbody& rb) const {
+  if (!rb.m_interpolate || !rb.m_body || rb.m_kinematic) return false;
+  // Written back by the latest step (not asleep through it, not created or made dynamic since).
+  if (m_steps == 0 || rb.m_stepWritten != m_steps) return false;
+  // Not moved by game code since: a teleport or a reset is drawn where it lands.
+  if (rb.GetTransform().ChangeStamp() != rb.m_writtenStamp) return false;
+  return SamePose(m_server.GetPose(rb.m_body), rb.m_stepTo);  // MovePosition/MoveRotation
+}
+
+physics::Pose PhysicsSystem::Interpolated(const Rigidbody& rb) const {
+  const float alpha = m_world.GetClock().FixedStepAlpha();
+  return {glm::mix(rb.m_stepFrom.position, rb.m_stepTo.position, alpha),
+          glm::slerp(rb.m_stepFrom.rotation, rb.m_stepTo.rotation, alpha)};
+}
+
+physics::Pose PhysicsSystem::DrawnPose(const Transform& t) const {
+  const physics::Pose own = WorldPose(t);
+  for (const Transform* up = &t; up; up = up->Parent()) {
+    const Rigidbody* rb = up->GetGameObject().GetComponent<Rigidbody>();
+    if (!rb || !rb->m_body) continue;
+    if (rb->m_drawn) return own;  // inside the Render phase: the drawn poses are in place
+    // A body drawn as simulated still rides on an interpolated one above it, if any.
+    if (!Interpolating(*rb)) continue;
+    const physics::Pose drawn = Interpolated(*rb);
+    const glm::quat turn = drawn.rotation * glm::inverse(up->Rotation());
+    return {drawn.position + turn * (own.position - up->Position()), turn * own.rotation};
+  }
+  return own;
+}
+
+void PhysicsSystem::BeforeRender() {
+  m_drawn.clear();
+  // Chosen before any moves: moving one body's transform changes the stamps of those below it.
+  for (auto& ref : m_bodies)
+    if (Rigidbody* rb = ref.Get(); rb && Interpolating(*rb)) m_drawn.push_back(ref);
+  for (auto& ref : m_drawn) {
+    Rigidbody& rb = *ref;
+    Transform& t = rb.GetTransform();
+    rb.m_simulatedLocalPosition = t.LocalPosition();
+    rb.m_simulatedLocalRotation = t.LocalRotation();
+    const physics::Pose p = Interpolated(rb);
+    t.SetPositionAndRotation(p.position, p.rotation);
+    rb.m_drawn = true;
+  }
+  for (auto& ref : m_drawn) ref->m_drawnStamp = ref->GetTransform().ChangeStamp();
+}
+
+void PhysicsSystem::AfterRender() {
+  // A body moved while it was drawn keeps that move (the next step applies it as a teleport);
+  // the others get their simulated pose back and count as written back, so the next step does
+  // not take the restore for a teleport. Stamps are compared before any is restored, for the
+  // same reason as above.
+  std::size_t kept = 0;
+  for (auto& ref : m_drawn) {
+    Rigidbody* rb = ref.Get();
+    if (!rb) continue;
+    rb->m_drawn = false;
+    if (rb->GetTransform().ChangeStamp() == rb->m_drawnStamp) m_drawn[kept++] = ref;
+  }
+  m_drawn.resize(kept);
+  for (auto& ref : m_drawn) ref->GetTransform().RestoreLocalPose(ref->m_simulatedLocalPosition, ref->m_simulatedLocalRotation);
+  for (auto& ref : m_drawn) ref->m_writtenStamp = ref->GetTransform().ChangeStamp();
+  m_drawn.clear();
 }
 
 void PhysicsSystem::Deliver(std::vector<physics::TriggerEvent>& events) {

@@ -104,6 +104,11 @@ glm::quat Rigidbody::Rotation() const {
   return s && m_body ? s->Server().GetPose(m_body).rotation : GetTransform().Rotation();
 }
 
+physics::Pose Rigidbody::DrawnPose() const {
+  PhysicsSystem* s = System();
+  return s ? s->DrawnPose(GetTransform()) : physics::Pose{GetTransform().Position(), GetTransform().Rotation()};
+}
+
 void Rigidbody::AddForce(glm::vec3 force, physics::ForceMode mode) {
   if (PhysicsSystem* s = System(); s && m_body) s->Server().AddForce(m_body, force, mode);
 }

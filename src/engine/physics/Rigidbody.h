@@ -3,6 +3,9 @@
 // colliders on the object and below it (down to another Rigidbody) form its shape; the centre of
 // mass is at the object's origin unless set. The physics step writes the pose back to the
 // transform; moving the transform from game code teleports the body (or, kinematic, moves it).
+// Steps run at 50 Hz and frames at their own rate, so a simulated body is drawn between its poses
+// before and after the last step (by Time::FixedStepAlpha); game code, triggers and the state dump
+// keep reading the simulated pose, and a teleport is drawn where it lands (see PhysicsSystem).
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
 
@@ -31,6 +34,12 @@ class Rigidbody final : public Component {
   void SetInertiaTensor(glm::vec3 moments);          // 0 = from the colliders' bounds
   bool ReportsCollisions() const { return m_reportCollisions; }
   void SetReportsCollisions(bool report);
+  // Drawn between its last two step poses (default); off, it is drawn at the last step's pose.
+  // Kinematic bodies are drawn where the game puts them either way.
+  bool Interpolates() const { return m_interpolate; }
+  void SetInterpolates(bool interpolate) { m_interpolate = interpolate; }
+  // Where the body is drawn this frame (cameras that follow it read this, not the transform).
+  physics::Pose DrawnPose() const;
 
   glm::vec3 Velocity() const;                        // m/s
   void SetVelocity(glm::vec3 v);
@@ -72,8 +81,20 @@ class Rigidbody final : public Component {
   glm::vec3 m_centerOfMass{0.f};
   glm::vec3 m_inertia{0.f};
 
+  bool m_interpolate = true;
+
   physics::BodyId m_body;
   uint64_t m_writtenStamp = 0;  // transform stamp right after the last pose write-back
+  // The server's pose before and after the last step that wrote it back, and that step's number
+  // (PhysicsSystem::StepCount()); drawing interpolates between them while it is the latest step.
+  physics::Pose m_stepFrom, m_stepTo;
+  uint64_t m_stepWritten = 0;
+  // While the drawn pose is in the transform: the simulated local pose to put back, and the
+  // transform's stamp right after the drawn pose went in (a later one: someone else moved it).
+  glm::vec3 m_simulatedLocalPosition{0.f};
+  glm::quat m_simulatedLocalRotation{1.f, 0.f, 0.f, 0.f};
+  uint64_t m_drawnStamp = 0;
+  bool m_drawn = false;
 };
 
 }  // namespace engine
