@@ -15,7 +15,7 @@
 #include "app/ScreenshotName.h"
 #include "app/ScriptHooks.h"
 #include "app/ScriptRunner.h"
-#include "app/StateDump.h"
+#include "app/GameStateDump.h"
 #include "audio/AudioServer.h"
 #include "engine/Diagnostics.h"
 #include "engine/Scene.h"

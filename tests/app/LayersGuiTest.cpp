@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/StateDump.h"
+#include "app/GameStateDump.h"
 #include "engine/World.h"
 #include "gui/Button.h"
 #include "gui/Widgets.h"

@@ -1,6 +1,7 @@
 #pragma once
-// The state dump: one JSON object describing the running game, written by `dump FILE` and
-// --dump-state, and read by the script steps `until` and `expect`.
+// The game's state dump: one JSON object describing the running game, written by `dump FILE`
+// and --dump-state, and read by the script steps `until` and `expect`. Its core fields are made
+// here; the layers' own sections come from the engine's section registry (engine/StateDump.h).
 #include <string>
 
 #include <nlohmann/json.hpp>

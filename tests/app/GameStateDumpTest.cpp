@@ -1,4 +1,4 @@
-#include "app/StateDump.h"
+#include "app/GameStateDump.h"
 
 #include <gtest/gtest.h>
 

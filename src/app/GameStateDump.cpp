@@ -1,4 +1,4 @@
-#include "app/StateDump.h"
+#include "app/GameStateDump.h"
 
 #include "engine/StateDump.h"
 #include "engine/World.h"
