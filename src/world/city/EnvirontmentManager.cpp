@@ -36,6 +36,21 @@ void EnvirontmentManager::HandOverTraffic() {
   }
 }
 
+bool EnvirontmentManager::IsWindowMaterial(const render::MaterialPtr& material) const {
+  return material && (material == buildingMats[0] || material == buildingMats[1]);
+}
+
+bool EnvirontmentManager::HasWindows(const engine::MeshRenderer& renderer) const {
+  // The static batching leaves untagged "Combined Mesh" holders below the buildings, one per
+  // material: roofs and plain walls among them must keep their own look at night. A renderer
+  // without a material yet takes the building look.
+  const std::vector<render::MaterialPtr>& slots = renderer.SharedMaterials();
+  if (slots.empty() || !slots[0]) return true;
+  for (const render::MaterialPtr& m : slots)
+    if (IsWindowMaterial(m)) return true;
+  return false;
+}
+
 void EnvirontmentManager::Collect() {
   buildingRends.clear();
   billboardRends.clear();
@@ -43,7 +58,7 @@ void EnvirontmentManager::Collect() {
   carLights.clear();
   if (buildingTrans)
     for (engine::MeshRenderer* r : engine::Extension::FindComponentsInChildren<engine::MeshRenderer>(*buildingTrans, kUntaggedTag, true))
-      buildingRends.emplace_back(r);
+      if (HasWindows(*r)) buildingRends.emplace_back(r);
   if (billboardTrans)
     for (engine::MeshRenderer* r : engine::Extension::FindComponentsInChildren<engine::MeshRenderer>(*billboardTrans, kUntaggedTag, true))
       billboardRends.emplace_back(r);
@@ -64,8 +79,15 @@ engine::Routine EnvirontmentManager::ILightUp() {
 void EnvirontmentManager::LightUpCities(bool isOn) {
   const render::MaterialPtr& building = buildingMats[isOn ? 1 : 0];
   const render::MaterialPtr& billboard = buildingMats[isOn ? 3 : 2];
-  for (auto& r : buildingRends)
-    if (engine::MeshRenderer* renderer = r.Get(); renderer && building) renderer->SetSharedMaterial(building, 0);
+  for (auto& r : buildingRends) {
+    engine::MeshRenderer* renderer = r.Get();
+    if (!renderer || !building) continue;
+    // Only the window slots change; a merged mesh keeps one slot per material of its parts.
+    const std::vector<render::MaterialPtr>& slots = renderer->SharedMaterials();
+    if (slots.empty() || !slots[0]) renderer->SetSharedMaterial(building, 0);
+    for (size_t i = 0; i < slots.size(); ++i)
+      if (IsWindowMaterial(slots[i])) renderer->SetSharedMaterial(building, static_cast<int>(i));
+  }
   for (auto& r : billboardRends)
     if (engine::MeshRenderer* renderer = r.Get(); renderer && billboard) renderer->SetSharedMaterial(billboard, 0);
   // Lights removed since they were collected are skipped.

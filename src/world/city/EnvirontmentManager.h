@@ -50,6 +50,9 @@ private:
   void HandOverTraffic();
   engine::Routine ILightUp();
   void Collect();
+  // The windows of the buildings wear the day or night building material ([0] or [1]).
+  bool IsWindowMaterial(const render::MaterialPtr& material) const;
+  bool HasWindows(const engine::MeshRenderer& renderer) const;
 };
 
 }  // namespace world

@@ -8,6 +8,8 @@
 #include "engine/render/MeshFilter.h"
 #include "content/maps/MapLoader.h"
 #include "content/maps/StreetStructures.h"
+#include "content/maps/scene/MapMaterials.h"
+#include "engine/render/MeshRenderer.h"
 #include "drive/GameManager.h"
 #include "flow/Prefs.h"
 #include "platform/Preferences.h"
@@ -19,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 
 namespace content::maps {
 namespace {
@@ -141,6 +144,43 @@ TEST(EnvironmentScenes, SceneHasTheRootsTriggersAndMarkersTheGameLooksFor) {
   for (auto& lamp : lamps) {
     ASSERT_TRUE(lamp);
     EXPECT_FALSE(lamp->ActiveSelf());
+  }
+}
+
+// Jakarta with the environment manager batching its buildings and roads itself: at night only
+// the window meshes take the lit-window material; the roofs and everything else keep theirs.
+TEST(EnvironmentScenes, NightLightsOnlyTheWindowsOfBatchedBuildings) {
+  Drive drive;
+  drive.SetTraffic(0);
+  SetManagerBatching(true);
+  struct Reset {
+    ~Reset() { SetManagerBatching(false); }
+  } reset;
+  drive.Wait(drive.world.LoadSceneAsync(EnvironmentSceneName(1), engine::LoadSceneMode::Additive));
+  drive.Frames(2);
+  world::EnvirontmentManager* manager = world::EnvirontmentManager::Instance();
+  ASSERT_NE(manager, nullptr);
+  ASSERT_TRUE(manager->isBatchingBuilding);
+  engine::GameObject* buildings = manager->buildingTrans.Get();
+  ASSERT_NE(buildings, nullptr);
+  const render::MaterialPtr day = MapMaterial("Building"), night = BuildingNightMaterial(), roof = MapMaterial("Roof");
+  for (bool isNight : {true, false}) {
+    SCOPED_TRACE(isNight ? "night" : "day");
+    manager->LightUpCities(isNight);
+    std::map<std::string, int> drawnBy;  // material name -> batched meshes drawing with it
+    int holders = 0;
+    buildings->VisitHierarchy(true, [&](const engine::GameObject& go) {
+      for (engine::MeshRenderer* r : go.GetComponents<engine::MeshRenderer>()) {
+        if (!r->Enabled() || r->IsStaticBatched()) continue;
+        holders += r->IsCombinedHolder();
+        for (const render::MaterialPtr& m : r->SharedMaterials()) ++drawnBy[m ? m->Name() : "none"];
+      }
+      return true;
+    });
+    EXPECT_GT(holders, 4);  // the buildings were batched here
+    EXPECT_GT(drawnBy[roof->Name()], 0);
+    EXPECT_GT(drawnBy[(isNight ? night : day)->Name()], 0);
+    EXPECT_EQ(drawnBy[(isNight ? day : night)->Name()], 0);
   }
 }
 

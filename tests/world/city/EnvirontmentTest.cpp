@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 
 namespace world {
@@ -154,6 +155,55 @@ TEST(EnvirontmentManager, NightAtWakeIsTakenFromTheSky) {
   city.world.Frame(1.f / 60.f);
   EXPECT_EQ(city.wall->SharedMaterial(), city.mats[1]);
   EXPECT_TRUE(city.lamp->ActiveSelf());
+}
+
+// The manager batching its buildings itself: the batch leaves one untagged "Combined Mesh"
+// holder per material below the buildings; at night only the windows' holder changes.
+TEST(EnvirontmentManager, NightPaintsOnlyTheWindowsOfBatchedBuildings) {
+  engine::World world;
+  std::array<render::MaterialPtr, 4> mats;
+  for (int i = 0; i < 4; ++i) mats[static_cast<size_t>(i)] = std::make_shared<render::Material>("Standard", "m" + std::to_string(i));
+  auto roofMat = std::make_shared<render::Material>("Mobile/Diffuse", "Roof");
+  auto plainMat = std::make_shared<render::Material>("Mobile/Diffuse", "Concrete");
+  engine::GameObject& root = world.CreateObject("Environtment 1");
+  root.SetActive(false);
+  engine::GameObject& buildings = world.CreateObject("Buildings", &root.GetTransform());
+  Renderable(world, "Buildings 0 0", buildings, 0.f).GetComponent<engine::MeshRenderer>()->SetSharedMaterial(mats[0]);
+  Renderable(world, "Buildings 1 0", buildings, 4.f).GetComponent<engine::MeshRenderer>()->SetSharedMaterial(mats[0]);
+  engine::GameObject& roofs = world.CreateObject("Roofs", &buildings.GetTransform());
+  roofs.SetTag("Roof");
+  engine::GameObject& roof = Renderable(world, "Roofs 0 0", roofs, 0.f);
+  roof.SetTag("Roof");
+  roof.GetComponent<engine::MeshRenderer>()->SetSharedMaterial(roofMat);
+  Renderable(world, "Blank wall 0 0", buildings, 8.f).GetComponent<engine::MeshRenderer>()->SetSharedMaterial(plainMat);
+  auto& m = root.AddComponent<EnvirontmentManager>();
+  m.buildingTrans = &buildings;
+  m.buildingMats = mats;
+  m.isBatchingRoad = false;
+  root.SetActive(true);
+
+  // What draws after the batching: the holders (the parts no longer draw themselves).
+  auto drawn = [&] {
+    std::vector<render::MaterialPtr> out;
+    buildings.VisitHierarchy(true, [&](const engine::GameObject& go) {
+      for (engine::MeshRenderer* r : go.GetComponents<engine::MeshRenderer>())
+        if (r->Enabled() && !r->IsStaticBatched()) out.push_back(r->SharedMaterial());
+      return true;
+    });
+    return out;
+  };
+  auto count = [](const std::vector<render::MaterialPtr>& v, const render::MaterialPtr& m) {
+    return std::count(v.begin(), v.end(), m);
+  };
+  ASSERT_EQ(drawn().size(), 3u);  // windows, roof, blank wall: one holder each
+  for (bool night : {true, false, true}) {
+    m.LightUpCities(night);
+    std::vector<render::MaterialPtr> d = drawn();
+    EXPECT_EQ(count(d, mats[night ? 1 : 0]), 1) << night;
+    EXPECT_EQ(count(d, mats[night ? 0 : 1]), 0) << night;
+    EXPECT_EQ(count(d, roofMat), 1) << night;
+    EXPECT_EQ(count(d, plainMat), 1) << night;
+  }
 }
 
 TEST(PlanarUVMap, ProjectsSixteenRepeatsAcrossX) {

@@ -27,6 +27,8 @@
 namespace content::maps {
 namespace {
 
+std::atomic<bool> g_managerBatching{false};
+
 std::atomic<bool> g_useWorker{
 #ifdef __EMSCRIPTEN__
     false
@@ -248,9 +250,10 @@ engine::SceneBuild BuildEnvironment(int environment) {
   }
 
   auto& manager = root.AddComponent<world::EnvirontmentManager>();
-  // The generator already merged every tile into one mesh per material.
-  manager.isBatchingBuilding = false;
-  manager.isBatchingRoad = false;
+  // The generator already merged every tile into one mesh per material (and keeps its far
+  // meshes, which a static batch would lose), so the manager's own batching is off by default.
+  manager.isBatchingBuilding = g_managerBatching;
+  manager.isBatchingRoad = g_managerBatching;
   manager.buildingTrans = roots[Layer::Building];
   manager.roadTrans = roots[Layer::Road];
   manager.billboardTrans = roots[Layer::Billboard];
@@ -267,6 +270,8 @@ engine::SceneBuild BuildEnvironment(int environment) {
 std::string EnvironmentSceneName(int environment) { return fmt::format("{}{}", flow::kEnvirontmentPrefix, environment); }
 
 void SetUseWorkerThread(bool use) { g_useWorker = use; }
+
+void SetManagerBatching(bool batch) { g_managerBatching = batch; }
 
 void RegisterEnvironmentScenes(engine::World& world) {
   RegisterTrafficCarTemplates(world);

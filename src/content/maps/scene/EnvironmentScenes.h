@@ -39,4 +39,8 @@ void RegisterEnvironmentScenes(engine::World& world);
 // Generation runs on a worker thread unless this is off (browser builds without threads).
 void SetUseWorkerThread(bool use);
 
+// Environments loaded from now on let their manager static-batch the buildings and roads
+// again when it wakes (off unless set).
+void SetManagerBatching(bool batch);
+
 }  // namespace content::maps
