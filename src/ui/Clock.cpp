@@ -6,15 +6,16 @@
 
 #include "engine/World.h"
 #include "platform/Log.h"
+#include "world/sky/DayNightCycles.h"
 
 namespace ui {
 
 void Clock::Awake() {
   if (engine::GameObject* go = GetGameObject().GetWorld().Find(world::kDayNightControllerName))
     controller = go->GetComponent<world::DayNightController>();
-  if (!controller)
-    platform::LogInfo("Clock \"{}\": no \"{}\" in the scene; the clock stands still", Name(),
-                      world::kDayNightControllerName);
+  if (!controller && !world::DayNightCycles::Instance())
+    platform::LogInfo("Clock \"{}\": no sky clock and no \"{}\" in the scene yet; the clock stands still without them",
+                      Name(), world::kDayNightControllerName);
 }
 
 Clock::HandAngles Clock::AnglesFor(float timeOfDay) const {
@@ -23,13 +24,19 @@ Clock::HandAngles Clock::AnglesFor(float timeOfDay) const {
   return {h * hoursToDegrees, m * minutesToDegrees};
 }
 
-void Clock::Update() {
-  const world::DayNightController* c = controller.Get();
-  if (!c) return;
-  const HandAngles a = AnglesFor(c->currentTimeOfDay);
-  const glm::vec3 x{1.f, 0.f, 0.f};
-  if (hourHand) hourHand->GetTransform().SetLocalRotation(glm::angleAxis(glm::radians(a.hour), x));
-  if (minuteHand) minuteHand->GetTransform().SetLocalRotation(glm::angleAxis(glm::radians(a.minute), x));
+void Clock::LateUpdate() {
+  float timeOfDay = 0.f;  // fraction of the day
+  if (const world::DayNightCycles* sky = world::DayNightCycles::Instance()) {
+    // One clock for the whole drive: the analogue hands show what the sky and the HUD's text show.
+    timeOfDay = sky->CurrentTime() / world::kSecondsPerDay;
+  } else if (const world::DayNightController* c = controller.Get()) {
+    timeOfDay = c->currentTimeOfDay;
+  } else {
+    return;
+  }
+  const HandAngles a = AnglesFor(timeOfDay);
+  if (hourHand) hourHand->GetTransform().SetLocalRotation(glm::angleAxis(glm::radians(a.hour), axis));
+  if (minuteHand) minuteHand->GetTransform().SetLocalRotation(glm::angleAxis(glm::radians(a.minute), axis));
 }
 
 }  // namespace ui

@@ -19,6 +19,7 @@
 #include "input/TouchPad.h"
 #include "flow/PrefKeys.h"
 #include "flow/Prefs.h"
+#include "ui/Clock.h"
 #include "ui/HudButtonImage.h"
 #include "ui/HudSlots.h"
 #include "ui/HudTexts.h"
@@ -147,6 +148,44 @@ Gauge MakeGauge(const std::string& name, GameObject& panel, const std::string& d
   text.richText = true;
   group.GetTransform().SetLocalScale(glm::vec3(0.8f));
   return {&group, &needle, &text};
+}
+
+// An analogue clock face with hour ticks and two hands that follow the sky clock. Each hand
+// turns on an object at the face's centre; its bar sits above that centre, so it points to 12
+// at rest.
+void AnalogueClock(GameObject& parent, vec2 offset, float size) {
+  gui::Image& face = gui::CreateImage(std::string(hudobj::kClockFace), parent, "plate_round", {0.5f, 0.5f}, offset,
+                                      {size, size});
+  face.raycastTarget = false;
+  GameObject& faceObj = face.GetGameObject();
+  for (int hour = 0; hour < 12; ++hour) {
+    const float a = glm::radians(30.f * static_cast<float>(hour));
+    const float r = size * 0.4f;
+    const bool quarter = hour % 3 == 0;
+    GameObject& spoke = gui::CreateUIObject("ClockTick", faceObj, {0.5f, 0.5f}, {0.f, 0.f}, {0.f, 0.f});
+    spoke.GetTransform().SetLocalRotation(glm::angleAxis(a, glm::vec3(0.f, 0.f, -1.f)));
+    gui::Image& tick = gui::CreateImage("ClockTickMark", spoke, "", {0.5f, 0.5f}, {0.f, -r},
+                                        {quarter ? 8.f : 4.f, quarter ? 22.f : 14.f});
+    tick.color = kWhite;
+    tick.raycastTarget = false;
+  }
+  auto hand = [&](std::string_view name, float length, float width, render::Color32 color) -> GameObject& {
+    GameObject& pivot = gui::CreateUIObject(std::string(name), faceObj, {0.5f, 0.5f}, {0.f, 0.f}, {0.f, 0.f});
+    gui::Image& bar = gui::CreateImage(std::string(name) + "Bar", pivot, "", {0.5f, 0.5f},
+                                       {0.f, -length * 0.5f + width * 0.5f}, {width, length});
+    bar.color = color;
+    bar.raycastTarget = false;
+    return pivot;
+  };
+  GameObject& hourHand = hand(hudobj::kClockHourHand, size * 0.27f, 10.f, kWhite);
+  GameObject& minuteHand = hand(hudobj::kClockMinuteHand, size * 0.40f, 6.f, kAmber);
+  gui::Image& hub = gui::CreateImage("ClockHub", faceObj, "plate_round", {0.5f, 0.5f}, {0.f, 0.f}, {18.f, 18.f});
+  hub.color = kAmber;
+  hub.raycastTarget = false;
+  auto& clock = faceObj.AddComponent<Clock>();
+  clock.hourHand = hourHand;
+  clock.minuteHand = minuteHand;
+  clock.axis = {0.f, 0.f, -1.f};
 }
 
 }  // namespace
@@ -299,13 +338,13 @@ UIManager& BuildDriveHud(GameObject& canvasRoot) {
     image(HudImage::ShowHide, ControlButton("ShowHideButton", showHide, "eye", ctl::kShowHideUI, {0.f, 0.f}, {0.f, 0.f}));
   }
 
-  // ---- driver's-seat look-around pad (centre of the screen, behind the controls)
+  // ---- look-around pad (centre of the screen, behind the controls): the driver's seat turns
+  // the head with its sideways drag, the orbit view turns and tilts the camera round the car.
   {
     GameObject& pad = group(HudObject::LookPad, "LookPad", {0.5f, 0.5f}, {0.f, -60.f}, {900.f, 420.f});
     gui::Image& area = pad.AddComponent<gui::Image>();
     area.color = render::Color32{0, 0, 0, 0};
-    auto& touch = pad.AddComponent<input::TouchPad>();
-    touch.axisY.clear();
+    pad.AddComponent<input::TouchPad>();
     pad.GetTransform().SetSiblingIndex(0);
   }
 
@@ -458,14 +497,15 @@ UIManager& BuildDriveHud(GameObject& canvasRoot) {
     hud.mainMenuObj = p;
   }
   {
-    GameObject& p = Panel(std::string(hudobj::kClockPanel), canvasRoot, "TIME OF DAY", {900.f, 420.f});
+    GameObject& p = Panel(std::string(hudobj::kClockPanel), canvasRoot, "TIME OF DAY", {900.f, 620.f});
+    AnalogueClock(p, {0.f, -100.f}, 200.f);
     const char* times[4] = {"07:00", "12:00", "17:00", "22:00"};
     for (int i = 0; i < 4; ++i)
       hud.clockModeBtns.push_back(&PanelButton(std::string(hudobj::kClockButtons[i]), p, times[i],
-                                               {-315.f + 210.f * static_cast<float>(i), -10.f}, {190.f, 110.f},
+                                               {-315.f + 210.f * static_cast<float>(i), 75.f}, {190.f, 110.f},
                                                i == 3 ? render::Color32{40, 52, 110, 255} : kPrimary));
     hud.clockModeBtns.push_back(
-        &PanelButton(std::string(hudobj::kClockCloseButton), p, "CLOSE", {0.f, 130.f}, kWide, kSecondary));
+        &PanelButton(std::string(hudobj::kClockCloseButton), p, "CLOSE", {0.f, 220.f}, kWide, kSecondary));
     hud.clockModeObj = p;
   }
   return hud;

@@ -70,6 +70,10 @@ inline constexpr std::string_view kMenuMainMenuButton = "MenuMainMenuButton";
 inline constexpr std::string_view kMenuCloseButton = "MenuCloseButton";
 inline constexpr std::string_view kClockPanel = "ClockPanel";
 inline constexpr std::string_view kClockCloseButton = "ClockCloseButton";
+// The analogue clock in the clock panel and its hands (turned about -z, clockwise on screen).
+inline constexpr std::string_view kClockFace = "ClockFace";
+inline constexpr std::string_view kClockHourHand = "ClockHourHand";
+inline constexpr std::string_view kClockMinuteHand = "ClockMinuteHand";
 // The four time buttons: "Clock0700Button", "Clock1200Button", "Clock1700Button", "Clock2200Button".
 inline constexpr std::string_view kClockButtons[4] = {"Clock0700Button", "Clock1200Button", "Clock1700Button",
                                                        "Clock2200Button"};

@@ -5,6 +5,7 @@
 #include <glm/gtc/constants.hpp>
 
 #include "engine/World.h"
+#include "engine/physics/Physics.h"
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
 
@@ -99,17 +100,21 @@ void MinimapManager::SetTarget(engine::GameObject& car) {
 }
 
 void MinimapManager::LateUpdate() {
+  // The map follows where the cars are drawn this frame, between their physics steps: following
+  // the last step's pose would move the map at the physics rate and shake it against the car on
+  // screen whenever frames and steps drift apart.
   if (target) {
-    const engine::Transform& car = target->GetTransform();
-    const glm::vec3 p = car.Position();
+    const physics::Pose car = engine::Physics::DrawnPose(target->GetTransform());
+    const glm::vec3 p = car.position;
     m_tempPlayerPos = {p.x, yMinimapCamera + (heightsAboveTarget ? p.y : 0.f), p.z};
-    m_tempPlayerRot = CameraRotation(Heading(car.Rotation()));
+    m_tempPlayerRot = CameraRotation(Heading(car.rotation));
     if (minimapCamera) {
       minimapCamera->GetTransform().SetLocalPosition(m_tempPlayerPos);
       minimapCamera->GetTransform().SetLocalRotation(m_tempPlayerRot);
     }
   }
-  const float markerBase = heightsAboveTarget && target ? target->GetTransform().Position().y : 0.f;
+  const float markerBase =
+      heightsAboveTarget && target ? engine::Physics::DrawnPose(target->GetTransform()).position.y : 0.f;
   for (auto& m : m_markers) {
     engine::GameObject* icon = m.icon.Get();
     if (!icon) continue;
@@ -117,10 +122,10 @@ void MinimapManager::LateUpdate() {
     const bool show = f && f->ActiveInHierarchy();
     if (icon->ActiveSelf() != show) icon->SetActive(show);
     if (!show) continue;
-    const glm::vec3 p = f->GetTransform().Position();
+    const physics::Pose drawn = engine::Physics::DrawnPose(f->GetTransform());
+    const glm::vec3 p = drawn.position;
     icon->GetTransform().SetPosition({p.x, markerBase + markerHeight, p.z});
-    icon->GetTransform().SetRotation(m.turns ? glm::angleAxis(glm::radians(Heading(f->GetTransform().Rotation())),
-                                                              glm::vec3(0.f, 1.f, 0.f))
+    icon->GetTransform().SetRotation(m.turns ? glm::angleAxis(glm::radians(Heading(drawn.rotation)), glm::vec3(0.f, 1.f, 0.f))
                                              : glm::quat(1.f, 0.f, 0.f, 0.f));
   }
 }

@@ -18,6 +18,7 @@
 #include "gui/Text.h"
 #include "input/ControlNames.h"
 #include "input/Input.h"
+#include "input/TouchPad.h"
 #include "platform/Log.h"
 #include "profile/DataManager.h"
 #include "flow/PrefKeys.h"
@@ -178,7 +179,7 @@ void UIManager::SetUp() {
     SetText(text.Get(), std::string(escort ? hudtext::kEscortMode : hudtext::kFreeMode));
   for (const auto& layout : steerObjs) SetActive(layout.Get(), false);
   SetActive(At(steerObjs, flow::Prefs::Get(flow::prefkeys::kSteerMode)), true);
-  SetActive(At(UIObjects, HudObject::LookPad), false);
+  ShowLookPad();
   UpdateFuelmeter();
   UpdatePlayerStats();
 }
@@ -261,7 +262,12 @@ void UIManager::LinkVehicleCamera() {
   // control, which steps the HUD's read-out with it. A drive that links the camera itself keeps
   // its own hook.
   vehicle::VehicleCamera* camera = GetGameObject().GetWorld().FindObjectOfType<vehicle::VehicleCamera>(true);
-  if (!camera || camera->onViewChanged) return;
+  if (!camera) return;
+  // The look pad also turns the orbit view: a finger held on it holds the camera's drag (and
+  // stops its idle circling).
+  if (engine::GameObject* pad = At(UIObjects, HudObject::LookPad))
+    if (auto* touch = pad->GetComponent<input::TouchPad>()) touch->buttonName = camera->touchPadButton;
+  if (camera->onViewChanged) return;
   engine::Ref<vehicle::VehicleCamera> ref = camera;
   camera->onViewChanged = [ref] {
     UIManager* hud = Instance();
@@ -668,6 +674,14 @@ void UIManager::ChangeCameraMode(HudImage index) {
   ActiveUIButton(hudcontrol::kSpion, isAct);
   if (gui::Image* mirror = At(uiImages, HudImage::Spion)) SetActive(&mirror->GetGameObject(), isAct);
   ShowHideMirror(m_cameraIndex);
+  ShowLookPad();
+}
+
+void UIManager::ShowLookPad() {
+  // Only the driver's seat (looking round the cabin) and the orbit view read the pad; in the
+  // other views it would only swallow touches meant for the scene. The hidden HUD hides it too.
+  const bool used = m_cameraIndex == kDriverSeatView || m_cameraIndex == kOrbitView;
+  SetActive(At(UIObjects, HudObject::LookPad), used && !m_isHiding);
 }
 
 void UIManager::MoveDashboard(engine::Transform* transBack, engine::Transform* transText) {
@@ -693,7 +707,7 @@ void UIManager::ShowHideUI() {
   if (m_isHiding && m_cameraIndex == kDriverSeatView) {
     for (HudObject o : {HudObject::SteerGroup, HudObject::PedalGroup, HudObject::GearGroup}) SetActive(At(UIObjects, o), true);
   }
-  if (!m_isHiding && m_cameraIndex != kDriverSeatView) SetActive(At(UIObjects, HudObject::LookPad), false);
+  ShowLookPad();
   SetActive(At(UIObjects, HudObject::ShowHideGroup), true);
 }
 

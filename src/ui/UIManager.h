@@ -52,6 +52,7 @@ class UIManager : public engine::Behaviour,
   static constexpr float kCountUpTime = 3.f;    // s
   static constexpr int kCameraModes = 5;
   static constexpr int kDriverSeatView = 1;
+  static constexpr int kOrbitView = 4;
 
   // The live HUD, or null.
   static UIManager* Instance() { return s_instance.Get(); }
@@ -160,6 +161,7 @@ class UIManager : public engine::Behaviour,
   engine::Transform* DashboardCarTransform() const;
   void ShowHideMirror(int cameraIndex);
   void LinkVehicleCamera();
+  void ShowLookPad();
   float Fuel() const;
   int RoomInTank() const;
   void ShowGasOffer();

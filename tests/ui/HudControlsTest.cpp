@@ -1,16 +1,20 @@
 // The HUD's control lights, press feedback, camera views with the dashboard moving into the
 // car, hiding the HUD, the clock panel and the steering layouts.
+#include <cmath>
 #include <iterator>
 #include <optional>
 #include <string_view>
 #include <vector>
 
+#include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/Tween.h"
 #include "gui/Image.h"
+#include "gui/RectTransform.h"
 #include "gui/Text.h"
 #include "input/SteeringWheel.h"
+#include "platform/Events.h"
 #include "ui/HudFixture.h"
 #include "ui/HudSlots.h"
 #include "ui/HudTexts.h"
@@ -347,6 +351,70 @@ TEST_F(HudControlsTest, HidingTheHudKeepsWhatTheViewNeeds) {
   EXPECT_TRUE(shown(HudObject::LookPad));
 }
 
+// The look pad is there in the two views that read it (the driver's seat looks round the cabin,
+// the orbit view turns round the car) and nowhere else, through two rounds of the camera button
+// and a hide and show of the HUD in every view.
+TEST_F(HudControlsTest, LookPadShowsInTheViewsThatReadItOnly) {
+  ui::UIManager& hud = StartDrive();
+  auto padShown = [&] { return hud.UIObjects[ui::SlotIndex(HudObject::LookPad)]->ActiveSelf(); };
+  EXPECT_FALSE(padShown()) << "the drive starts in the chase view";
+  for (int press = 1; press <= 2 * ui::UIManager::kCameraModes; ++press) {
+    Press("Camera");
+    const int view = press % ui::UIManager::kCameraModes;
+    ASSERT_EQ(hud.CameraMode(), view);
+    const bool reads = view == ui::UIManager::kDriverSeatView || view == ui::UIManager::kOrbitView;
+    EXPECT_EQ(padShown(), reads) << "view " << view;
+    Press("ShowHideUI");
+    EXPECT_FALSE(padShown()) << "hidden HUD, view " << view;
+    Press("ShowHideUI");
+    EXPECT_EQ(padShown(), reads) << "shown again, view " << view;
+  }
+}
+
+// In the drive's orbit view a finger dragged over the screen turns the camera round the car; a
+// finger held still stops the slow idle circling.
+TEST_F(HudControlsTest, DragOnTheScreenTurnsTheOrbitView) {
+  ui::UIManager& hud = StartDrive();
+  auto* camera = world->FindObjectOfType<vehicle::VehicleCamera>();
+  ASSERT_NE(camera, nullptr);
+  camera->Follow(hud.target.Get());
+  for (int i = 0; i < ui::UIManager::kOrbitView; ++i) Press("Camera");
+  ASSERT_TRUE(camera->IsOrbitView());
+  const glm::vec3 focus = hud.target->GetTransform().Position() + glm::vec3(0.f, 1.1f, 0.f);
+  auto yaw = [&] {
+    const glm::vec3 d = camera->GetTransform().Position() - focus;
+    return glm::degrees(std::atan2(d.x, d.z));
+  };
+  auto pitch = [&] {
+    const glm::vec3 d = glm::normalize(camera->GetTransform().Position() - focus);
+    return glm::degrees(std::asin(d.y));
+  };
+  auto turned = [](float from, float to) { return std::remainder(to - from, 360.f); };
+  auto touch = [&](platform::TouchEvent::Phase phase, glm::vec2 at) {
+    gui->HandleEvent(platform::TouchEvent{phase, 1, at.x, at.y});
+    Frame();
+  };
+  Frames(3);
+  const float idleFrom = yaw();
+  Frame();
+  EXPECT_GT(std::fabs(turned(idleFrom, yaw())), 0.1f) << "idle, the orbit view circles";
+
+  gui->BuildFrame();
+  engine::GameObject* pad = hud.UIObjects[ui::SlotIndex(HudObject::LookPad)].Get();
+  const glm::vec2 centre = pad->GetComponent<gui::RectTransform>()->ScreenCenter();
+  touch(platform::TouchEvent::Phase::Began, centre);
+  const float heldYaw = yaw(), heldPitch = pitch();
+  Frames(3);
+  EXPECT_NEAR(turned(heldYaw, yaw()), 0.f, 1e-3f) << "a finger held on the screen holds the view";
+  // 200 px across and 100 px down on a 1920x1080 window at the HUD's reference size: 20 and 10
+  // pad units, one degree each.
+  touch(platform::TouchEvent::Phase::Moved, centre + glm::vec2(200.f, 100.f));
+  Frame();  // the drag reaches the axes at the start of the next frame
+  EXPECT_NEAR(std::fabs(turned(heldYaw, yaw())), 20.f, 0.5f);
+  EXPECT_NEAR(pitch() - heldPitch, 10.f, 0.5f);
+  touch(platform::TouchEvent::Phase::Ended, centre + glm::vec2(200.f, 100.f));
+}
+
 TEST_F(HudControlsTest, LiveHudAnswersTheCarAndTheSkyClockUntilItGoes) {
   ui::UIManager& hud = StartDrive();
   ASSERT_EQ(world::ICarHud::Instance(), static_cast<world::ICarHud*>(&hud));
@@ -397,6 +465,46 @@ TEST_F(HudControlsTest, ClockButtonsSetTheTimeAndClose) {
   record();
   EXPECT_FALSE(IsOpen(obj::kClockPanel));
   EXPECT_EQ(times.size(), 5u);
+}
+
+// The clock panel's analogue clock reads the sky clock, the one the HUD's "HH:MM" comes from, so
+// the two never disagree: at 15:30 the hour hand stands at 465 degrees (105 after a turn) and the
+// minute hand at 180, clockwise from 12 on screen, and both keep up as the sky's day runs.
+TEST_F(HudControlsTest, AnalogueClockShowsTheSkyClocksTime) {
+  StartDrive();
+  auto& sky = world->CreateObject("DayNightCycles").AddComponent<world::DayNightCycles>();
+  sky.daySpeed = 0;
+  sky.SetTimeImmediate(15.5f * 3600.f);
+  Tap(std::string(obj::kClockButton));
+  ASSERT_TRUE(IsOpen(obj::kClockPanel));
+  ASSERT_TRUE(IsOpen(obj::kClockFace));
+  engine::GameObject& hour = *Find(obj::kClockHourHand);
+  engine::GameObject& minute = *Find(obj::kClockMinuteHand);
+  // Clockwise degrees from 12 of a hand turned about -z.
+  auto clockwise = [](const engine::GameObject& hand) {
+    const glm::quat q = hand.GetTransform().LocalRotation();
+    return std::remainder(-glm::degrees(2.f * std::atan2(q.z, q.w)), 360.f);
+  };
+  auto wrap = [](float degrees) { return std::remainder(degrees, 360.f); };
+  EXPECT_NEAR(wrap(clockwise(hour) - 105.f), 0.f, 0.05f);
+  EXPECT_NEAR(wrap(clockwise(minute) - 180.f), 0.f, 0.05f);
+  // What the player sees: the hour hand's bar lies right of the centre and a little below it.
+  gui->BuildFrame();
+  auto centre = [](const engine::GameObject& go) { return go.GetComponent<gui::RectTransform>()->ScreenCenter(); };
+  const glm::vec2 along = glm::normalize(centre(*Find(std::string(obj::kClockHourHand) + "Bar")) - centre(*Find(obj::kClockFace)));
+  const float a = glm::radians(105.f);
+  EXPECT_NEAR(along.x, std::sin(a), 0.02f);
+  EXPECT_NEAR(along.y, -std::cos(a), 0.02f);  // screen y runs down
+
+  sky.daySpeed = 600;  // ten game minutes a second
+  for (int frame = 0; frame < 90; ++frame) {
+    Frame();
+    const float seconds = sky.CurrentTime();
+    SCOPED_TRACE(seconds);
+    EXPECT_NEAR(wrap(clockwise(hour) - seconds / 3600.f * 30.f), 0.f, 0.05f);
+    EXPECT_NEAR(wrap(clockwise(minute) - seconds / 60.f * 6.f), 0.f, 0.1f);
+  }
+  EXPECT_GT(sky.CurrentTime(), 15.5f * 3600.f + 800.f) << "the sky's day ran";
 }
 
 TEST_F(HudControlsTest, WheelTurnFollowsSensitivity) {

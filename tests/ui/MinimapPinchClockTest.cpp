@@ -2,14 +2,21 @@
 #include "ui/MinimapManager.h"
 #include "ui/PinchZoom.h"
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include <glm/geometric.hpp>
 #include <gtest/gtest.h>
 
 #include "engine/World.h"
+#include "engine/physics/Colliders.h"
+#include "engine/physics/Physics.h"
+#include "engine/physics/PhysicsSystem.h"
+#include "engine/physics/Rigidbody.h"
 #include "vehicle/VehicleCamera.h"
 #include "world/sky/DayNightController.h"
+#include "world/sky/DayNightCycles.h"
 
 namespace ui {
 namespace {
@@ -64,6 +71,47 @@ TEST(MinimapManager, HeightsAboveTheCarKeepTheCameraOverAClimbingRoad) {
   car.GetTransform().SetPosition({10.f, 5.f, 20.f});
   world.Frame(kDt);
   EXPECT_NEAR(cam.GetTransform().Position().y, 155.f, 1e-3f);
+}
+
+// At 60 frames a second and 50 physics steps the car is drawn between its steps; the map must
+// move with the drawn car, the same distance every frame, not jump with the steps.
+TEST(MinimapManager, FollowsTheCarWhereItIsDrawnBetweenSteps) {
+  constexpr float kSpeed = 80.f / 3.6f;  // m/s
+  engine::World world;
+  engine::PhysicsSystem physics(world);
+  engine::GameObject& car = world.CreateObject("Car");
+  car.GetTransform().SetPosition({0.f, 2.f, 0.f});
+  car.AddComponent<engine::SphereCollider>().SetRadius(0.5f);
+  engine::Rigidbody& body = car.AddComponent<engine::Rigidbody>();
+  body.SetUseGravity(false);
+  engine::GameObject& cam = world.CreateObject("MinimapCamera");
+  auto& mm = world.CreateObject("Minimap").AddComponent<MinimapManager>();
+  mm.minimapCamera = &cam;
+  mm.yMinimapCamera = 150.f;
+  engine::GameObject& icon = mm.AddMarker(car, {1.f, 1.f, 1.f, 1.f}, 6.f, MinimapManager::MarkerShape::Arrow);
+  mm.target = &car;
+  world.Frame(0.f);
+  body.SetVelocity({0.f, 0.f, kSpeed});
+  for (int i = 0; i < 10; ++i) world.Frame(kDt);  // past the first step from rest
+
+  int framesOffTheStep = 0;
+  float stepMin = 1e9f, stepMax = 0.f;  // m the map moves from one frame to the next
+  float lastZ = cam.GetTransform().Position().z;
+  for (int i = 0; i < 60; ++i) {
+    world.Frame(kDt);
+    const glm::vec3 drawn = engine::Physics::DrawnPose(car.GetTransform()).position;
+    const glm::vec3 mapAt = cam.GetTransform().Position();
+    EXPECT_NEAR(mapAt.x, drawn.x, 1e-4f) << i;
+    EXPECT_NEAR(mapAt.z, drawn.z, 1e-4f) << i;
+    EXPECT_NEAR(icon.GetTransform().Position().z, drawn.z, 1e-4f) << i;
+    if (std::fabs(car.GetTransform().Position().z - drawn.z) > 0.01f) ++framesOffTheStep;
+    stepMin = std::min(stepMin, mapAt.z - lastZ);
+    stepMax = std::max(stepMax, mapAt.z - lastZ);
+    lastZ = mapAt.z;
+  }
+  EXPECT_GT(framesOffTheStep, 30) << "the drawn car must really sit between steps for this to tell";
+  EXPECT_NEAR(stepMin, kSpeed * kDt, 1e-3f);
+  EXPECT_NEAR(stepMax, kSpeed * kDt, 1e-3f);
 }
 
 TEST(MinimapManager, DrivingEastShowsEastAtTheTop) {
@@ -217,6 +265,28 @@ TEST(Clock, FollowsTheDayNightControllerAndStandsWithoutIt) {
   EXPECT_NEAR(std::fabs(glm::dot(hour.GetTransform().LocalRotation(), expectHour)), 1.f, 1e-4f);
   const glm::quat expectMinute = glm::angleAxis(glm::radians(180.f), glm::vec3(1, 0, 0));
   EXPECT_NEAR(std::fabs(glm::dot(minute.GetTransform().LocalRotation(), expectMinute)), 1.f, 1e-4f);
+}
+
+// With the drive's sky clock in the scene the hands follow it, not the DayNightController's own
+// short day, so the analogue clock and the HUD's time agree.
+TEST(Clock, FollowsTheSkyClockOverTheDayNightController) {
+  engine::World world;
+  auto& ctl = world.CreateObject(world::kDayNightControllerName).AddComponent<world::DayNightController>();
+  ctl.currentTimeOfDay = 0.25f;  // 06:00
+  auto& sky = world.CreateObject("DayNightCycles").AddComponent<world::DayNightCycles>();
+  sky.daySpeed = 0;
+  sky.SetTimeImmediate(15.5f * 3600.f);
+  engine::GameObject& hour = world.CreateObject("Hour");
+  engine::GameObject& minute = world.CreateObject("Minute");
+  auto& clock = world.CreateObject("Clock").AddComponent<Clock>();
+  clock.hourHand = &hour;
+  clock.minuteHand = &minute;
+  world.Frame(kDt);
+  auto near = [](const glm::quat& q, float degrees) {
+    return std::fabs(glm::dot(q, glm::angleAxis(glm::radians(degrees), glm::vec3(1, 0, 0))));
+  };
+  EXPECT_NEAR(near(hour.GetTransform().LocalRotation(), 105.f), 1.f, 1e-5f);  // 465 after a turn
+  EXPECT_NEAR(near(minute.GetTransform().LocalRotation(), 180.f), 1.f, 1e-5f);
 }
 
 }  // namespace
