@@ -1,5 +1,5 @@
-// Runs under Xvfb with render_gl_tests: how lamps light a surface by day and by night, read back
-// from real GL frames.
+// Runs under Xvfb with render_gl_tests: how lamps light a surface by day and by night, and the
+// sky's disc against the night sky, read back from real GL frames.
 #include <algorithm>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -137,6 +137,39 @@ TEST_F(LampLight, WithoutLampsTheSkyLightIsUntouched) {
   const Rgb px = Ground({{0.2f, 0.2f, 0.2f, 1.f}, 0.5f, {0.8f, 0.8f, 0.8f, 1.f}, kNoLamp});
   // 0.8 x (0.2 + 0.5) = 0.56 of 255.
   EXPECT_NEAR(px.r, 143, 3);
+}
+
+// The sky's disc follows the first directional light. Under the night sky that may be the moon,
+// whose own disc the night panorama already carries, so the disc is not drawn there.
+TEST_F(LampLight, TheSkyDrawsNoDiscUnderTheNightSky) {
+  auto centre = [&](float blend) {
+    RenderFrame frame;
+    frame.width = frame.height = kSize;
+    CameraView cam;
+    cam.view = glm::lookAt(glm::vec3(0.f), glm::vec3(0.f, 1.f, 0.f), glm::vec3(0.f, 0.f, -1.f));
+    cam.clear = CameraClear::Skybox;
+    cam.fieldOfView = 30.f;
+    cam.renderFlares = false;
+    frame.cameras.push_back(cam);
+    Material sky("Skybox/Blend");
+    sky.SetColor("_TopColor", {0.1f, 0.1f, 0.1f, 1.f});
+    sky.SetColor("_TopColor2", {0.1f, 0.1f, 0.1f, 1.f});
+    sky.SetColor("_Tint", colors::kWhite);
+    sky.SetColor("_SunColor", colors::kWhite);
+    sky.SetFloat("_Exposure", 1.f);
+    sky.SetFloat("_Blend", blend);
+    frame.environment.skybox = &sky;
+    LightItem moon;
+    moon.type = LightType::Directional;
+    moon.direction = {0.f, -1.f, 0.f};  // from straight overhead, where the camera looks
+    moon.intensity = 0.8f;
+    frame.lights.push_back(moon);
+    m_device->Render(frame);
+    platform::Image img = m_window->ReadPixels();
+    return static_cast<int>(img.rgba[(static_cast<size_t>(kSize / 2) * kSize + kSize / 2) * 4]);
+  };
+  EXPECT_GT(centre(0.f), 200) << "by day the disc is drawn";
+  EXPECT_LT(centre(1.f), 60) << "under the night sky it is not";
 }
 
 }  // namespace

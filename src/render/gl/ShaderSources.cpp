@@ -402,12 +402,15 @@ void main() {
     a *= texture(_Tex, uv).rgb;
     b *= texture(_Tex2, uv).rgb;
   }
-  vec3 c = mix(a, b, clamp(_Blend, 0.0, 1.0));
-  if (u_sunDir.w > 0.5) {
+  float night = clamp(_Blend, 0.0, 1.0);
+  vec3 c = mix(a, b, night);
+  // The disc is the sun's. The night sky's panorama carries its own moon, so the disc fades as the
+  // night sky comes in; otherwise the moon, when it is the light drawn here, shows twice.
+  if (u_sunDir.w > 0.5 && night < 1.0) {
     float s = dot(d, normalize(u_sunDir.xyz));
     float disc = smoothstep(1.0 - _SunSize * 0.02, 1.0 - _SunSize * 0.015, s);
     float halo = pow(max(s, 0.0), 64.0) * 0.35;
-    c += _SunColor.rgb * (disc + halo) * step(-0.05, d.y);
+    c += _SunColor.rgb * (disc + halo) * step(-0.05, d.y) * (1.0 - night);
   }
   o_color = vec4(c * _Tint.rgb * _Exposure, 1.0);
 }
