@@ -176,6 +176,28 @@ float ShadowFactor(vec3 n, vec3 l) {
 }
 #endif
 
+// Lamps, strobes and head lamp beams are seen against the light of the scene: the eye that has
+// taken in a sunlit street sees a modest glow where at night the same lamp floods the road. The
+// gain is 1 up to a night's ambient and moonlight and falls as ambient and sun rise.
+float LampGain() {
+  const vec3 lum = vec3(0.2126, 0.7152, 0.0722);
+  float scene = dot(u_ambient, lum);
+  for (int i = 0; i < DIR_LIGHTS; ++i) scene += dot(u_dirColor[i].rgb, lum) * max(u_dirDir[i].y, 0.0);
+  return 1.0 / (1.0 + 8.0 * max(scene - 0.3, 0.0));
+}
+
+// Adds lamp light to a lit surface without ever taking a channel to full: linear for the first
+// 60 % of the room left below 0.97, then easing towards it (same slope at the knee, so a dim lamp
+// and the night look are untouched and a bright one no longer burns the surface flat).
+vec3 AddLamp(vec3 base, vec3 lamp) {
+  vec3 room = max(vec3(0.97) - base, vec3(0.0));
+  vec3 knee = room * 0.6;
+  vec3 over = max(lamp - knee, vec3(0.0));
+  vec3 tail = room - knee;
+  vec3 eased = knee + tail * (vec3(1.0) - exp(-over / max(tail, vec3(1e-4))));
+  return base + mix(lamp, eased, step(knee, lamp));
+}
+
 #if PROJECTORS > 0
 vec4 Projected(int i, out bool inside) {
   vec4 pp = v_projPos[i];
@@ -204,8 +226,12 @@ void main() {
   n = normalize(mat3(t, b, n) * nm);
 #endif
   vec3 viewDir = normalize(u_cameraPos - v_worldPos);
-  vec3 diffuse = u_ambient + v_vertexLight;
+  // Sky light (ambient, sun, moon) and lamp light (point and spot lights, beams) apart: the
+  // lamps are dimmed by day and eased in below white.
+  vec3 diffuse = u_ambient;
   vec3 specular = vec3(0.0);
+  vec3 lampDiffuse = v_vertexLight;
+  vec3 lampSpecular = vec3(0.0);
 #ifdef SPECULAR
   float shininess = exp2(10.0 * _Glossiness + 1.0);
 #endif
@@ -236,28 +262,34 @@ void main() {
       att *= smoothstep(u_lightSpot[i].w, mix(u_lightSpot[i].w, 1.0, 0.25), c);
     }
     float ndl = max(dot(n, l), 0.0);
-    diffuse += u_lightColor[i].rgb * ndl * att;
+    lampDiffuse += u_lightColor[i].rgb * ndl * att;
 #ifdef SPECULAR
     vec3 h = normalize(l + viewDir);
-    specular += u_lightColor[i].rgb * pow(max(dot(n, h), 0.0), shininess) * att * step(0.0001, ndl);
+    lampSpecular += u_lightColor[i].rgb * pow(max(dot(n, h), 0.0), shininess) * att * step(0.0001, ndl);
 #endif
   }
   vec3 color = albedo.rgb * diffuse;
+  vec3 lamp = albedo.rgb * lampDiffuse;
 #if PROJECTORS > 0
   for (int i = 0; i < PROJECTORS; ++i) {
     bool inside;
     vec4 s = Projected(i, inside);
     if (!inside) continue;
     float k = u_projIntensity[i] * s.a;
-    if (u_projColor[i].w > 0.5)
-      color += albedo.rgb * u_projColor[i].rgb * s.rgb * k;
-    else
-      color *= mix(vec3(1.0), u_projColor[i].rgb, clamp(k, 0.0, 1.0));
+    if (u_projColor[i].w > 0.5) {
+      lamp += albedo.rgb * u_projColor[i].rgb * s.rgb * k;
+    } else {
+      vec3 m = mix(vec3(1.0), u_projColor[i].rgb, clamp(k, 0.0, 1.0));
+      color *= m;
+      lamp *= m;
+    }
   }
 #endif
 #ifdef SPECULAR
   color += specular * _SpecColor.rgb;
+  lamp += lampSpecular * _SpecColor.rgb;
 #endif
+  color = AddLamp(color, lamp * LampGain());
 #ifdef EMISSION
   color += EMISSION_VALUE.rgb;
 #endif
@@ -370,12 +402,15 @@ void main() {
     a *= texture(_Tex, uv).rgb;
     b *= texture(_Tex2, uv).rgb;
   }
-  vec3 c = mix(a, b, clamp(_Blend, 0.0, 1.0));
-  if (u_sunDir.w > 0.5) {
+  float night = clamp(_Blend, 0.0, 1.0);
+  vec3 c = mix(a, b, night);
+  // The disc is the sun's. The night sky's panorama carries its own moon, so the disc fades as the
+  // night sky comes in; otherwise the moon, when it is the light drawn here, shows twice.
+  if (u_sunDir.w > 0.5 && night < 1.0) {
     float s = dot(d, normalize(u_sunDir.xyz));
     float disc = smoothstep(1.0 - _SunSize * 0.02, 1.0 - _SunSize * 0.015, s);
     float halo = pow(max(s, 0.0), 64.0) * 0.35;
-    c += _SunColor.rgb * (disc + halo) * step(-0.05, d.y);
+    c += _SunColor.rgb * (disc + halo) * step(-0.05, d.y) * (1.0 - night);
   }
   o_color = vec4(c * _Tint.rgb * _Exposure, 1.0);
 }

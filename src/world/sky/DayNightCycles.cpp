@@ -80,6 +80,9 @@ void DayNightCycles::Awake() {
   }
   for (const auto& m : wetGlows) m_dryGlow.push_back(m ? m->GetColor("_TintColor") : render::colors::kBlack);
   ChangeSkybox(0);
+  m_dryTint = Tint();
+  m_dryLook = CurrentLook();
+  m_rainAmount = 0.f;
   // Scripts and tools read the clock and the weather here (the "sky" step sets them).
   engine::StateDump::Register(kStateSection, [] {
     const DayNightCycles* sky = DayNightCycles::Instance();
@@ -178,13 +181,38 @@ void DayNightCycles::SetWetness(float w) {
 void DayNightCycles::ApplyPhaseColors(int from, int to, float f) {
   if (from < 0 || to < 0) return;
   const auto a = static_cast<size_t>(from), b = static_cast<size_t>(to);
-  if (HasSkyColors()) SetTint(glm::mix(skyboxColors[a], skyboxColors[b], f));
-  SetLook(LookOf(from), LookOf(to), f);
+  if (HasSkyColors()) m_dryTint = glm::mix(skyboxColors[a], skyboxColors[b], f);
+  const Look la = LookOf(from), lb = LookOf(to);
+  m_dryLook = {glm::mix(la.ambient, lb.ambient, f), glm::mix(la.fog, lb.fog, f), glm::mix(la.blend, lb.blend, f)};
+  ApplySky();
   if (treeRenderer)
     if (render::MaterialPtr m = treeRenderer->SharedMaterial()) {
       m->SetColor(kTreeColorProperty, glm::mix(treeColors[a], treeColors[b], f));
       m->SetColor(kTreeEmissionProperty, glm::mix(treeEmiColors[a], treeEmiColors[b], f));
     }
+}
+
+DayNightCycles::Look DayNightCycles::RainLook() const {
+  Look rain = LookOf(kRainColorIndex);
+  // Rain at night does not light the night up: the light and the fog stay as dark as the night
+  // has them, and the starry panorama stays (a lightning flash then lights a night sky). A blend
+  // into the night counts as night already, so the rule holds for the whole rain.
+  const int phase = m_isTransition ? m_colorIndex : ShownPhase();
+  if (phase == kPhaseNight) {
+    rain.ambient = glm::min(rain.ambient, m_dryLook.ambient);
+    rain.fog = glm::min(rain.fog, m_dryLook.fog);
+    rain.blend = std::max(rain.blend, m_dryLook.blend);
+  }
+  return rain;
+}
+
+void DayNightCycles::ApplySky() {
+  if (HasSkyColors()) SetTint(glm::mix(m_dryTint, skyboxColors[kRainColorIndex], m_rainAmount));
+  if (m_rainAmount <= 0.f) {
+    SetLook(m_dryLook, m_dryLook, 0.f);
+    return;
+  }
+  SetLook(m_dryLook, RainLook(), m_rainAmount);
 }
 
 void DayNightCycles::LightUpCities(bool isOn) {
@@ -252,7 +280,8 @@ void DayNightCycles::SetTimeImmediate(float t) {
   m_colorIndex = m_blendSource = phase;
   m_isColorChanges = {};
   m_isColorChanges[static_cast<size_t>(phase)] = true;
-  if (!m_isRainyTime) ApplyPhaseColors(phase, phase, 1.f);
+  // Under the rain this sets the sky the rain clears to.
+  ApplyPhaseColors(phase, phase, 1.f);
   m_isNightTime = phase == kPhaseNight;
   LightUpCities(m_isNightTime);
 }
@@ -288,12 +317,9 @@ void DayNightCycles::ChangeTime() {
     if (m_timeToRain < m_randRainTime) {
       m_timeToRain += dt;
     } else {
+      // A blend under way goes on under the rain: it ends on time (the city lights with it) and
+      // the rain darkens and clears the sky it is making.
       m_isRainyTime = true;
-      // Rain takes the sky over: a blend under way stops and is made again once it has cleared.
-      if (m_isTransition) {
-        StopRoutine(m_blend);
-        m_isTransition = false;
-      }
       StartRoutine(IChangeWeatherToRain());
     }
   }
@@ -320,34 +346,24 @@ engine::Routine DayNightCycles::ISkyBlend() {
 }
 
 engine::Routine DayNightCycles::IChangeWeatherToRain() {
-  // The dry sky is the phase on show, even when rain cut a blend short.
-  const int shown = ShownPhase();
-  if (shown >= 0) ApplyPhaseColors(shown, shown, 1.f);
-  const bool sky = HasSkyColors();
-  const render::Color dry = Tint();
-  const Look dryLook = CurrentLook();
-  Look rainLook = LookOf(kRainColorIndex);
-  // Rain at night does not light the night up: the light and the fog stay as dark as the night
-  // has them, and the starry panorama stays (a lightning flash then lights a night sky).
-  if (shown == kPhaseNight) {
-    rainLook.ambient = glm::min(rainLook.ambient, dryLook.ambient);
-    rainLook.fog = glm::min(rainLook.fog, dryLook.fog);
-    rainLook.blend = std::max(rainLook.blend, dryLook.blend);
+  // With no blend running the dry sky is the phase on show.
+  if (!m_isTransition) {
+    const int shown = ShownPhase();
+    if (shown >= 0) ApplyPhaseColors(shown, shown, 1.f);
   }
-  const render::Color rain = sky ? skyboxColors[kRainColorIndex] : dry;
   const float T = skyTransitionTime;
 
   m_rainStage = RainStage::Darkening;
   float elapsed = 0.f;
   while (elapsed < T) {
     elapsed += engine::Time::DeltaTime();
-    const float f = Clamp01(elapsed / T);
-    if (sky) SetTint(glm::mix(dry, rain, f));
-    SetLook(dryLook, rainLook, f);
-    SetWetness(f);
+    m_rainAmount = Clamp01(elapsed / T);
+    ApplySky();
+    SetWetness(m_rainAmount);
     co_await engine::NextFrame{};
   }
-  if (sky) SetTint(rain);
+  m_rainAmount = 1.f;
+  ApplySky();
   SetWetness(1.f);
 
   m_isRaining = true;
@@ -378,13 +394,13 @@ engine::Routine DayNightCycles::IChangeWeatherToRain() {
   elapsed = 0.f;
   while (elapsed < T) {
     elapsed += engine::Time::DeltaTime();
-    const float f = Clamp01(elapsed / T);
-    if (sky) SetTint(glm::mix(rain, dry, f));
-    SetLook(rainLook, dryLook, f);
-    SetWetness(1.f - f);
+    m_rainAmount = 1.f - Clamp01(elapsed / T);
+    ApplySky();
+    SetWetness(m_rainAmount);
     co_await engine::NextFrame{};
   }
-  if (sky) SetTint(dry);
+  m_rainAmount = 0.f;
+  ApplySky();
   SetWetness(0.f);
 
   // A flash still under way would leave the dry sky at the rain's exposure.

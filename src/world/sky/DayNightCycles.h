@@ -121,6 +121,8 @@ class DayNightCycles : public engine::Behaviour, public flow::IEnvironmentSky {
   void ChangeTime();
   bool HasSkyColors() const;
   void ApplyPhaseColors(int from, int to, float f);
+  // Writes the sky: the dry look the phases give, darkened by the rain's share.
+  void ApplySky();
   void SetTint(render::Color c);
   render::Color Tint() const;
   void SetExposure(float e);
@@ -131,6 +133,7 @@ class DayNightCycles : public engine::Behaviour, public flow::IEnvironmentSky {
   };
   Look CurrentLook() const;
   Look LookOf(int index) const;
+  Look RainLook() const;
   void SetLook(const Look& a, const Look& b, float f);
   void LightUpCities(bool isOn);
   void SetCarRainDrop(bool isShow);
@@ -157,6 +160,10 @@ class DayNightCycles : public engine::Behaviour, public flow::IEnvironmentSky {
   int m_flashCount = 0;
   enum class RainStage { Dry, Darkening, Raining, Clearing };
   RainStage m_rainStage = RainStage::Dry;
+  // The sky as the phases have it, without rain; a blend keeps it moving under the rain.
+  render::Color m_dryTint{1.f};
+  Look m_dryLook;
+  float m_rainAmount = 0.f;  // 0 dry .. 1 the full rain sky
   engine::RoutineHandle m_blend;
   std::vector<float> m_dryGloss;
   std::vector<render::Color> m_drySpec;

@@ -389,22 +389,6 @@ TEST(DayNightCycles, APhaseCrossedInTheRainIsBlendedAfterIt) {
   EXPECT_EQ(s.S().ColorIndex(), kPhaseEvening);
 }
 
-TEST(DayNightCycles, RainDuringABlendRestoresThePhaseShown) {
-  Sky s;
-  s.S().SetTimeImmediate(43200.f);            // day shown
-  s.S().ChangeTimeAndSkyboxColors(61200.f);  // 17:00: day -> evening
-  s.Frames(100);
-  ASSERT_TRUE(s.S().IsTransition());
-  s.S().StartRainNow();
-  s.Frames(1);
-  ASSERT_TRUE(s.S().IsRainyTime());
-  EXPECT_FALSE(s.S().IsTransition());
-  while (s.S().IsRainyTime()) s.Frames(1);
-  ExpectColor(s.Tint(), kSky[2]);  // the day sky, not a mid-blend mixture
-  s.Frames(320);                    // the evening blend is made again
-  ExpectColor(s.Tint(), kSky[3]);
-}
-
 TEST(DayNightCycles, ALateFlashDoesNotLeaveTheDrySkyDark) {
   // Flashes every frame would be unreal; a long rain with many flashes checks that none outlives it.
   for (unsigned seed = 1; seed <= 4; ++seed) {
@@ -454,6 +438,61 @@ TEST(DayNightCycles, CityLightsSwitchAtTheEndOfEachBlend) {
   s.Frames(305);
   EXPECT_FALSE(city.lamp->ActiveSelf());
   EXPECT_FALSE(DayNightCycles::Instance()->IsNightTime());
+}
+
+// Rain that starts during the 18:00 blend lets the blend run on: the city lights come on when it
+// ends, the sky darkens from the blend under way without a jump, clears to the night sky and no
+// blend is made again after the rain.
+TEST(DayNightCycles, RainDuringABlendLetsItFinishOnTime) {
+  Sky s;
+  CityLights city(s.world);
+  s.S().ambientColors = kSky;
+  s.S().fogColors = {kSky[4], kSky[3], kSky[2], kSky[1], kSky[0]};
+  s.Frames(2);
+  s.S().SetTimeImmediate(64799.5f);  // the evening shown, half a second before the night
+  s.S().daySpeed = 60;
+  s.Frames(1);
+  ASSERT_TRUE(s.S().IsTransition());
+  ASSERT_EQ(s.S().ColorIndex(), kPhaseNight);
+  s.Frames(99);
+  s.S().StartRainNow();
+  const engine::RenderSettings& rs = engine::RenderSettings::Current();
+  render::Color tint = s.Tint(), ambient = rs.ambientLight, fog = rs.fogColor;
+  float tintStep = 0.f, ambientStep = 0.f, fogStep = 0.f;
+  int lightsOnAt = -1;
+  bool rainyWhenLit = false;
+  for (int frame = 101; frame < 60 * 200 && (frame < 110 || s.S().IsRainyTime()); ++frame) {
+    s.Frames(1);
+    for (int c = 0; c < 3; ++c) {
+      tintStep = std::max(tintStep, std::fabs(s.Tint()[c] - tint[c]));
+      ambientStep = std::max(ambientStep, std::fabs(rs.ambientLight[c] - ambient[c]));
+      fogStep = std::max(fogStep, std::fabs(rs.fogColor[c] - fog[c]));
+    }
+    tint = s.Tint(), ambient = rs.ambientLight, fog = rs.fogColor;
+    if (lightsOnAt < 0 && city.lamp->ActiveSelf()) {
+      lightsOnAt = frame;
+      rainyWhenLit = s.S().IsRainyTime();
+      EXPECT_TRUE(s.S().IsNightTime());
+    }
+  }
+  ASSERT_FALSE(s.S().IsRainyTime());
+  // A 5 s blend started on frame 1 ends about 300 frames later, under the rain.
+  EXPECT_GE(lightsOnAt, 298);
+  EXPECT_LE(lightsOnAt, 303);
+  EXPECT_TRUE(rainyWhenLit);
+  // Per frame the sky moves by at most a blend's or a darkening's step (about 0.003), never jumps.
+  EXPECT_LT(tintStep, 0.01f);
+  EXPECT_LT(ambientStep, 0.01f);
+  EXPECT_LT(fogStep, 0.01f);
+  ExpectColor(s.Tint(), kSky[kPhaseNight]);
+  ExpectColor(rs.ambientLight, kSky[kPhaseNight]);
+  EXPECT_TRUE(s.S().IsColorChanged(kPhaseNight));
+  for (int i = 0; i < 400; ++i) {
+    s.Frames(1);
+    ASSERT_FALSE(s.S().IsTransition()) << i;
+  }
+  ExpectColor(s.Tint(), kSky[kPhaseNight]);
+  EXPECT_TRUE(city.lamp->ActiveSelf());
 }
 
 TEST(DayNightCycles, MissingPiecesAreSkippedWithALogLine) {
