@@ -29,6 +29,12 @@ void VehicleStateSection::OnEnable() {
       out["speedKmh"] = c->Speed() * 3.6f;
       out["gear"] = c->Gear();
       out["rpm"] = std::round(c->EngineRpm());
+      // What the car is being told this step, as fractions of full travel (steer and throttle
+      // -1..1, brake and handbrake 0..1).
+      out["steerInput"] = c->steerInput;
+      out["throttleInput"] = c->throttleInput;
+      out["brakeInput"] = c->brakeInput;
+      out["handbrakeInput"] = c->handbrakeInput;
     }
     return out;
   });

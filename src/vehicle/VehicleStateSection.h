@@ -1,6 +1,7 @@
 #pragma once
 // Adds a section for its car to the automation state dump while enabled (engine::StateDump):
 // "player": { "position": [x, y, z] metres, "heading": degrees, "speedKmh": signed, "gear": n, "rpm": r }.
+// With the inputs the car last received beside them: "steerInput", "throttleInput", "brakeInput", "handbrakeInput".
 // Put it on the player's car; the section name is configurable for other cars.
 #include <string>
 

@@ -81,14 +81,17 @@ void VehicleStandardInput::FixedUpdate() {
   const PedalOutput pedals =
       PedalsToControls(m_forwardInput, m_reverseInput, target->Speed(), m_isReverse, continuousForwardAndReverse);
 
-  if (CarDrive::IsCarStarting()) {
-    const profile::DataManager* data = profile::DataManager::Instance();
-    if (data && data->CheckIfFuelEmpty()) {
-      target->SetInputs(0.f, 0.f, 0.f, 1.f);
-      if (hud) hud->ShowHideWarningPanel(true);
-    } else {
-      target->SetInputs(steer, pedals.throttle, pedals.brake, handbrake);
-    }
+  // Without a running engine (switched off, or starved by an empty tank) the car gets no drive
+  // and no power steering, so a pedal held while the engine stops cannot keep it going; the
+  // brake pedal and the handbrake work all the same. The empty tank also holds the handbrake.
+  const profile::DataManager* data = profile::DataManager::Instance();
+  if (!CarDrive::IsCarStarting()) {
+    target->SetInputs(0.f, 0.f, m_reverseInput, handbrake);
+  } else if (data && data->CheckIfFuelEmpty()) {
+    target->SetInputs(0.f, 0.f, m_reverseInput, 1.f);
+    if (hud) hud->ShowHideWarningPanel(true);
+  } else {
+    target->SetInputs(steer, pedals.throttle, pedals.brake, handbrake);
   }
 
   if (m_doReset) {

@@ -4,7 +4,8 @@
 // throttle, brake and handbrake into the car's vehicle controller, with the game's rules on
 // top: three steering modes from the settings, the "FR" forward/reverse toggle with its
 // reversing beep, the brake pedal that drives backwards from a stand, an engine that must be
-// started first and an empty tank that holds the car on its handbrake and shows the warning.
+// started first (while it is off only the brake pedal and handbrake reach the car) and an empty
+// tank that cuts throttle and steering, holds the car on its handbrake and shows the warning.
 // It also lights the HUD's pedal pictures (ICarHud) and raises isAccelerating for the fuel burn.
 // On the player car, beside the vehicle controller; VehicleVisualEffects reads it.
 #include <memory>

@@ -109,4 +109,53 @@ TEST(EquipmentDrive, StartDriveSignalSirenBrakeAndCheckTheDump) {
   EXPECT_LT(end["player"]["fuelLitres"].get<float>(), driving["player"]["fuelLitres"].get<float>());
 }
 
+// The starter switched off at speed with the gas still held and the wheel turned: the car is
+// told no throttle and no steering from then on and rolls out, and its brake still stops it.
+TEST(EquipmentDrive, EngineSwitchedOffWhileTheGasIsHeldCoastsAndStillBrakes) {
+  TempFolder dir;
+  ASSERT_TRUE(platform::WriteFileAtomic(dir / "drive.txt",
+                                        "until /activeScene == \"Main Menu\" 10\n"
+                                        "tap \"Free Drive\"\n"
+                                        "until /activeScene == \"Escort Mode\" 10\n"
+                                        "until /loading/visible == false 600\n"
+                                        "wait 1\n"
+                                        "press Starter\n"
+                                        "until /player/engineOn == true 3\n"
+                                        "wait 1\n"
+                                        "axis Gas 1\n"
+                                        "wait 4\n"
+                                        "axis Horizontal 0.3\n"
+                                        "frames 2\n"
+                                        "dump running.json\n"
+                                        "press Starter\n"
+                                        "until /player/engineOn == false 3\n"
+                                        "frames 2\n"
+                                        "dump switched-off.json\n"
+                                        "wait 2\n"
+                                        "dump coasting.json\n"
+                                        "axis Brake 1\n"
+                                        "wait 2\n"
+                                        "dump braked.json\n")
+                  .IsOk());
+  GameRun run = RunGame(dir, {"--headless", "--fixed-step", "--data-dir", dir / "data", "--script", "drive.txt"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+
+  const json running = ReadJson(dir / "running.json"), off = ReadJson(dir / "switched-off.json");
+  const json coasting = ReadJson(dir / "coasting.json"), braked = ReadJson(dir / "braked.json");
+
+  EXPECT_FLOAT_EQ(running["player"]["throttleInput"].get<float>(), 1.f);
+  EXPECT_FLOAT_EQ(running["player"]["steerInput"].get<float>(), 0.3f);
+  ASSERT_GT(SpeedKmh(running), 25);
+
+  EXPECT_EQ(off["player"]["engineOn"], false);
+  EXPECT_FLOAT_EQ(off["player"]["throttleInput"].get<float>(), 0.f);
+  EXPECT_FLOAT_EQ(off["player"]["steerInput"].get<float>(), 0.f);
+  EXPECT_FLOAT_EQ(coasting["player"]["throttleInput"].get<float>(), 0.f);
+  EXPECT_LT(SpeedKmh(coasting), SpeedKmh(running)) << "rolling out with the gas still held";
+
+  EXPECT_FLOAT_EQ(braked["player"]["brakeInput"].get<float>(), 1.f);
+  EXPECT_FLOAT_EQ(braked["player"]["throttleInput"].get<float>(), 0.f);
+  EXPECT_LT(SpeedKmh(braked), SpeedKmh(coasting) - 10);
+}
+
 }  // namespace

@@ -62,13 +62,19 @@ INSTANTIATE_TEST_SUITE_P(
         PedalCase{"PedalsClampedToOne", true, false, 10.f, 1.7f, -0.3f, 1.f, 0.f}),
     [](const ::testing::TestParamInfo<PedalCase>& info) { return std::string(info.param.name); });
 
-TEST(VehicleStandardInput, EngineOffLightsPedalsButWritesNothing) {
+TEST(VehicleStandardInput, EngineOffLightsPedalsButOnlyBrakes) {
   CarRig rig(false);
   rig.Wake();
   rig.Axis(c::kGas, 1.f);
   rig.Axis(c::kBrake, 0.4f);
+  rig.Axis(c::kHorizontal, 0.8f);
+  rig.Axis(c::kHandBrake, 0.5f);
   rig.Frames(5);
-  EXPECT_EQ(rig.vehicle->writes, 0);
+  EXPECT_EQ(rig.vehicle->writes, 5);
+  EXPECT_FLOAT_EQ(rig.vehicle->last.throttle, 0.f);
+  EXPECT_FLOAT_EQ(rig.vehicle->last.steer, 0.f);
+  EXPECT_FLOAT_EQ(rig.vehicle->last.brake, 0.4f) << "standing, the brake pedal holds instead of reversing";
+  EXPECT_FLOAT_EQ(rig.vehicle->last.handbrake, 0.5f);
   ASSERT_FALSE(rig.hud.Calls(light::kGas).empty());
   EXPECT_TRUE(rig.hud.Calls(light::kGas).back());
   EXPECT_TRUE(rig.hud.Calls(light::kBrake).back());
@@ -99,6 +105,66 @@ TEST(VehicleStandardInput, EmptyTankHoldsTheCarAndAsksForTheWarningEveryStep) {
   EXPECT_FLOAT_EQ(rig.vehicle->last.throttle, 1.f);
   EXPECT_FLOAT_EQ(rig.vehicle->last.steer, -0.7f);
 }
+
+// The starter switched off (or the tank running dry) while the gas is held and the wheel turned:
+// throttle and steering drop to 0 on the next step, whatever the speed and layout, and the
+// brake pedal and the handbrake keep working.
+struct EngineStopCase {
+  const char* name;
+  bool emptyTank;  // false: the engine is switched off
+  bool separatePedals;
+  float speed;  // m/s
+  float brakePedal;
+  float handbrakeOut;
+};
+
+class EngineStopTable : public ::testing::TestWithParam<EngineStopCase> {};
+
+TEST_P(EngineStopTable, CutsThrottleAndSteeringButKeepsTheBrakes) {
+  const EngineStopCase& k = GetParam();
+  CarRig rig(false);
+  if (!k.separatePedals) rig.controls->throttleAndBrakeInput = world::ThrottleAndBrakeInput::SingleAxis;
+  rig.Wake();
+  world::CarDrive::SetCarStarting(true);
+  rig.vehicle->speed = k.speed;
+  rig.Axis(c::kHorizontal, -0.6f);
+  rig.Axis(c::kGas, 1.f);
+  rig.Axis(c::kVertical, 1.f);
+  rig.Frame();
+  ASSERT_FLOAT_EQ(rig.vehicle->last.throttle, 1.f);
+  ASSERT_FLOAT_EQ(rig.vehicle->last.steer, -0.6f);
+
+  if (k.emptyTank) {
+    rig.data->SetFuel(0.f);
+  } else {
+    world::CarDrive::SetCarStarting(false);
+  }
+  rig.Frame();
+  EXPECT_FLOAT_EQ(rig.vehicle->last.throttle, 0.f);
+  EXPECT_FLOAT_EQ(rig.vehicle->last.steer, 0.f);
+  EXPECT_FLOAT_EQ(rig.vehicle->last.brake, 0.f);
+
+  // Off the gas, onto the brake (the combined axis pulled back) and the handbrake.
+  rig.Axis(c::kGas, 0.f);
+  rig.Axis(c::kBrake, k.brakePedal);
+  rig.Axis(c::kVertical, -k.brakePedal);
+  rig.Axis(c::kHandBrake, 0.3f);
+  rig.Frame();
+  EXPECT_FLOAT_EQ(rig.vehicle->last.throttle, 0.f);
+  EXPECT_FLOAT_EQ(rig.vehicle->last.steer, 0.f);
+  EXPECT_FLOAT_EQ(rig.vehicle->last.brake, k.brakePedal);
+  EXPECT_FLOAT_EQ(rig.vehicle->last.handbrake, k.handbrakeOut);
+  EXPECT_EQ(rig.hud.warnings, k.emptyTank ? 2 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    VehicleStandardInput, EngineStopTable,
+    ::testing::Values(EngineStopCase{"StarterOffWhileDriving", false, true, 15.f, 0.7f, 0.3f},
+                      EngineStopCase{"StarterOffStanding", false, true, 0.f, 0.5f, 0.3f},
+                      EngineStopCase{"StarterOffSingleAxis", false, false, 8.f, 0.6f, 0.3f},
+                      EngineStopCase{"TankEmptyWhileDriving", true, true, 15.f, 0.7f, 1.f},
+                      EngineStopCase{"TankEmptyStanding", true, true, 0.f, 0.5f, 1.f}),
+    [](const ::testing::TestParamInfo<EngineStopCase>& info) { return std::string(info.param.name); });
 
 TEST(VehicleStandardInput, ReverseGearTogglesHudAndBeepsWhileGasIsPressed) {
   CarRig rig(false);

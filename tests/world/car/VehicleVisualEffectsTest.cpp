@@ -199,8 +199,11 @@ TEST(VehicleVisualEffects, BrakeLampsFollowTheBrakeInput) {
   Woken(rig);
   const std::pair<float, bool> cases[] = {{0.5f, true}, {0.1f, false}, {0.11f, true}, {0.f, false}};
   for (const auto& [brake, lit] : cases) {
-    rig.vehicle->last.brake = brake;
+    // The brake pedal reaches the car's brake input also with the engine off, as here.
+    rig.Axis(c::kBrake, brake);
     rig.Frame(kDt);
+    rig.Frame(kDt);  // at least one physics step between
+    ASSERT_FLOAT_EQ(rig.vehicle->last.brake, brake);
     EXPECT_EQ(rig.Shown("BrakeOn"), lit) << brake;
     EXPECT_EQ(rig.Shown("BrakeOff"), !lit) << brake;
   }
