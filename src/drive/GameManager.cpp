@@ -88,7 +88,35 @@ int GameManager::ChooseCarIndex(int carCount) const {
                       carCount);
     index = 0;
   }
+  // The stored choice is only a preference; the profile decides what the player may drive, so a
+  // car never bought (an edited or stale preference) gives way to the first car owned.
+  const profile::DataManager* data = profile::DataManager::Instance();
+  if (!isTesting && data && !data->GetUnlockedCar(index)) {
+    int owned = 0;
+    for (int i = 0; i < carCount; ++i)
+      if (data->GetUnlockedCar(i)) {
+        owned = i;
+        break;
+      }
+    platform::LogWarn("drive: car {} is not owned; car {} is driven", index, owned);
+    index = owned;
+  }
   return index;
+}
+
+int GameManager::ChooseSkinIndex() const {
+  const int skin = flow::Prefs::Get(flow::prefkeys::kSelectedCarSkin, m_carIndex);
+  // The livery needs no purchase; a built-in skin must be owned, else the first owned one is put on.
+  const profile::DataManager* data = profile::DataManager::Instance();
+  if (skin == kLiverySkin || !data || data->IsSkinUnlocked(m_carIndex, skin)) return skin;
+  int owned = 0;
+  for (int i = 0; i < profile::SkinData::kSkinCount; ++i)
+    if (data->IsSkinUnlocked(m_carIndex, i)) {
+      owned = i;
+      break;
+    }
+  platform::LogWarn("drive: skin {} of car {} is not owned; skin {} is put on", skin, m_carIndex, owned);
+  return owned;
 }
 
 void GameManager::MakeInertProp(engine::GameObject& car) {
@@ -136,7 +164,7 @@ void GameManager::SetSelectedCar() {
   for (int i = 0; i < ct.ChildCount(); ++i)
     if (i != m_carIndex) MakeInertProp(ct.GetChild(i)->GetGameObject());
 
-  int skin = flow::Prefs::Get(flow::prefkeys::kSelectedCarSkin, m_carIndex);
+  const int skin = ChooseSkinIndex();
   SkinManager* skins = SkinManager::Instance();
   if (!skins) {
     platform::LogWarn("drive: no SkinManager; car {} keeps its paint", m_carIndex);

@@ -1,8 +1,9 @@
 #pragma once
 // GameManager: the drive scene's manager. When the drive scene wakes it picks the player's car out
-// of the car models in the scene's car container, turns the other models into inert props, puts
-// the chosen skin on the car, points the HUD, camera and minimap at it, applies the shadow
-// setting, fills the tank with the drive's 20 litres and keeps the engine silent until the
+// of the car models in the scene's car container (the stored choice when the profile owns it, else
+// the first car owned), turns the other models into inert props, puts the chosen skin on the car
+// (again only an owned one, or the livery), points the HUD, camera and minimap at it, applies the
+// shadow setting, fills the tank with the drive's 20 litres and keeps the engine silent until the
 // starter is used. Each environment scene that arrives asks it for traffic (SetTrafficVolume);
 // the road trigger asks it to remove the traffic before an environment swap. It also holds the
 // drive's two shared flags: the siren is sounding, the engine is running.
@@ -90,6 +91,7 @@ class GameManager : public engine::Behaviour, public flow::IDriveManager {
 
  private:
   int ChooseCarIndex(int carCount) const;
+  int ChooseSkinIndex() const;  // of the chosen car
   void MakeInertProp(engine::GameObject& car);
 
   static inline engine::Ref<GameManager> s_instance;

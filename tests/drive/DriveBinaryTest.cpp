@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "platform/App.h"
 #include "platform/FileSystem.h"
 #include "platform/GameProcess.h"
 #include "platform/TempFolder.h"
@@ -32,8 +33,29 @@ constexpr const char* kToDrive =
     "until /loading/visible == false 1500\n"
     "frames 30\n";
 
+// Leaves in the game's data folder ("data" in `dir`) a profile of a first start that has bought
+// car `car` and its skin `skin`, made and written by the binary's own save command.
+void StoreProfileOwning(const TempFolder& dir, int car, int skin) {
+  ASSERT_TRUE(platform::CreateFolder(dir / "data").IsOk());
+  const std::string save = dir / ("data/datas" + std::string(platform::App::Version()) + ".zdx");
+  GameRun made = RunGame(dir, {"save", "new", save});
+  ASSERT_EQ(made.exitCode, 0) << made.err;
+  GameRun dumped = RunGame(dir, {"save", "dump", save});
+  ASSERT_EQ(dumped.exitCode, 0) << dumped.err;
+  json profile = json::parse(dumped.out, nullptr, false);
+  ASSERT_TRUE(profile.is_object()) << dumped.out;
+  profile["unlocked"][car] = true;
+  profile["skinData"][car][skin] = true;
+  ASSERT_TRUE(platform::WriteFileAtomic(dir / "profile.json", profile.dump()).IsOk());
+  GameRun written = testing_support::RunProgram(
+      dir, {"sh", "-c", std::string(PATROLI_BINARY) + " save write '" + save + "' < profile.json"});
+  ASSERT_EQ(written.exitCode, 0) << written.err;
+}
+
 TEST(DriveBinary, FreeDriveLoadsTheStoredCarAndSkin) {
   TempFolder dir;
+  StoreProfileOwning(dir, 2, 3);
+  ASSERT_FALSE(::testing::Test::HasFatalFailure());
   ASSERT_TRUE(platform::WriteFileAtomic(dir / "drive.txt", std::string("until /activeScene == \"Main Menu\" 20\n"
                                                                        "pref SelectedCar 2\n"
                                                                        "pref SelectedCarSkin2 3\n"
@@ -54,6 +76,26 @@ TEST(DriveBinary, FreeDriveLoadsTheStoredCarAndSkin) {
   EXPECT_EQ(d["drive"]["trafficActive"], 50);
   EXPECT_EQ(d["traffic"]["spawners"], 1);
   EXPECT_EQ(d["hud"]["camera"], "1/5");
+}
+
+// A fresh profile owns car 0 and skin 0 only: a stored car never bought is not driven, nor is an
+// unbought skin of the car that is.
+TEST(DriveBinary, StoredCarOrSkinNeverBoughtIsNotDriven) {
+  TempFolder dir;
+  ASSERT_TRUE(platform::WriteFileAtomic(dir / "drive.txt", std::string("until /activeScene == \"Main Menu\" 20\n"
+                                                                       "pref SelectedCar 2\n"
+                                                                       "pref SelectedCarSkin2 3\n"
+                                                                       "pref SelectedCarSkin0 2\n") +
+                                                               (kToDrive + std::string(kToDrive).find("tap")) +
+                                                               "dump drive.json\n")
+                  .IsOk());
+  GameRun run = RunGame(dir, {"--headless", "--fixed-step", "--data-dir", dir / "data", "--script", "drive.txt"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  json d = ReadJson(dir / "drive.json");
+  EXPECT_EQ(d["drive"]["carIndex"], 0);
+  EXPECT_EQ(d["drive"]["car"], "MZ6");
+  EXPECT_EQ(d["drive"]["skin"], 0);
+  EXPECT_EQ(d["drive"]["carStarting"], false);
 }
 
 TEST(DriveBinaryViews, EveryCameraViewOfADrive) {

@@ -3,6 +3,8 @@
 // the shadow setting, traffic at every density, removing traffic, rain drops, and the hooks the
 // other managers reach the drive through.
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -47,6 +49,16 @@ class DriveSceneTest : public ::testing::Test {
     gm = GameManager::Instance();
     ASSERT_NE(gm, nullptr);
   }
+  // Marks car `car` and its skin `skin` bought in the live profile (a fresh profile owns car 0
+  // and skin 0 of every car).
+  static void Own(int car, int skin = 0) {
+    profile::DataManager* data = profile::DataManager::Instance();
+    ASSERT_NE(data, nullptr);
+    profile::PlayerData p = data->GetDataFromCurrentGame();
+    p.unlocked.value().at(static_cast<size_t>(car)) = true;
+    p.skinData.value().at(static_cast<size_t>(car)).value().unlocked.value().at(static_cast<size_t>(skin)) = true;
+    data->SetDataToCurrentGame(std::move(p));
+  }
   GameObject& Car(int i) { return *gm->CarList()[static_cast<size_t>(i)].Get(); }
   render::TexturePtr Paint(GameObject& car) {
     return drive::SkinManager::BodyRenderer(car)->SharedMaterial()->mainTexture();
@@ -57,7 +69,10 @@ class DriveSceneTest : public ::testing::Test {
 };
 
 TEST_F(DriveSceneTest, StoredCarIsDrivenAndTheOthersBecomeInertProps) {
-  Drive([] { flow::Prefs::Set(flow::prefkeys::kSelectedCar, 1); });
+  Drive([] {
+    Own(1);
+    flow::Prefs::Set(flow::prefkeys::kSelectedCar, 1);
+  });
   ASSERT_EQ(gm->CarList().size(), 3u);
   EXPECT_EQ(gm->CarIndex(), 1);
   GameObject& player = Car(1);
@@ -104,6 +119,51 @@ TEST_F(DriveSceneTest, CarChoiceWithoutAModelFallsBackToTheFirstCar) {
   EXPECT_EQ(gm->carPlayerTrans.Get(), &Car(0));
 }
 
+// A stored car or skin the profile never bought (an edited preference, a profile replaced) is not
+// driven: the first owned car, and the first owned skin of the driven car, take its place.
+struct OwnershipCase {
+  const char* name;
+  int storedCar;
+  int storedSkin;
+  std::vector<int> ownedCars;  // beside car 0, which a fresh profile owns
+  std::vector<std::pair<int, int>> ownedSkins;  // (car, skin) beside every car's skin 0
+  bool carZeroSold;   // the profile lost car 0 as well
+  bool skinZeroSold;  // and skin 0 of the stored car
+  int drivenCar;
+  const char* paint;  // texture name on the driven car's body
+};
+
+class DriveOwnershipTest : public DriveSceneTest, public ::testing::WithParamInterface<OwnershipCase> {};
+
+TEST_P(DriveOwnershipTest, OnlyOwnedCarsAndSkinsAreDriven) {
+  const OwnershipCase& k = GetParam();
+  Drive([&] {
+    for (int car : k.ownedCars) Own(car);
+    for (auto [car, skin] : k.ownedSkins) Own(car, skin);
+    profile::PlayerData p = profile::DataManager::Instance()->GetDataFromCurrentGame();
+    if (k.carZeroSold) p.unlocked.value().at(0) = false;
+    if (k.skinZeroSold) p.skinData.value().at(static_cast<size_t>(k.storedCar)).value().unlocked.value().at(0) = false;
+    profile::DataManager::Instance()->SetDataToCurrentGame(std::move(p));
+    flow::Prefs::Set(flow::prefkeys::kSelectedCar, k.storedCar);
+    flow::Prefs::Set(flow::prefkeys::kSelectedCarSkin, k.drivenCar, k.storedSkin);
+  });
+  EXPECT_EQ(gm->CarIndex(), k.drivenCar);
+  EXPECT_EQ(gm->carPlayerTrans.Get(), &Car(k.drivenCar));
+  render::TexturePtr paint = Paint(Car(k.drivenCar));
+  ASSERT_NE(paint, nullptr);
+  EXPECT_EQ(paint->Name(), k.paint);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ownership, DriveOwnershipTest,
+    ::testing::Values(
+        OwnershipCase{"UnboughtCarGivesWayToCarZero", 2, 0, {}, {}, false, false, 0, "MZ6_Skin0"},
+        OwnershipCase{"UnboughtCarGivesWayToTheFirstOwned", 2, 0, {1}, {}, true, false, 1, "MST_Skin0"},
+        OwnershipCase{"OwnedCarUnboughtSkinGivesWayToSkinZero", 2, 3, {2}, {}, false, false, 2, "EVX_Skin0"},
+        OwnershipCase{"FirstOwnedSkinWhenSkinZeroIsGone", 2, 3, {2}, {{2, 2}}, false, true, 2, "EVX_Skin2"},
+        OwnershipCase{"OwnedCarAndSkinAreKept", 2, 3, {2}, {{2, 3}}, false, false, 2, "EVX_Skin3"}),
+    [](const ::testing::TestParamInfo<OwnershipCase>& info) { return std::string(info.param.name); });
+
 TEST_F(DriveSceneTest, EveryDriveStartsWithTwentyLitresAndTheEngineOff) {
   ASSERT_TRUE(game.StartToMenu());
   profile::DataManager::Instance()->SetFuel(3.f);  // the profile as saved at the end of a drive
@@ -132,6 +192,7 @@ class DriveSkinTest : public DriveSceneTest, public ::testing::WithParamInterfac
 TEST_P(DriveSkinTest, StoredSkinOfTheChosenCarIsApplied) {
   const SkinCase sc = GetParam();
   Drive([&] {
+    Own(2, sc.storedSkin == drive::GameManager::kLiverySkin ? 0 : sc.storedSkin);
     flow::Prefs::Set(flow::prefkeys::kSelectedCar, 2);
     flow::Prefs::Set(flow::prefkeys::kSelectedCarSkin, 2, sc.storedSkin);
     if (sc.liveryFile) {
