@@ -261,6 +261,7 @@ void RegisterScenes(engine::World& world, const Options& options, const Screen* 
   setup.gallery = options.gallery;
   setup.displayWidth = screen ? screen->DisplayWidth() : options.width;
   setup.displayHeight = screen ? screen->DisplayHeight() : options.height;
+  setup.vsync = screen && screen->IsVSync();
   RegisterScenes(world, setup);
   world.LoadSceneAsync(StartupScene(setup));
 }

@@ -28,6 +28,7 @@ void RegisterScenes(engine::World& world, const SceneSetup& setup) {
 
   // The game's scenes: start-up, menus, the drive shell and the road maps' environments ...
   flow::GameSettings::SetDisplay({setup.displayWidth, setup.displayHeight});
+  flow::GameSettings::SetVSync(setup.vsync);
   content::scenes::SceneOptions options;
   options.showFps = setup.showFps;
   options.makeSounds = !setup.headless;

@@ -16,6 +16,7 @@ struct SceneSetup {
   bool gallery = false;   // --gallery: start on the feature gallery
   int displayWidth = 1280;  // pixels of the display the game runs on
   int displayHeight = 720;
+  bool vsync = false;  // the window's frames wait for the display's refresh
 };
 
 // Registers every scene builder with the world: each content layer registers its own scenes.

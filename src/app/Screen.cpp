@@ -26,7 +26,8 @@ platform::Result<std::unique_ptr<Screen>> Screen::Open(const ScreenOptions& opti
   std::unique_ptr<Screen> screen(new Screen());
   screen->m->window = std::move(window).Value();
   screen->m->device = std::make_unique<render::GLDevice>(screen->m->window->IsGles());
-  platform::LogInfo("window: {}x{}, {}", options.width, options.height, screen->m->window->ContextDescription());
+  platform::LogInfo("window: {}x{}, {}, vsync {}", options.width, options.height,
+                    screen->m->window->ContextDescription(), screen->m->window->IsVSync() ? "on" : "off");
   return screen;
 }
 
@@ -43,6 +44,7 @@ int Screen::DrawableWidth() const { return m->window->DrawableSize().width; }
 int Screen::DrawableHeight() const { return m->window->DrawableSize().height; }
 int Screen::DisplayWidth() const { return m->window->DisplaySize().width; }
 int Screen::DisplayHeight() const { return m->window->DisplaySize().height; }
+bool Screen::IsVSync() const { return m->window->IsVSync(); }
 
 void Screen::SetTextInput(bool on) {
   if (on == m->textInput) return;

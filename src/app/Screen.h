@@ -39,6 +39,8 @@ class Screen {
   // The display the window is on, in pixels.
   int DisplayWidth() const;
   int DisplayHeight() const;
+  // Presenting waits for the display's refresh (the driver granted vertical sync).
+  bool IsVSync() const;
   // Starts or stops the platform's text input (on-screen keyboard, IME).
   void SetTextInput(bool on);
 

@@ -1,6 +1,9 @@
 #include "flow/GameSettings.h"
 
+#include <nlohmann/json.hpp>
+
 #include "engine/GameObject.h"
+#include "engine/StateDump.h"
 #include "engine/Time.h"
 #include "engine/World.h"
 #include "engine/render/RenderSettings.h"
@@ -11,7 +14,9 @@
 
 namespace flow {
 namespace {
+constexpr const char* kDumpSection = "settings";
 DisplaySize g_display;
+bool g_vsync = false;
 
 SoundManager* Sound() { return SoundManager::Instance(); }
 }  // namespace
@@ -20,6 +25,8 @@ void GameSettings::SetDisplay(DisplaySize size) {
   if (size.width > 0 && size.height > 0) g_display = size;
 }
 DisplaySize GameSettings::Display() { return g_display; }
+void GameSettings::SetVSync(bool on) { g_vsync = on; }
+bool GameSettings::VSync() const { return g_vsync; }
 
 void GameSettings::Awake() {
   if (GameSettings* existing = Instance(); existing && existing != this) {
@@ -32,10 +39,27 @@ void GameSettings::Awake() {
   m_resolution = {m_screenWidth, m_screenHeight};
   if (!Sound()) platform::LogWarn("settings: no SoundManager yet; music and sound effects stay off");
   SetGameSettings();
+  engine::StateDump::Register(kDumpSection, [] {
+    const GameSettings* settings = Instance();
+    return settings ? settings->StateJson() : nlohmann::json(nullptr);
+  });
 }
 
 void GameSettings::OnDestroy() {
-  if (Instance() == this) s_instance.Reset();
+  if (Instance() != this) return;
+  s_instance.Reset();
+  engine::StateDump::Unregister(kDumpSection);
+}
+
+nlohmann::json GameSettings::StateJson() const {
+  nlohmann::json j;
+  j["resolutionPx"] = {m_resolution.width, m_resolution.height};
+  j["renderScale"] = RenderScale();
+  j["frameRateCapFps"] = engine::Time::TargetFrameRate();
+  j["vsync"] = VSync();
+  j["antiAliasingSamples"] = AntiAliasing();
+  j["keepsScreenOn"] = KeepsScreenOn();
+  return j;
 }
 
 float GameSettings::RenderScale() const {

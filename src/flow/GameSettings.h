@@ -9,6 +9,8 @@
 // alone); 2 and 3 draw at full size.
 #include <string_view>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "engine/Component.h"
 #include "engine/Ref.h"
 
@@ -40,6 +42,9 @@ class GameSettings : public engine::Behaviour {
   // --size it was given).
   static void SetDisplay(DisplaySize size);
   static DisplaySize Display();
+  // Whether the window's frames wait for the display's refresh, as the window got it (the app
+  // sets it once the window is open; without a window it stays off).
+  static void SetVSync(bool on);
 
   void Awake() override;
   void OnDestroy() override;
@@ -57,10 +62,14 @@ class GameSettings : public engine::Behaviour {
   // The resolution the 3D view is drawn at now, and the share of the display that is.
   DisplaySize Resolution() const { return m_resolution; }
   float RenderScale() const;
-  // Display facts applied at start: no vertical sync, no anti-aliasing, no screen sleep.
-  bool VSync() const { return false; }
+  // Display facts in force: vertical sync as the window got it (on a desktop it is asked for
+  // and the frame limiter of the quality setting still caps the rate), no anti-aliasing, no
+  // screen sleep. The "settings" section of the state dump reports them with the rest.
+  bool VSync() const;
   int AntiAliasing() const { return 0; }
   bool KeepsScreenOn() const { return true; }
+  // The "settings" section of the state dump.
+  nlohmann::json StateJson() const;
 
  private:
   void Rehighlight(void (ISettingsScreen::*change)());

@@ -83,6 +83,35 @@ TEST(FlowBinary, FirstStartLeavesTheProfileAndTheDefaultPreferences) {
     EXPECT_NE(prefs.Value().find(line), std::string::npos) << line << prefs.Value();
 }
 
+// What the settings say is in force matches what the window got: no window, no vertical sync;
+// in a window (under a virtual display, where the driver refuses a swap interval) the dump and
+// the window's log line agree.
+TEST(FlowBinary, SettingsReportTheVerticalSyncInForce) {
+  TempFolder dir;
+  ASSERT_TRUE(platform::WriteFileAtomic(dir / "menu.txt",
+                                        "until /activeScene == \"Main Menu\" 20\n"
+                                        "dump menu.json\n")
+                  .IsOk());
+  GameRun headless =
+      RunGame(dir, {"--headless", "--fixed-step", "--data-dir", dir / "data", "--script", "menu.txt"});
+  ASSERT_EQ(headless.exitCode, 0) << headless.err;
+  json menu = ReadJson(dir / "menu.json");
+  EXPECT_EQ(menu["settings"]["vsync"], false);
+  EXPECT_EQ(menu["settings"]["frameRateCapFps"], 60) << "quality 2, the first-start default";
+
+  GameRun windowed = testing_support::RunProgram(
+      dir, {"xvfb-run", "-a", "-s", "-screen 0 1280x720x24", PATROLI_BINARY, "--fixed-step", "--size", "320x240",
+            "--data-dir", dir / "data", "--script", "menu.txt"});
+  ASSERT_EQ(windowed.exitCode, 0) << windowed.err;
+  const std::size_t line = windowed.err.find("window: 320x240");
+  ASSERT_NE(line, std::string::npos) << windowed.err;
+  const std::string logged = windowed.err.substr(line, windowed.err.find('\n', line) - line);
+  const bool on = logged.find("vsync on") != std::string::npos;
+  EXPECT_TRUE(on || logged.find("vsync off") != std::string::npos) << logged;
+  menu = ReadJson(dir / "menu.json");
+  EXPECT_EQ(menu["settings"]["vsync"], on) << logged;
+}
+
 TEST(FlowBinary, HandEditedPreferencesOutsideTheirOptionsStartTheGame) {
   TempFolder dir;
   ASSERT_TRUE(platform::CreateFolder(dir / "data").IsOk());

@@ -1,5 +1,6 @@
 // GameSettings' Change operations and the typed preference readers.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <string>
@@ -9,6 +10,7 @@
 #include "audio/Clip.h"
 #include "engine/GameObject.h"
 #include "engine/audio/AudioSource.h"
+#include "engine/StateDump.h"
 #include "engine/Time.h"
 #include "engine/render/RenderSettings.h"
 #include "flow/GameSettings.h"
@@ -110,6 +112,30 @@ TEST(GameSettings, EachChangeStoresClicksAndRehighlightsOnlyInTheMenu) {
   settings.ChangeTrafficMode(0);
   EXPECT_EQ(game.prefs.GetInt("Traffic", -99), 0);
   EXPECT_TRUE(driveScreen.calls.empty());
+}
+
+// The settings tell what the window really got, in the object and in the state dump, together
+// with the frame-rate cap and the drawing size of the quality in force.
+TEST(GameSettings, ReportTheVerticalSyncTheWindowGot) {
+  for (bool vsync : {true, false}) {
+    SCOPED_TRACE(vsync ? "vsync granted" : "vsync refused");
+    GameSettings::SetVSync(vsync);
+    FlowWorld game(2, {2400, 1080});
+    game.prefs.SetInt("Quality", 0);
+    ASSERT_TRUE(game.StartToMenu());
+    EXPECT_EQ(GameSettings::Instance()->VSync(), vsync);
+    const nlohmann::json state = engine::StateDump::Collect();
+    ASSERT_TRUE(state.contains("settings")) << state.dump();
+    const nlohmann::json& s = state["settings"];
+    EXPECT_EQ(s["vsync"], vsync);
+    EXPECT_EQ(s["frameRateCapFps"], 30);
+    EXPECT_EQ(s["resolutionPx"], nlohmann::json::array({1200, 540}));
+    EXPECT_FLOAT_EQ(s["renderScale"].get<float>(), 0.5f);
+    EXPECT_EQ(s["antiAliasingSamples"], 0);
+    EXPECT_EQ(s["keepsScreenOn"], true);
+  }
+  GameSettings::SetVSync(false);
+  EXPECT_FALSE(engine::StateDump::Collect().contains("settings")) << "gone with the settings object";
 }
 
 TEST(GameSettings, MusicOffStopsItAndOnRestartsIt) {

@@ -116,6 +116,8 @@ Status Window::CreateContext() {
   // Unsupported under some X servers (Xvfb): then frames are simply not synchronised.
   if (SDL_GL_SetSwapInterval(m_vsync ? 1 : 0) != 0)
     LogDebug("window: swap interval not set: {}", SDL_GetError());
+  // What the driver gave, not what was asked for: the settings report this.
+  m_isVSync = SDL_GL_GetSwapInterval() != 0;
   return Status::Ok();
 }
 

@@ -6,7 +6,7 @@
 // sees SDL.
 //
 // API: Window::Create(options) -> Result<unique_ptr<Window>>; PollEvents(events) appends;
-// SwapBuffers(); DrawableSize(); WindowSize(); DisplaySize(); SetFullscreen(on); IsFullscreen();
+// SwapBuffers(); DrawableSize(); WindowSize(); DisplaySize(); SetFullscreen(on); IsFullscreen(); IsVSync();
 // Screenshot(path) (the frame drawn and not yet presented); RequestScreenshot(path) (taken at the
 // next SwapBuffers); ReadPixels(); StartTextInput()/StopTextInput(); RecreateContext().
 #include <cstdint>
@@ -68,6 +68,9 @@ class Window {
   bool IsFullscreen() const { return m_fullscreen; }
   void SetTitle(const std::string& title);
   bool IsGles() const { return m_gles; }
+  // Whether presenting waits for the display's refresh: asked for by WindowOptions::vsync,
+  // granted or not by the driver (not under Xvfb), read back when the context is made.
+  bool IsVSync() const { return m_isVSync; }
 
   // Reads the frame drawn so far (call after drawing, before SwapBuffers).
   Image ReadPixels() const;
@@ -96,7 +99,8 @@ class Window {
   void* m_window = nullptr;   // SDL_Window*
   void* m_context = nullptr;  // SDL_GLContext
   bool m_gles = false;
-  bool m_vsync = true;
+  bool m_vsync = true;     // asked for
+  bool m_isVSync = false;  // in force
   bool m_fullscreen = false;
   bool m_fullscreenKey = true;
   bool m_textInput = false;
