@@ -122,6 +122,10 @@ TEST_F(LampLight, NoLampTakesASurfaceToFullColour) {
     const Rgb px = Ground(c.scene);
     EXPECT_LT(std::max({px.r, px.g, px.b}), 250) << c.name;
   }
+  // At night the beam lights the grass green, not lime: red stays well below green.
+  const Rgb night = Ground({kNight, 0.f, grass, {6.f, 5.6f, 4.8f, 1.f}});
+  EXPECT_GT(night.g, 120) << "the beam lights the grass";
+  EXPECT_GT(static_cast<float>(night.g) / static_cast<float>(std::max<int>(night.r, 1)), 1.5f) << "lime";
   // By day the beam lifts the grass by less than a quarter and keeps the green the sun gives it
   // (a saturated green channel would leave red catching up: lime).
   const Rgb sunlit = Ground({kDay, 1.2f, grass, kNoLamp});

@@ -198,6 +198,16 @@ vec3 AddLamp(vec3 base, vec3 lamp) {
   return base + mix(lamp, eased, step(knee, lamp));
 }
 
+// Keeps what lamps add to a surface under a soft ceiling of brightness (luminance 0.75), hue
+// kept: a beam on bright grass reads as lit green, not as a lime the eye never sees.
+vec3 LimitLamp(vec3 base, vec3 lamp) {
+  const vec3 lum = vec3(0.2126, 0.7152, 0.0722);
+  float l = dot(lamp, lum);
+  if (l <= 1e-5) return lamp;
+  float room = max(0.75 - dot(base, lum), 1e-4);
+  return lamp * (room * (1.0 - exp(-l / room)) / l);
+}
+
 #if PROJECTORS > 0
 vec4 Projected(int i, out bool inside) {
   vec4 pp = v_projPos[i];
@@ -289,7 +299,7 @@ void main() {
   color += specular * _SpecColor.rgb;
   lamp += lampSpecular * _SpecColor.rgb;
 #endif
-  color = AddLamp(color, lamp * LampGain());
+  color = AddLamp(color, LimitLamp(color, lamp * LampGain()));
 #ifdef EMISSION
   color += EMISSION_VALUE.rgb;
 #endif
