@@ -51,7 +51,10 @@ float CarController::SpeedLimit(float d, float minDistance, float maxDistance, f
   return referenceKmh * d / maxDistance;
 }
 
-CarAIControl* CarController::Driver() const { return m_driver.Get(); }
+CarAIControl* CarController::Driver() const {
+  if (CarAIControl* driver = m_driver.Get()) return driver;
+  return GetGameObject().GetComponent<CarAIControl>();
+}
 
 void CarController::Awake() {
   engine::GameObject& go = GetGameObject();
@@ -66,7 +69,7 @@ std::string CarController::CheckSettings() const {
     return fmt::format("brakeTorque must be finite and not negative (is {})", brakeTorque);
   for (int i = 0; i < kWheelCount; ++i)
     if (!wheelColliders[static_cast<std::size_t>(i)]) return fmt::format("wheel collider {} is missing", i);
-  if (!m_body) return "the car has no Rigidbody";
+  if (!m_body && !GetGameObject().GetComponent<engine::Rigidbody>()) return "the car has no Rigidbody";
   const CarAIControl* driver = Driver();
   if (!driver) return "the car has no CarAIControl";
   if (!(driver->maxDistance > 0.f)) return fmt::format("maxDistance must be above 0 m (is {})", driver->maxDistance);
