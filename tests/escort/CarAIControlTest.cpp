@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include "AICarRig.h"
-#include "engine/Time.h"
 
 namespace escort {
 namespace {

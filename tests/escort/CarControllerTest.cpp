@@ -245,5 +245,30 @@ TEST(CarController, TractionControlCutsTheDriveOfASpinningWheel) {
   EXPECT_LT(a.forwardSlip, b.forwardSlip);
 }
 
+// The steer assistance turns the velocity with part of the body's yaw change, only while every
+// wheel is on the ground.
+TEST(CarController, SteerAssistanceNeedsAllFourWheelsOnTheGround) {
+  for (bool oneWheelUp : {false, true}) {
+    MarkerRig m;
+    m.rig.world.Frame(kStep);
+    const float yaw = m.car.root->GetTransform().EulerAngles().y;
+    if (oneWheelUp) m.car.Wheel(1)->SetEnabled(false);
+    m.rig.world.Frame(kStep);
+    ASSERT_EQ(m.car.Wheel(1)->IsGrounded(), !oneWheelUp);
+    // Between steps the body turns by 5 degrees while it runs straight on along +z.
+    m.car.root->GetTransform().SetEulerAngles({0.f, yaw + 5.f, 0.f});
+    m.car.body->SetVelocity({0.f, 0.f, 10.f});
+    m.car.controller->Move(0.f, 0.f, 0.f, 0.f);
+    const glm::vec3 v = m.car.body->Velocity();
+    const float turned = glm::degrees(std::atan2(v.x, v.z));
+    if (oneWheelUp) {
+      EXPECT_NEAR(turned, 0.f, 1e-3f);
+    } else {
+      EXPECT_NEAR(turned, 5.f * m.car.controller->steerHelper, 0.05f);
+    }
+    EXPECT_NEAR(glm::length(v), 10.f, 0.01f);
+  }
+}
+
 }  // namespace
 }  // namespace escort
