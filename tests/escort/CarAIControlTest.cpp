@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "AICarRig.h"
+#include "drive/GameManager.h"
 
 namespace escort {
 namespace {
@@ -259,6 +260,38 @@ TEST(CarAIControl, ActivationHappensOnceAndTakesTheReferenceCar) {
   first.driver->OnTriggerEnter(*other.GetGameObject().GetTransform().GetChild(other.GetGameObject().GetTransform().ChildCount() - 1)
                                         ->GetChild(0)->GetGameObject().GetComponent<engine::Collider>());
   EXPECT_EQ(first.driver->Target(), &player.GetGameObject());
+}
+
+// In the drive scene the player's car is the GameManager's: another car of the vehicle package
+// (a car shown in the garage, a test car) does not activate a convoy vehicle, and every follower
+// takes its reference from the player's car.
+TEST(CarAIControl, InTheDriveSceneOnlyThePlayersCarCounts) {
+  EscortRig rig;
+  vehicle::VehicleController& player = rig.PlayerCar({0.f, 0.05f, 40.f});
+  engine::GameObject& playerCollider = *rig.world.Find("PlayerCollider");
+  vehicle::VehicleController& other = rig.PlayerCar({20.f, 0.05f, 40.f});
+  engine::Transform& otherBody = *other.GetGameObject().GetTransform().GetChild(other.GetGameObject().GetTransform().ChildCount() - 1);
+  engine::GameObject& otherCollider = otherBody.GetChild(0)->GetGameObject();
+  engine::GameObject& managerObject = rig.world.CreateObject("GameManager");
+  drive::GameManager& manager = managerObject.AddComponent<drive::GameManager>();
+  ASSERT_EQ(drive::GameManager::Instance(), &manager);
+  manager.carPlayerTrans = engine::Ref<engine::GameObject>(player.GetGameObject());
+
+  AICar first = rig.Car("Convoy 1", {});
+  first.driver->OnTriggerEnter(*otherCollider.GetComponent<engine::Collider>());
+  EXPECT_FALSE(first.driver->IsEscort());
+  first.driver->OnTriggerEnter(*playerCollider.GetComponent<engine::Collider>());
+  ASSERT_TRUE(first.driver->IsEscort());
+  EXPECT_EQ(first.driver->Target(), &player.GetGameObject());
+
+  AICarOptions o;
+  o.at = {0.f, 0.f, -12.f};
+  o.isFollowAI = true;
+  AICar second = rig.Car("Convoy 2", o);
+  second.driver->OnTriggerEnter(*first.taggedCollider->GetComponent<engine::Collider>());
+  ASSERT_EQ(second.driver->Target(), first.root);
+  EXPECT_EQ(second.driver->CarAIController(), &player);
+  rig.world.DestroyImmediate(managerObject);
 }
 
 TEST(CarAIControl, FollowerOfALostVehicleFollowsWhatItFollowed) {
