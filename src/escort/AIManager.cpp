@@ -1,5 +1,7 @@
 #include "escort/AIManager.h"
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "engine/ObjectPooling.h"
@@ -59,9 +61,7 @@ engine::GameObject* AIManager::SpawnRandomAI() {
     m_reportedNoKinds = true;
     return nullptr;
   }
-  bool anyRoute = false;
-  for (const auto& r : waypointRoutes) anyRoute = anyRoute || (r && r->IsUsable());
-  if (!anyRoute) {
+  if (UsableRoutes().empty()) {
     if (!m_reportedNoRoutes) platform::LogWarn("AI cars: no usable route; none are spawned");
     m_reportedNoRoutes = true;
     return nullptr;
@@ -72,10 +72,18 @@ engine::GameObject* AIManager::SpawnRandomAI() {
   return pool->GetObjectFromPool(kind, true);
 }
 
-WaypointRoute* AIManager::GetRandomWaypoint() {
+std::vector<WaypointRoute*> AIManager::UsableRoutes() const {
   std::vector<WaypointRoute*> usable;
   for (const auto& r : waypointRoutes)
     if (r && r->IsUsable()) usable.push_back(r.Get());
+  if (findRoutesInScenes)
+    for (WaypointRoute* r : GetGameObject().GetWorld().FindObjectsOfType<WaypointRoute>())
+      if (r->IsUsable() && std::find(usable.begin(), usable.end(), r) == usable.end()) usable.push_back(r);
+  return usable;
+}
+
+WaypointRoute* AIManager::GetRandomWaypoint() {
+  const std::vector<WaypointRoute*> usable = UsableRoutes();
   if (usable.empty()) return nullptr;
   return usable[static_cast<size_t>(m_random.Below(static_cast<int>(usable.size())))];
 }
@@ -91,7 +99,10 @@ int AIManager::PooledCount() const {
   engine::ObjectPooling* pool = engine::ObjectPooling::instance;
   if (!pool) return 0;
   size_t n = 0;
-  for (const std::string& kind : m_aiCarNames) n += pool->IdleCount(kind);
+  for (size_t i = 0; i < m_aiCarNames.size(); ++i)
+    if (std::find(m_aiCarNames.begin(), m_aiCarNames.begin() + static_cast<std::ptrdiff_t>(i), m_aiCarNames[i]) ==
+        m_aiCarNames.begin() + static_cast<std::ptrdiff_t>(i))
+      n += pool->IdleCount(m_aiCarNames[i]);  // a kind named twice is counted once
   return static_cast<int>(n);
 }
 

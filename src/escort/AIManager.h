@@ -25,6 +25,9 @@ class AIManager : public engine::Behaviour {
   // ---- configured by the scene builder
   engine::Ref<engine::GameObject> aiVehicleLists;  // its children's names are the car kinds
   std::vector<engine::Ref<WaypointRoute>> waypointRoutes;
+  // Also every route active in the loaded scenes: the drive's environments come and go, and
+  // each brings its own routes.
+  bool findRoutesInScenes = false;
   unsigned seed = 1;  // the spawn draws (kind, route)
 
   void Awake() override;
@@ -37,6 +40,8 @@ class AIManager : public engine::Behaviour {
   engine::GameObject* SpawnRandomAI();
   // A uniformly random usable route; null when there is none.
   WaypointRoute* GetRandomWaypoint();
+  // The routes to choose from now: the usable ones of waypointRoutes, then those in the scenes.
+  std::vector<WaypointRoute*> UsableRoutes() const;
 
   const std::vector<std::string>& AICarNames() const { return m_aiCarNames; }
   // AI cars on the road (their trackers running) and idle in the pool.

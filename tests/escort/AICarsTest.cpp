@@ -327,3 +327,28 @@ TEST(AIManager, SpawnsNothingWithoutKindsOrRoutesAndSaysSoOnce) {
     EXPECT_EQ(log.Count("no usable route"), 1);
   }
 }
+
+TEST(AIManager, FindsTheRoutesOfTheScenesAsTheyComeAndGo) {
+  AIRig rig({{"Sedan", 1}}, 0.f);
+  rig.manager->findRoutesInScenes = true;
+  rig.Begin(false);
+  EXPECT_EQ(rig.manager->GetRandomWaypoint(), nullptr);
+  WaypointRoute& own = MakeRoute(rig.world, "Own", kStraight, RouteType::OpenRoute, true);
+  EXPECT_EQ(rig.manager->GetRandomWaypoint(), &own);
+  rig.AddRoute(own);  // listed and found: still one route
+  WaypointRoute& other = MakeRoute(rig.world, "Other", {{0, 0, 50}, {100, 0, 50}}, RouteType::OpenRoute, true);
+  EXPECT_EQ(rig.manager->UsableRoutes(), (std::vector<WaypointRoute*>{&own, &other}));
+  engine::GameObject* car = rig.manager->SpawnRandomAI();
+  ASSERT_NE(car, nullptr);
+  rig.world.Frame(kFrame);
+  ASSERT_TRUE(car->ActiveSelf());
+  // An environment leaving takes its routes along, and the cars on them go back to the pool.
+  rig.world.Destroy(other.GetGameObject());
+  rig.world.Destroy(own.GetGameObject());
+  rig.world.Frame(kFrame);
+  rig.world.Frame(kFrame);
+  EXPECT_TRUE(rig.manager->UsableRoutes().empty());
+  EXPECT_FALSE(car->ActiveSelf());
+  EXPECT_EQ(rig.Idle(), 1u);
+  EXPECT_EQ(rig.manager->SpawnRandomAI(), nullptr);
+}
