@@ -9,6 +9,7 @@
 #include <glm/geometric.hpp>
 #include <glm/vec2.hpp>
 
+#include "escort/WaypointProgressTracker.h"
 #include "escort/WaypointRoute.h"
 
 namespace content::maps {
@@ -96,6 +97,11 @@ std::string CheckAIRoutes(const MapData& map, const traffic::LaneNetwork& networ
     const std::string el = fmt::format("aiRoutes[{}] '{}'", r, route.name);
     const int n = static_cast<int>(route.nodes.size());
     const int legs = route.closed ? n : n - 1;
+    // A car starts on the first node and is done near the last one: a route whose ends meet
+    // would be over as soon as it began.
+    if (glm::distance(route.nodes.front(), route.nodes.back()) <= escort::WaypointProgressTracker::kArrivalDistance)
+      return fmt::format("{}: its last node lies within {:.0f} m of its first, where the cars would arrive at once", el,
+                         escort::WaypointProgressTracker::kArrivalDistance);
     for (int k = 0; k < n; ++k) {
       const glm::vec3 p = route.nodes[static_cast<size_t>(k)];
       // The route's way at the node: towards the next one (the last node of an open route: from

@@ -96,6 +96,8 @@ TEST(AIRoutes, ABadRouteIsAnErrorWithItsPlace) {
        "bad.json: aiRoutes[0] 'r': the leg from node 1 to node 2 leaves the road at ("},
       {kStraight, R"({"name": "r", "nodes": [[100, 1.7], [100, 1.7], [200, 1.7]]})",
        "bad.json: aiRoutes[0] 'r': node 0 lies on the node after it"},
+      {kStraight, R"({"name": "r", "closed": true, "nodes": [[100, 1.7], [200, 1.7], [150, -1.7], [101, 1.7]]})",
+       "bad.json: aiRoutes[0] 'r': its last node lies within 2 m of its first"},
       {kStraight, R"({"name": "r", "nodes": [[100, 1.7]]})", "bad.json: aiRoutes[0] 'r': field 'nodes' needs at least two points"},
       {kStraight, R"({"name": "r", "nodes": [[100, 1.7], [200, 1.7]]}, {"name": "r", "nodes": [[100, 1.7], [200, 1.7]]})",
        "bad.json: aiRoutes[1] 'r': a route with this name already exists"},
