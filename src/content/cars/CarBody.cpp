@@ -194,15 +194,14 @@ void BuildShell(MeshBuilder& m, const Shape& s) {
 
 // ---- wheels
 
-void BuildWheel(MeshBuilder& m, float radius, float width, bool left) {
+void BuildWheel(MeshBuilder& m, float radius, float width, bool left, int segments, bool spokes) {
   // The tyre sits a little outboard of its physics wheel so it shows in front of the arch.
   const vec3 c(left ? -0.03f : 0.03f, 0.f, 0.f);
-  const int segments = 16;
   m.TubeX(c, radius, radius * 0.66f, width, segments, kRubber);
   // Black rim: a recessed disc with five spokes and a grey hub.
   const float face = (left ? -1.f : 1.f) * (width * 0.5f - 0.035f);
-  m.CylinderX(c + vec3(face * 0.5f, 0.f, 0.f), radius * 0.66f, std::fabs(face), 12, kRim, kRim);
-  for (int k = 0; k < 5; ++k) {
+  m.CylinderX(c + vec3(face * 0.5f, 0.f, 0.f), radius * 0.66f, std::fabs(face), std::max(6, segments * 3 / 4), kRim, kRim);
+  for (int k = 0; spokes && k < 5; ++k) {
     float a = glm::two_pi<float>() * static_cast<float>(k) / 5.f;
     vec3 dir(0.f, std::cos(a), std::sin(a));
     m.Bar(c + vec3(face + (left ? -0.012f : 0.012f), 0.f, 0.f) + dir * 0.05f,

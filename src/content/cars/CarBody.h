@@ -97,8 +97,9 @@ void Draw(engine::GameObject& go, const MeshBuilder& mesh, std::vector<render::M
 
 // The painted body shell: sub-mesh 0 paint (uvs in the skin's bands), 1 glass and dark trim.
 void BuildShell(MeshBuilder& m, const Shape& s);
-// A wheel round its axle at the origin: tyre, black rim with five spokes, grey hub.
-void BuildWheel(MeshBuilder& m, float radius, float width, bool left);
+// A wheel round its axle at the origin: tyre (`segments` round), black rim with five spokes (left
+// out for the cheap wheels of far and background cars), grey hub.
+void BuildWheel(MeshBuilder& m, float radius, float width, bool left, int segments = 16, bool spokes = true);
 // A flat lamp lens facing `outward`.
 void LampQuad(MeshBuilder& m, glm::vec3 centre, glm::vec3 halfRight, glm::vec3 halfUp, glm::vec3 outward, Color c);
 
