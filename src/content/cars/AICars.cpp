@@ -85,7 +85,7 @@ const AIModel& Model(AICarKind kind) {
 // The dark floor of the load bed just under the bed's rim, from the cab back to the tailgate.
 void LoadBed(MeshBuilder& m, const Shape& s) {
   const Station cab = LowerAt(s, s.zD - 0.1f), tail = s.lower[s.lower.size() - 2];
-  const float y = std::min(cab.yBelt, tail.yBelt) + 0.002f;
+  const float y = std::min(cab.yBelt, tail.yBelt) + 0.045f;  // over the raised middle of the top panel
   const float x = std::min(cab.wBelt, tail.wBelt) - 0.07f;
   const float z0 = s.zD - 0.1f, z1 = tail.z + 0.07f;
   m.Quad(vec3(-x, y, z0), vec3(x, y, z0), vec3(x, y, z1), vec3(-x, y, z1), vec3(0.f, y - 1.f, (z0 + z1) * 0.5f),
