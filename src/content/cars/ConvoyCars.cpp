@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "content/cars/PoliceCars.h"
 #include "engine/GameObject.h"
@@ -148,6 +150,23 @@ render::MaterialPtr Paint(ConvoyVehicle kind) {
 // ---- the tour bus: a tall box with a window band, a livery stripe and a roof unit
 
 constexpr float kBusHalfW = 1.25f, kBusFloor = 0.45f, kBusTop = 3.45f, kBusHalfL = 6.f;
+constexpr float kBusWellTop = 1.2f;  // m, the wheel openings' top, above the wheels' tops
+
+// The wheel openings along the bus, front first, as (front z, back z); the rear tandem's two
+// axles share one.
+std::vector<std::pair<float, float>> BusWells(const vehicle::VehicleTuning* tuning) {
+  std::vector<std::pair<float, float>> wells;
+  if (!tuning) return wells;
+  for (const vehicle::AxleTuning& axle : tuning->axles) {
+    const float reach = axle.wheel.radius + 0.12f;
+    const std::pair<float, float> well(axle.position + reach, axle.position - reach);
+    if (!wells.empty() && well.first >= wells.back().second)
+      wells.back().second = std::min(wells.back().second, well.second);
+    else
+      wells.push_back(well);
+  }
+  return wells;
+}
 
 void SideQuad(MeshBuilder& m, float sx, float z0, float z1, float y0, float y1, render::Color c, int sub, float lift) {
   const float x = sx * (kBusHalfW + lift);
@@ -165,7 +184,28 @@ MeshBuilder BusBody(const vehicle::VehicleTuning* tuning) {
   MeshBuilder m;
   const render::Color cream{0.97f, 0.95f, 0.88f, 1.f}, orange{0.98f, 0.47f, 0.08f, 1.f}, teal{0.f, 0.55f, 0.62f, 1.f};
   const render::Color skirt{0.22f, 0.23f, 0.25f, 1.f};
-  m.Box({0.f, (kBusFloor + kBusTop) * 0.5f, 0.f}, {kBusHalfW * 2.f, kBusTop - kBusFloor, kBusHalfL * 2.f}, cream, 0, 0.16f);
+  // A tall box over the wheel tops; below them only the pieces between the wheel openings and a
+  // dark core, so the wheels show under the flanks.
+  m.Box({0.f, (kBusWellTop + kBusTop) * 0.5f, 0.f}, {kBusHalfW * 2.f, kBusTop - kBusWellTop, kBusHalfL * 2.f}, cream, 0,
+        0.16f);
+  const std::vector<std::pair<float, float>> wells = BusWells(tuning);
+  float front = kBusHalfL;
+  for (std::size_t i = 0; i <= wells.size(); ++i) {
+    const float back = i < wells.size() ? wells[i].first : -kBusHalfL;
+    if (front - back > 0.01f) {
+      m.Box({0.f, (kBusFloor + kBusWellTop) * 0.5f, (front + back) * 0.5f},
+            {kBusHalfW * 2.f, kBusWellTop - kBusFloor, front - back}, cream, 0);
+      for (float sx : {-1.f, 1.f}) SideQuad(m, sx, back + 0.02f, front - 0.02f, kBusFloor + 0.02f, 0.78f, skirt, 0, 0.008f);
+    }
+    if (i == wells.size()) break;
+    const auto [top, bottom] = std::pair(wells[i].first, wells[i].second);
+    m.Box({0.f, (kBusFloor + kBusWellTop) * 0.5f, (top + bottom) * 0.5f}, {1.f, kBusWellTop - kBusFloor, top - bottom},
+          kTrimBlack, 1);
+    m.Quad(vec3(-kBusHalfW, kBusWellTop - 0.002f, bottom), vec3(kBusHalfW, kBusWellTop - 0.002f, bottom),
+           vec3(kBusHalfW, kBusWellTop - 0.002f, top), vec3(-kBusHalfW, kBusWellTop - 0.002f, top),
+           vec3(0.f, kBusWellTop + 1.f, (top + bottom) * 0.5f), kTrimBlack, 1);
+    front = bottom;
+  }
   // Glass: the big windscreen, the rear window, and the side windows between narrow pillars.
   EndQuad(m, 1.f, 1.12f, 1.55f, 3.2f, kGlass, 1, 0.006f);
   EndQuad(m, -1.f, 0.95f, 2.35f, 3.15f, kGlass, 1, 0.006f);
@@ -186,7 +226,6 @@ MeshBuilder BusBody(const vehicle::VehicleTuning* tuning) {
     const float zDoor = sx < 0 ? 4.2f : 5.85f;
     SideQuad(m, sx, -5.85f, zDoor, 1.4f, 1.78f, orange, 0, 0.008f);
     SideQuad(m, sx, -5.85f, zDoor, 1.22f, 1.36f, teal, 0, 0.008f);
-    SideQuad(m, sx, -5.85f, 5.85f, kBusFloor + 0.02f, 0.78f, skirt, 0, 0.008f);
   }
   EndQuad(m, 1.f, 1.15f, 1.22f, 1.42f, orange, 0, 0.008f);
   EndQuad(m, -1.f, 1.15f, 1.4f, 1.78f, orange, 0, 0.008f);
@@ -201,11 +240,6 @@ MeshBuilder BusBody(const vehicle::VehicleTuning* tuning) {
     m.Bar(root, head, 0.025f, 4, kTrimBlack, 1);
     m.Box(head + vec3(0.f, -0.2f, 0.f), {0.08f, 0.34f, 0.14f}, kTrimBlack, 1, 0.02f);
   }
-  // Dark wheel wells behind each axle's wheels.
-  if (tuning)
-    for (const vehicle::AxleTuning& axle : tuning->axles)
-      for (float sx : {-1.f, 1.f})
-        SideQuad(m, sx, axle.position - 0.62f, axle.position + 0.62f, kBusFloor + 0.01f, 1.2f, kTrimBlack, 1, 0.01f);
   return m;
 }
 

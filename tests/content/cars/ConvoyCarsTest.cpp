@@ -279,6 +279,18 @@ TEST_P(ConvoyGroupTest, NineVehiclesInSlotOrderInAColumn) {
   }
 }
 
+TEST_P(ConvoyGroupTest, TheWholeColumnLeavesRoomInTheViewsBudget) {
+  // Nine vehicles at the highest escort level with the player's car stay well under half of the
+  // ~50k triangles a software-rendered view can afford, leaving the rest to the road and the town.
+  GameObject& group = cars::BuildConvoy(world, GetParam(), nullptr);
+  cars::CarBuildOptions options;
+  options.withSounds = false;
+  const std::size_t triangles = cars::CarTriangleCount(group) +
+                                cars::CarTriangleCount(cars::BuildPoliceCar(world, 0, nullptr, options));
+  RecordProperty("triangles", static_cast<int>(triangles));
+  EXPECT_LT(triangles, 24000u);
+}
+
 INSTANTIATE_TEST_SUITE_P(AllEscortTypes, ConvoyGroupTest, ::testing::Range(0, cars::kEscortTypeCount));
 
 // Collects the tags of what touches a car's triggers (or what its colliders enter).
