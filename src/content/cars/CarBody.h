@@ -100,6 +100,9 @@ void BuildShell(MeshBuilder& m, const Shape& s);
 // A wheel round its axle at the origin: tyre (`segments` round), black rim with five spokes (left
 // out for the cheap wheels of far and background cars), grey hub.
 void BuildWheel(MeshBuilder& m, float radius, float width, bool left, int segments = 16, bool spokes = true);
+// The dark base of a roof light bar `half` (m) wide each side, with its feet and centre speaker;
+// the lenses sit on it, 0.05 m up.
+void LightBarBase(MeshBuilder& m, float half);
 // A flat lamp lens facing `outward`.
 void LampQuad(MeshBuilder& m, glm::vec3 centre, glm::vec3 halfRight, glm::vec3 halfUp, glm::vec3 outward, Color c);
 

@@ -116,8 +116,7 @@ void LightBar(engine::World& world, GameObject& body, const Shape& s, const Mate
     return m;
   };
   MeshBuilder base;
-  base.Box({0.f, 0.02f, 0.f}, {half * 2.f + 0.06f, 0.04f, 0.3f}, {0.12f, 0.12f, 0.13f, 1.f}, 0, 0.01f);
-  base.Box({0.f, 0.07f, 0.f}, {0.16f, 0.06f, 0.26f}, {0.85f, 0.85f, 0.88f, 1.f}, 0, 0.01f);
+  LightBarBase(base, half);
   Draw(bar, base, {mats.plain}, false);
   for (float sx : {-1.f, 1.f}) {
     const bool left = sx < 0;

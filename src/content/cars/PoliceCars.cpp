@@ -247,10 +247,7 @@ void BuildLightBar(CarContext& c, GameObject& bar) {
   bar.GetTransform().SetLocalPosition({0.f, y, s.lightBarZ});
   {
     MeshBuilder m;
-    m.Box({0.f, 0.025f, 0.f}, {half * 2.f + 0.06f, 0.05f, 0.3f}, {0.12f, 0.12f, 0.13f, 1.f}, 0, 0.01f);
-    // Feet on the roof rails.
-    for (float sx : {-1.f, 1.f}) m.Box({sx * (half - 0.05f), -0.01f, 0.f}, {0.06f, 0.03f, 0.24f}, kTrimBlack);
-    m.Box({0.f, 0.075f, 0.f}, {0.16f, 0.05f, 0.26f}, {0.85f, 0.85f, 0.88f, 1.f}, 0, 0.01f);  // centre speaker
+    LightBarBase(m, half);
     Draw(Part(c.world, "LightBarBase", bar), m, {c.mats.plain});
   }
   // Segments 1 (inner) to 3 (outer) on each side: red on the left, blue on the right.
