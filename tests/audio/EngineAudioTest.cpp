@@ -4,6 +4,7 @@
 
 #include <glm/gtc/quaternion.hpp>
 
+#include <unistd.h>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -207,7 +208,7 @@ class Heard : public ::testing::Test {
  protected:
   void SetUp() override {
     m_path = (std::filesystem::temp_directory_path() /
-              (std::string("patroli_engine_audio_") +
+              (std::string("patroli_engine_audio_") + std::to_string(getpid()) + "_" +
                ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".wav"))
                  .string();
     ASSERT_TRUE(m_scene.server->StartRecording(m_path, kRate));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -47,7 +48,7 @@ class Recording : public ::testing::Test {
  protected:
   void SetUp() override {
     m_path = (std::filesystem::temp_directory_path() /
-              (std::string("patroli_rec_") +
+              (std::string("patroli_rec_") + std::to_string(getpid()) + "_" +
                ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".wav"))
                  .string();
     ServerOptions options;
@@ -177,7 +178,7 @@ TEST_F(Recording, KeepsStereoChannelsApart) {
 
 TEST(RecordingEnv, PatroliAudioRecordStartsARecording) {
   const std::string path =
-      (std::filesystem::temp_directory_path() / "patroli_rec_env.wav").string();
+      (std::filesystem::temp_directory_path() / ("patroli_rec_env_" + std::to_string(getpid()) + ".wav")).string();
   setenv("PATROLI_AUDIO_RECORD", path.c_str(), 1);
   {
     ServerOptions options;

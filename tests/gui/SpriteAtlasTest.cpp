@@ -1,5 +1,6 @@
 #include "gui/SpriteAtlas.h"
 
+#include <unistd.h>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -55,7 +56,7 @@ TEST(SpriteAtlas, PacksPicturesAndFindsThemByName) {
 
 TEST(SpriteAtlas, LoadsAFolderWithManifestAndReportsBadFiles) {
   namespace fs = std::filesystem;
-  const fs::path dir = fs::temp_directory_path() / "patroli-sprite-test";
+  const fs::path dir = fs::temp_directory_path() / ("patroli-sprite-test-" + std::to_string(getpid()));
   fs::remove_all(dir);
   fs::create_directories(dir);
   const auto png = Solid(16, 16, {10, 20, 30, 255}).EncodePNG();
