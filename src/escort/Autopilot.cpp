@@ -99,6 +99,7 @@ nlohmann::json Autopilot::DumpState() const {
           {"goal", goal},
           {"pathLengthMetres", std::round(PathLengthRemaining() * 10.f) / 10.f},
           {"targetSpeedKmh", std::round(m_targetSpeed * 36.f) / 10.f},
+          {"offPathMetres", std::round(m_offPath * 100.f) / 100.f},
           {"lane", leg >= 0 ? m_path.legs[static_cast<size_t>(leg)].lane : -1}};
 }
 
@@ -286,6 +287,7 @@ void Autopilot::FixedUpdate() {
   if (!m_path.Empty()) {
     float off = 0.f;
     m_along = m_path.Project(position, m_along - 5.f, m_along + 40.f, &off);
+    m_offPath = off;
     const bool atGoal = m_path.Length() - m_along < 2.f ||
                         (m_goalKind == GoalKind::Marker &&
                          glm::distance(glm::vec2(position.x, position.z), glm::vec2(m_goal.x, m_goal.z)) < kMarkerReach);

@@ -92,6 +92,7 @@ class Autopilot final : public engine::Behaviour {
   LanePath m_path;
   float m_along = 0.f;      // m along the path
   float m_goalAlong = 0.f;  // m along the path where the goal is
+  float m_offPath = 0.f;    // m from the path's centre line, last step
   GoalKind m_goalKind = GoalKind::None;
   glm::vec3 m_goal{0.f};
   int m_markerIndex = -1;
