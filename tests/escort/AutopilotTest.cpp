@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "drive/GameManager.h"
 #include "engine/GameObject.h"
 #include "engine/World.h"
 #include "escort/Autopilot.h"
@@ -232,6 +233,31 @@ TEST(Autopilot, WithoutAGoalItHoldsTheCarOnTheHandbrake) {
   EXPECT_EQ(input::Input::GetAxis(ctl::kGas), 0.f);
   EXPECT_EQ(input::Input::GetAxis(ctl::kHandBrake), 1.f);
   EXPECT_TRUE(pilot.DumpState()["goal"].is_null());
+}
+
+TEST(Autopilot, PressesTheStarterWhileTheEngineIsOffAndLetsItGo) {
+  AutopilotRig rig;
+  drive::GameManager& manager = rig.world.CreateObject("GameManager").AddComponent<drive::GameManager>();
+  manager.carPlayerTrans = engine::Ref<engine::GameObject>(*rig.car);
+  rig.car->AddComponent<Autopilot>();
+  int downs = 0;
+  for (int i = 0; i < 30; ++i) {
+    rig.Steps(1);
+    downs += input::Input::GetButtonDown(ctl::kStarter) ? 1 : 0;
+  }
+  EXPECT_EQ(downs, 1) << "one press in the first 0.6 s";
+  EXPECT_FALSE(input::Input::GetButton(ctl::kStarter)) << "released after the press";
+  for (int i = 0; i < 100; ++i) {  // 2 s on, the engine still off: it tries again
+    rig.Steps(1);
+    downs += input::Input::GetButtonDown(ctl::kStarter) ? 1 : 0;
+  }
+  EXPECT_EQ(downs, 2);
+  manager.SetIsCarStarting(true);
+  for (int i = 0; i < 150; ++i) {
+    rig.Steps(1);
+    downs += input::Input::GetButtonDown(ctl::kStarter) ? 1 : 0;
+  }
+  EXPECT_EQ(downs, 2) << "a running engine is left alone";
 }
 
 }  // namespace
