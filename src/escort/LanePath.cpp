@@ -14,6 +14,7 @@ namespace {
 
 constexpr float kInfinity = std::numeric_limits<float>::infinity();
 constexpr float kSamePoint = 0.05f;  // m; consecutive points closer than this are one
+constexpr float kGoalSlack = 8.f;    // m; lanes this much further from the goal than the nearest still end a path
 
 // Appends the lane's centre line from s0 to s1 (m along it) to the path.
 void AppendLane(const traffic::LaneNetwork& network, int lane, float s0, float s1, LanePath& path) {
@@ -91,16 +92,11 @@ int LanePath::LegAt(float d) const {
 LanePath PlanLanePath(const traffic::LaneNetwork& network, const glm::vec3& from, const glm::vec3& heading,
                       const glm::vec3& goal) {
   LanePath path;
-  float startS = 0.f, goalS = 0.f;
+  float startS = 0.f;
   int start = network.NearestLane(from, heading, &startS);
   if (start == traffic::kNoLane) start = network.NearestLane(from, glm::vec3(0.f), &startS);
-  const int target = network.NearestLane(goal, glm::vec3(0.f), &goalS);
-  if (start == traffic::kNoLane || target == traffic::kNoLane) return path;
+  if (start == traffic::kNoLane) return path;
 
-  if (start == target && goalS >= startS) {
-    AppendLane(network, start, startS, goalS, path);
-    return path;
-  }
   // Dijkstra over the lanes: dist is the drive to a lane's start.
   const size_t n = static_cast<size_t>(network.LaneCount());
   std::vector<float> dist(n, kInfinity);
@@ -122,7 +118,6 @@ LanePath PlanLanePath(const traffic::LaneNetwork& network, const glm::vec3& from
     auto [d, lane] = open.top();
     open.pop();
     if (d > dist[static_cast<size_t>(lane)]) continue;
-    if (lane == target) break;
     const traffic::Lane& l = network.At(lane);
     if (l.blocked) continue;
     for (int next : l.next) {
@@ -134,7 +129,34 @@ LanePath PlanLanePath(const traffic::LaneNetwork& network, const glm::vec3& from
       }
     }
   }
-  if (!std::isfinite(dist[static_cast<size_t>(target)])) return path;
+
+  // The goal lies on the nearest lane or on one nearly as near (the other carriageway of a road,
+  // the next lane over): whichever is the shortest drive.
+  float nearest = kInfinity;
+  std::vector<std::pair<int, float>> candidates;  // lane, distance of the goal from it
+  for (int lane = 0; lane < network.LaneCount(); ++lane) {
+    float d = kInfinity;
+    network.Project(lane, goal, &d);
+    nearest = std::min(nearest, d);
+    candidates.push_back({lane, d});
+  }
+  int target = traffic::kNoLane;
+  float goalS = 0.f, best = kInfinity;
+  for (auto [lane, d] : candidates) {
+    if (d > nearest + kGoalSlack) continue;
+    const float s = network.Project(lane, goal);
+    const float cost = lane == start && s >= startS ? s - startS : dist[static_cast<size_t>(lane)] + s;
+    if (cost < best) {
+      best = cost;
+      target = lane;
+      goalS = s;
+    }
+  }
+  if (target == traffic::kNoLane) return path;
+  if (target == start && goalS >= startS) {
+    AppendLane(network, start, startS, goalS, path);
+    return path;
+  }
 
   std::vector<int> chain{target};
   // The start lane ends the walk back; a route that leaves it and comes round to it again

@@ -35,8 +35,10 @@ struct LanePath {
 };
 
 // The shortest drive along the lanes from `from` (joining the nearest lane whose direction is
-// within 60 degrees of `heading`, any lane when none is) to the lane point nearest `goal`. Lanes
-// whose end is closed (blocked) are not driven through. Empty when no lane leads there.
+// within 60 degrees of `heading`, any lane when none is) to the point nearest `goal` of a lane
+// near it: of the lanes within a few metres of the nearest, the one the drive reaches soonest
+// (a goal between two carriageways is met on the near one). Lanes whose end is closed (blocked)
+// are not driven through. Empty when no lane leads there.
 LanePath PlanLanePath(const traffic::LaneNetwork& network, const glm::vec3& from, const glm::vec3& heading,
                       const glm::vec3& goal);
 

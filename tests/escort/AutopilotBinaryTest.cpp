@@ -2,6 +2,7 @@
 // autopilot at once (the engine still off) must start the engine, keep to its lanes and reach the
 // road trigger toward "Environtment 2" by itself. A dump every 5 s of game time says where the
 // car was on the way.
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -74,6 +75,39 @@ TEST(AutopilotBinary, AFreeDriveInJakartaReachesTheRoadTriggerToTheTollRoadOnIts
   // Through the eastern trigger, on the eastbound carriageway of the toll road.
   EXPECT_NEAR(swap["player"]["position"][0].get<double>(), kTriggerX, 40.0);
   std::printf("the autopilot reached the road trigger %.1f s (game time) after it was switched on\n", took);
+}
+
+// With the escort's stored choices (Escort Mode, the first escort type's route 0 and track 0) the
+// goal is the marker chain: the start marker the car stands on is passed over and the first
+// checkpoint, (475, -198.2), is driven to. The menu's way into an escort drive is set up apart
+// from this test, so the mode is switched once the free drive's Jakarta has loaded.
+TEST(AutopilotBinary, WithTheEscortsChoicesItDrivesToTheFirstCheckpointMarker) {
+  TempFolder dir;
+  const char* script =
+      "until /activeScene == \"Main Menu\" 60\n"
+      "tap \"Free Drive\"\n"
+      "frames 1\n"
+      "until /activeScene == \"Escort Mode\" 60\n"
+      "until /loading/visible == false 300\n"
+      "until /scenes/1 == \"Environtment 1\" 1\n"
+      "pref GameMode 1\n"
+      "autopilot on\n"
+      "frames 2\n"
+      "dump start.json\n"
+      "until /autopilot/goal/marker == 2 150\n"
+      "dump checkpoint.json\n";
+  ASSERT_TRUE(platform::WriteFileAtomic(dir / "drive.txt", script).IsOk());
+  auto game = RunGame(dir, {"--headless", "--fixed-step", "--data-dir", dir / "data", "--script", "drive.txt"});
+  ASSERT_EQ(game.exitCode, 0) << game.err;
+
+  const json start = ReadJson(dir / "start.json");
+  EXPECT_EQ(start["autopilot"]["goal"], json({{"kind", "marker"}, {"marker", 1}}));
+  const json checkpoint = ReadJson(dir / "checkpoint.json");
+  const json& at = checkpoint["player"]["position"];
+  EXPECT_LT(std::hypot(at[0].get<double>() - 475.0, at[2].get<double>() + 198.2), 25.0);
+  EXPECT_EQ(checkpoint["player"]["engineOn"], true);
+  std::printf("the autopilot reached the first checkpoint %.1f s (game time) after it was switched on\n",
+              checkpoint["time"].get<double>() - start["time"].get<double>());
 }
 
 }  // namespace

@@ -76,6 +76,13 @@ TEST(LanePath, TheCarsHeadingChoosesTheCarriagewayItStartsOn) {
   EXPECT_NEAR(north.Length(), 1500.f + 1600.f, 5.f);
   EXPECT_EQ(north.legs.size(), 2u);
   EXPECT_LT(north.points.front().x, 0.f);
+
+  // A goal on the median, a little nearer the southbound lane: a northbound car meets it on its
+  // own carriageway instead of driving round to the other one.
+  LanePath median = PlanLanePath(net, {-2, 0, 0}, {0, 0, 1}, {0.5f, 0, 100});
+  EXPECT_NEAR(median.Length(), 100.f, 0.5f);
+  EXPECT_EQ(median.legs.size(), 1u);
+  EXPECT_LT(median.points.back().x, 0.f);
 }
 
 TEST(LanePath, ABlockedLaneIsNotDrivenThroughAndNoPathIsEmpty) {
