@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <span>
 #include <vector>
 
 #include <fmt/core.h>
@@ -82,6 +83,50 @@ float Autopilot::BendLimitedSpeed(const LanePath& path, float along, float limit
     speed = std::min(speed, BendSpeedFor(turn, kBendArc, d - along, kLateralAccel, kBraking));
   }
   return speed;
+}
+
+float Autopilot::StopLimitedSpeed(const LanePath& path, const traffic::LaneNetwork& network, float along, float speed,
+                                   const std::function<bool(int lane)>& signalOpen,
+                                   const std::function<bool(int lane)>& barrierClosed) {
+  float target = kInfinity;
+  const int legIndex = path.LegAt(along);
+  if (legIndex < 0) return target;
+  auto stopAt = [&](float pathDistance) {
+    const float gap = pathDistance - kStopMargin - along;
+    // Too close to stop comfortably: through, as a driver does at an amber light.
+    if (gap < 0.f || speed * speed > 2.f * kCommitDecel * std::max(gap, 0.1f)) return;
+    target = std::min(target, StoppingSpeedFor(gap, kBraking));
+  };
+  for (size_t i = static_cast<size_t>(legIndex); i < path.legs.size(); ++i) {
+    const LanePath::Leg& leg = path.legs[i];
+    if (leg.pathStart > along + kSpeedAhead) break;
+    const traffic::Lane& lane = network.At(leg.lane);
+    // A signal closes the end of its lane: it matters to a path that goes on past that end.
+    const bool leavesLane = i + 1 < path.legs.size() && leg.endS >= lane.length - 0.5f;
+    if (leavesLane && signalOpen && !signalOpen(leg.lane)) stopAt(leg.pathEnd);
+    // The toll barriers' hook: a booth on the path whose barrier is closed is stopped at.
+    if (lane.tollStopAt >= 0.f && lane.tollStopAt > leg.startS && lane.tollStopAt <= leg.endS && barrierClosed &&
+        barrierClosed(leg.lane))
+      stopAt(leg.pathStart + lane.tollStopAt - leg.startS);
+  }
+  return target;
+}
+
+float Autopilot::LeaderLimitedSpeed(const LanePath& path, float along, std::span<const traffic::Obstacle> others) {
+  float target = kInfinity;
+  if (path.Empty()) return target;
+  const glm::vec3 at = path.PointAt(along);
+  for (const traffic::Obstacle& other : others) {
+    if (glm::distance(other.position, at) > kSpeedAhead) continue;
+    float off = 0.f;
+    const float d = path.Project(other.position, along + 1.f, along + kSpeedAhead, &off);
+    if (off > kLeaderCorridor || d <= along + 1.f) continue;
+    // Its speed along the path: an oncoming car on the path counts as standing.
+    const float leaderSpeed = std::max(0.f, glm::dot(other.velocity, path.DirectionAt(d)));
+    const float gap = d - along - kLeaderGap;
+    target = std::min(target, gap <= 0.f ? 0.f : std::sqrt(leaderSpeed * leaderSpeed + 2.f * kBraking * gap));
+  }
+  return target;
 }
 
 float Autopilot::PathLengthRemaining() const { return std::max(0.f, m_goalAlong - m_along); }
@@ -212,37 +257,16 @@ float Autopilot::SpeedFor(float along, float speed) {
   const traffic::TrafficSim* sim = gm && gm->tsTrafficSpawner ? gm->tsTrafficSpawner->Sim() : nullptr;
   if (sim && &sim->Network() != &network) sim = nullptr;  // the spawner of an environment going away
 
-  // Signals and toll barriers at the ends of the legs ahead.
-  for (size_t i = static_cast<size_t>(legIndex); i < m_path.legs.size(); ++i) {
-    const LanePath::Leg& leg = m_path.legs[i];
-    if (leg.pathStart > along + kSpeedAhead) break;
-    const traffic::Lane& lane = network.At(leg.lane);
-    auto stopAt = [&](float pathDistance) {
-      const float gap = pathDistance - kStopMargin - along;
-      // Too close to stop comfortably: through, as a driver does at an amber light.
-      if (gap < 0.f || speed * speed > 2.f * kCommitDecel * std::max(gap, 0.1f)) return;
-      target = std::min(target, StoppingSpeedFor(gap, kBraking));
-    };
-    const bool leavesLane = i + 1 < m_path.legs.size() && leg.endS >= lane.length - 0.5f;
-    if (leavesLane && sim && !sim->IsOpen(leg.lane)) stopAt(leg.pathEnd);
-    if (lane.tollStopAt >= 0.f && tollBarrierClosed && tollBarrierClosed(leg.lane) && lane.tollStopAt > leg.startS &&
-        lane.tollStopAt <= leg.endS)
-      stopAt(leg.pathStart + lane.tollStopAt - leg.startS);
-  }
-
-  // A slower traffic car on the path ahead.
+  std::function<bool(int)> signalOpen;
+  if (sim) signalOpen = [sim](int lane) { return sim->IsOpen(lane); };
+  target = std::min(target, StopLimitedSpeed(m_path, network, along, speed, signalOpen, tollBarrierClosed));
   if (sim) {
-    const glm::vec3 at = GetTransform().Position();
+    m_others.clear();
     for (int i = 0; i < sim->Capacity(); ++i) {
       const traffic::CarState& car = sim->Car(i);
-      if (!car.active || glm::distance(car.position, at) > kSpeedAhead) continue;
-      float off = 0.f;
-      const float d = m_path.Project(car.position, along + 1.f, along + kSpeedAhead, &off);
-      if (off > kLeaderCorridor || d <= along + 1.f) continue;
-      const float gap = d - along - kLeaderGap;
-      const float ahead = std::sqrt(car.speed * car.speed + 2.f * kBraking * std::max(gap, 0.f));
-      target = std::min(target, gap <= 0.f ? 0.f : ahead);
+      if (car.active) m_others.push_back({car.position, car.forward * car.speed, 1.2f});
     }
+    target = std::min(target, LeaderLimitedSpeed(m_path, along, m_others));
   }
   return std::max(target, 0.f);
 }

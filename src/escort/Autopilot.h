@@ -16,7 +16,9 @@
 // sets the input kit's "Horizontal", "Gas", "Brake" and "HandBrake" axes from a source of its own,
 // and presses "Starter" while the engine is off.
 #include <functional>
+#include <span>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -25,6 +27,7 @@
 #include "escort/CarAIControl.h"
 #include "escort/LanePath.h"
 #include "input/Input.h"
+#include "traffic/TrafficSim.h"
 
 namespace engine {
 class GameObject;
@@ -32,7 +35,6 @@ class Rigidbody;
 }  // namespace engine
 namespace traffic {
 class TrafficRoadNetwork;
-class TrafficSim;
 }  // namespace traffic
 
 namespace escort {
@@ -72,6 +74,16 @@ class Autopilot final : public engine::Behaviour {
   static float LookAheadFor(float speed);
   // The speed (m/s) to aim at `along` metres into the path for its bends, given a speed limit.
   static float BendLimitedSpeed(const LanePath& path, float along, float limit);
+  // The speed (m/s) that stops a car driving at `speed` before the next red signal on the path
+  // (signalOpen(lane) false: the end of that lane is closed) or closed toll barrier
+  // (barrierClosed(lane) true: the booth of that lane); a stop the car is too close and too fast
+  // for is driven through. Infinite when nothing stops it; empty functions stop nothing.
+  static float StopLimitedSpeed(const LanePath& path, const traffic::LaneNetwork& network, float along, float speed,
+                                const std::function<bool(int lane)>& signalOpen,
+                                const std::function<bool(int lane)>& barrierClosed);
+  // The speed (m/s) that keeps the gap to the nearest of `others` on the path ahead (their speed
+  // along it, or a stop behind one too near). Infinite with nobody ahead.
+  static float LeaderLimitedSpeed(const LanePath& path, float along, std::span<const traffic::Obstacle> others);
 
   void Awake() override;
   void OnDisable() override;
@@ -93,6 +105,7 @@ class Autopilot final : public engine::Behaviour {
   float m_along = 0.f;      // m along the path
   float m_goalAlong = 0.f;  // m along the path where the goal is
   float m_offPath = 0.f;    // m from the path's centre line, last step
+  std::vector<traffic::Obstacle> m_others;  // the traffic cars, this step
   GoalKind m_goalKind = GoalKind::None;
   glm::vec3 m_goal{0.f};
   int m_markerIndex = -1;

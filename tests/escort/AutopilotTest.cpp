@@ -1,6 +1,7 @@
 // The autopilot's path over the lanes, its steering and bend speeds, and the component driving
 // through the input kit toward a road trigger.
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <numbers>
 
@@ -172,6 +173,70 @@ TEST(Autopilot, SlowsForABendAheadTheMoreTheNearerItIs) {
   EXPECT_TRUE(std::isinf(escort::BendSpeedFor(0.f, 10.f, 0.f, 3.f, 3.5f)));
   EXPECT_NEAR(escort::StoppingSpeedFor(14.f, 3.5f), std::sqrt(98.f), 1e-4f);
   EXPECT_EQ(escort::StoppingSpeedFor(-3.f, 3.5f), 0.f);
+}
+
+TEST(Autopilot, StopsForARedSignalOrAClosedBarrierItCanStillStopFor) {
+  traffic::LaneNetwork net = traffic::test::Crossroads();
+  const int before = 0, after = 2;  // northbound into and out of the crossroads at z = 0
+  net.At(after).tollStopAt = 50.f;  // a booth 50 m into the lane after the junction
+  const LanePath path = PlanLanePath(net, {-2, 0, -200}, {0, 0, 1}, {-2, 0, 100});
+  ASSERT_EQ(LanesOf(path), (std::vector<int>{before, 5, after}));
+  const float lineAt = path.legs[0].pathEnd;  // 200 m
+  const float boothAt = path.legs[2].pathStart + 50.f;
+  auto red = [&](int lane) { return lane != before; };
+  auto open = [](int) { return true; };
+  auto closed = [&](int lane) { return lane == after; };
+  const float kStop = Autopilot::kStopMargin, kB = Autopilot::kBraking;
+  struct Case {
+    const char* what;
+    float along, speed;
+    std::function<bool(int)> signal, barrier;
+    float expected;
+  } cases[] = {
+      {"red, far", 100.f, 10.f, red, {}, std::sqrt(2.f * kB * (lineAt - kStop - 100.f))},
+      {"red, near and slow", lineAt - 10.f, 5.f, red, {}, std::sqrt(2.f * kB * (10.f - kStop))},
+      {"red, too near and fast: through", lineAt - 5.f, 14.f, red, {}, INFINITY},
+      {"red, past the line", lineAt + 2.f, 5.f, red, {}, INFINITY},
+      {"green", 100.f, 10.f, open, {}, INFINITY},
+      {"no signal state", 100.f, 10.f, {}, {}, INFINITY},
+      {"closed barrier", lineAt + 10.f, 8.f, open, closed, std::sqrt(2.f * kB * (boothAt - kStop - lineAt - 10.f))},
+      {"no barriers yet", lineAt + 10.f, 8.f, open, {}, INFINITY},
+  };
+  for (const Case& c : cases) {
+    const float v = Autopilot::StopLimitedSpeed(path, net, c.along, c.speed, c.signal, c.barrier);
+    if (std::isinf(c.expected)) EXPECT_TRUE(std::isinf(v)) << c.what << ": " << v;
+    else EXPECT_NEAR(v, c.expected, 1e-3f) << c.what;
+  }
+  // A signal at the end of the lane the path ends on stops nothing: the goal comes first.
+  auto lastRed = [&](int lane) { return lane != after; };
+  EXPECT_TRUE(std::isinf(Autopilot::StopLimitedSpeed(path, net, lineAt + 30.f, 5.f, lastRed, {})));
+}
+
+TEST(Autopilot, KeepsItsGapToTheNearestCarOnThePathAhead) {
+  const traffic::LaneNetwork net = traffic::test::Avenue();
+  const LanePath path = PlanLanePath(net, {-2, 0, -500}, {0, 0, 1}, {-2, 0, 500});
+  const float along = 500.f;  // at z = 0
+  const float gapAt30 = 30.f - Autopilot::kLeaderGap;
+  const float kB = Autopilot::kBraking;
+  using Cars = std::vector<traffic::Obstacle>;
+  struct Case {
+    const char* what;
+    Cars cars;
+    float expected;
+  } cases[] = {
+      {"nobody", {}, INFINITY},
+      {"slower car ahead", {{{-2, 0, 30}, {0, 0, 5}}}, std::sqrt(25.f + 2.f * kB * gapAt30)},
+      {"on the other carriageway", {{{2, 0, 30}, {0, 0, -5}}}, INFINITY},
+      {"behind", {{{-2, 0, -10}, {0, 0, 5}}}, INFINITY},
+      {"coming the wrong way: standing", {{{-2, 0, 30}, {0, 0, -10}}}, std::sqrt(2.f * kB * gapAt30)},
+      {"too close", {{{-2, 0, 6}, {0, 0, 5}}}, 0.f},
+      {"the nearer one counts", {{{-2, 0, 60}, {0, 0, 0}}, {{-2.5f, 0, 30}, {0, 0, 5}}}, std::sqrt(25.f + 2.f * kB * gapAt30)},
+  };
+  for (const Case& c : cases) {
+    const float v = Autopilot::LeaderLimitedSpeed(path, along, c.cars);
+    if (std::isinf(c.expected)) EXPECT_TRUE(std::isinf(v)) << c.what << ": " << v;
+    else EXPECT_NEAR(v, c.expected, 1e-2f) << c.what;
+  }
 }
 
 // A world with the square loop as its environment's lanes, two road triggers and the car.
