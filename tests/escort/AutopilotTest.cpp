@@ -15,9 +15,12 @@
 #include "engine/World.h"
 #include "escort/Autopilot.h"
 #include "escort/LanePath.h"
+#include "flow/PrefKeys.h"
+#include "flow/Prefs.h"
 #include "flow/TriggerLoadScene.h"
 #include "input/ControlNames.h"
 #include "input/Input.h"
+#include "platform/Preferences.h"
 #include "traffic/TrafficFixtures.h"
 #include "traffic/components/TrafficRoadNetwork.h"
 
@@ -261,7 +264,31 @@ struct AutopilotRig {
     car = &world.CreateObject("Car");
     car->GetTransform().SetPosition({0, 0, 50});
   }
-  ~AutopilotRig() { input::Input::Reset(); }
+  ~AutopilotRig() {
+    input::Input::Reset();
+    flow::Prefs::UseStore(nullptr);
+  }
+
+  // The drive's stored choices, in a store of the rig's own.
+  void UsePrefs(int gameMode, int route) {
+    flow::Prefs::UseStore(&prefs);
+    flow::Prefs::Set(flow::prefkeys::kGameMode, gameMode);
+    flow::Prefs::Set(flow::prefkeys::kFreeCarRoute, route);
+    flow::Prefs::Set(flow::prefkeys::kEscortCarType, 1);
+    flow::Prefs::Set(flow::prefkeys::kEscortCarRoute, 1, route);
+    flow::Prefs::Set(flow::prefkeys::kEscortCarTrack, 1, 1);
+  }
+  // The markers of an escort route and track under the environment's "Markers".
+  void Markers(const std::string& name, const std::vector<glm::vec3>& points) {
+    engine::Transform& env = world.Find("Environtment 1")->GetTransform();
+    engine::Transform* markers = env.Find("Markers");
+    if (!markers) markers = &world.CreateObject("Markers", &env).GetTransform();
+    engine::GameObject& chain = world.CreateObject(name, markers);
+    for (size_t i = 0; i < points.size(); ++i)
+      world.CreateObject("Marker " + std::to_string(i), &chain.GetTransform()).GetTransform().SetPosition(points[i]);
+  }
+
+  platform::Preferences prefs;
 
   void Steps(int n) {
     for (int i = 0; i < n; ++i) world.Frame(0.02f);
@@ -294,6 +321,43 @@ TEST(Autopilot, DrivesThroughTheInputKitTowardTheOnwardRoadTrigger) {
   input::Input::BeginFrame();
   EXPECT_EQ(input::Input::GetAxis(ctl::kGas), 0.f);
   EXPECT_EQ(input::Input::GetAxis(ctl::kHorizontal), 0.f);
+}
+
+TEST(Autopilot, AFreeDriveFromBandungHeadsForTheTriggerBackTowardJakarta) {
+  AutopilotRig rig;
+  rig.UsePrefs(0, 1);
+  Autopilot& pilot = rig.car->AddComponent<Autopilot>();
+  rig.Steps(2);
+  EXPECT_EQ(pilot.Goal(), Autopilot::GoalKind::Trigger);
+  EXPECT_EQ(pilot.GoalEnvironment(), 0);
+  EXPECT_NEAR(pilot.PathLengthRemaining(), 100.f, 1.f);
+}
+
+// Escort Mode: the chain of the stored route and track, marker after marker, then the trigger on.
+TEST(Autopilot, AnEscortFollowsItsMarkerChainAndThenTheTriggerOn) {
+  AutopilotRig rig;
+  rig.UsePrefs(1, 0);
+  rig.Markers("EscortMarkers 0 0", {{0, 0, 120}});  // another track's chain: never followed
+  rig.Markers("EscortMarkers 0 1", {{0, 0, 52}, {0, 0, 180}, {100, 0, 200}});
+  Autopilot& pilot = rig.car->AddComponent<Autopilot>();
+  rig.Steps(2);
+  // The start marker under the car counts as reached.
+  EXPECT_EQ(pilot.Goal(), Autopilot::GoalKind::Marker);
+  EXPECT_EQ(pilot.GoalMarker(), 1);
+  EXPECT_NEAR(pilot.PathLengthRemaining(), 130.f, 1.f);
+
+  rig.car->GetTransform().SetPosition({0, 0, 170});  // within reach of marker 1
+  rig.Steps(2);
+  EXPECT_EQ(pilot.GoalMarker(), 2);
+  EXPECT_NEAR(pilot.PathLengthRemaining(), 130.f, 1.f);
+
+  rig.car->GetTransform().SetPosition({90, 0, 200});
+  rig.car->GetTransform().SetRotation(glm::angleAxis(glm::radians(90.f), glm::vec3(0, 1, 0)));
+  rig.Steps(2);
+  EXPECT_EQ(pilot.Goal(), Autopilot::GoalKind::Trigger);
+  EXPECT_EQ(pilot.GoalEnvironment(), 2);
+  EXPECT_NEAR(pilot.PathLengthRemaining(), 110.f + 100.f, 1.f);
+  EXPECT_EQ(pilot.DumpState()["goal"]["kind"], "trigger");
 }
 
 TEST(Autopilot, WithoutAGoalItHoldsTheCarOnTheHandbrake) {
