@@ -5,15 +5,18 @@
 #include <fmt/core.h>
 #include <glm/gtc/quaternion.hpp>
 
+#include "drive/GameManager.h"
 #include "engine/GameObject.h"
 #include "engine/StateDump.h"
 #include "engine/System.h"
 #include "engine/World.h"
 #include "engine/physics/Rigidbody.h"
+#include "escort/Autopilot.h"
 #include "gui/GuiSystem.h"
 #include "input/Input.h"
 #include "profile/ProfileManagers.h"
 #include "traffic/components/TrafficSpawner.h"
+#include "ui/DriveHud.h"
 #include "vehicle/PlayerTag.h"
 #include "world/sky/DayNightCycles.h"
 
@@ -22,6 +25,7 @@ namespace {
 
 constexpr const char* kProfileSection = "profile";
 constexpr const char* kHudSection = "hud";
+constexpr const char* kAutopilotSection = "autopilot";
 
 // Takes the input kit's snapshot at the start of the frame, after the GUI has handed its
 // events to the on-screen controls, so what they report counts in this very frame.
@@ -96,6 +100,52 @@ void RegisterInput(engine::World& world, ScriptHooks& hooks, InputSnapshotSystem
   };
 }
 
+// The autopilot of the drive's car, if it has one.
+escort::Autopilot* LiveAutopilot() {
+  const drive::GameManager* gm = drive::GameManager::Instance();
+  engine::GameObject* car = gm ? gm->carPlayerTrans.Get() : nullptr;
+  return car ? car->GetComponent<escort::Autopilot>() : nullptr;
+}
+
+platform::Status SwitchAutopilot(bool on, bool pay) {
+  const drive::GameManager* gm = drive::GameManager::Instance();
+  engine::GameObject* car = gm ? gm->carPlayerTrans.Get() : nullptr;
+  if (!car) return platform::Error{"no player's car: start a drive first"};
+  escort::Autopilot* pilot = car->GetComponent<escort::Autopilot>();
+  if (!on) {
+    if (pilot) car->GetWorld().DestroyImmediate(*pilot);
+    return platform::Status::Ok();
+  }
+  if (!pilot) pilot = &car->AddComponent<escort::Autopilot>();
+  pilot->pay = on && pay;
+  return platform::Status::Ok();
+}
+
+// The autopilot's paying: a toll or gas panel that opens gets its pay button tapped, as a
+// player's finger would, once per opening (the button is tappable only while its panel shows).
+class AutopilotPaySystem final : public engine::ISystem {
+ public:
+  explicit AutopilotPaySystem(engine::World& world) : m_world(world) {}
+  void AfterUpdate() override {
+    const escort::Autopilot* pilot = LiveAutopilot();
+    const bool paying = pilot && pilot->pay;
+    for (Button& b : m_buttons) {
+      // Find sees active objects only: the button is there while its panel shows.
+      const bool open = paying && m_world.Find(b.name) != nullptr;
+      if (open && !b.wasOpen) gui::TapButton(b.name);
+      b.wasOpen = open;
+    }
+  }
+
+ private:
+  struct Button {
+    std::string name;
+    bool wasOpen = false;
+  };
+  engine::World& m_world;
+  Button m_buttons[2] = {{std::string(ui::hudobj::kTolPayButton)}, {std::string(ui::hudobj::kGasBuyButton)}};
+};
+
 }  // namespace
 
 struct Layers::Impl {
@@ -104,6 +154,7 @@ struct Layers::Impl {
   ScriptHooks& hooks;
   std::unique_ptr<gui::GuiSystem> gui = std::make_unique<gui::GuiSystem>();
   InputSnapshotSystem input;
+  AutopilotPaySystem pay{world};
 };
 
 // What each layer brings to the loop, the script and the state dump, in one place. The GUI
@@ -124,6 +175,13 @@ Layers::Layers(engine::World& world, ScriptHooks& hooks, int screenWidth, int sc
     if (rain) sky->StartRainNow();
     return platform::Status::Ok();
   };
+  // Escort: the autopilot of the player's car and its section of the state dump.
+  hooks.autopilot = [](bool on, bool pay) { return SwitchAutopilot(on, pay); };
+  world.AddSystem(&m->pay);
+  engine::StateDump::Register(kAutopilotSection, [] {
+    const escort::Autopilot* pilot = LiveAutopilot();
+    return pilot ? pilot->DumpState() : nlohmann::json{{"on", false}};
+  });
   // Profile: the loaded profile.
   engine::StateDump::Register(kProfileSection, [] { return profile::ProfileStateSection(); });
   // Traffic: present from the first frame, so scripts can wait for traffic to appear.
@@ -134,7 +192,9 @@ Layers::~Layers() {
   m->hooks = ScriptHooks{};
   engine::StateDump::Unregister(kProfileSection);
   engine::StateDump::Unregister(kHudSection);
+  engine::StateDump::Unregister(kAutopilotSection);
   engine::StateDump::Unregister("traffic");
+  m->world.RemoveSystem(&m->pay);
   m->world.RemoveSystem(&m->input);
   m->world.RemoveSystem(m->gui.get());
 }

@@ -42,6 +42,7 @@ constexpr KeywordInfo kKeywords[] = {
     {"expect", Kind::Expect, "expect JSONPOINTER OP VALUE"},
     {"teleport", Kind::Teleport, "teleport X Y Z [HEADING_DEGREES]"},
     {"sky", Kind::Sky, "sky HH:MM [rain]"},
+    {"autopilot", Kind::Autopilot, "autopilot on [pay] | autopilot off"},
     {"quit", Kind::Quit, "quit"},
 };
 
@@ -208,6 +209,16 @@ platform::Status ParseStep(const KeywordInfo& info, const std::vector<Token>& ar
       step.seconds = hours * 3600.0 + minutes * 60.0;
       step.rain = args.size() == 2;
       return platform::Status::Ok();
+    }
+    case Kind::Autopilot: {
+      auto word = [&](std::size_t i, std::string_view text) { return !args[i].quoted && args[i].text == text; };
+      if (args.size() == 1 && word(0, "off")) return platform::Status::Ok();
+      if ((args.size() == 1 || args.size() == 2) && word(0, "on") && (args.size() == 1 || word(1, "pay"))) {
+        step.on = true;
+        step.pay = args.size() == 2;
+        return platform::Status::Ok();
+      }
+      return usage();
     }
     case Kind::Expect:
     case Kind::Until: {

@@ -15,7 +15,7 @@ namespace app {
 enum class CompareOp { Equal, NotEqual, Less, LessEqual, Greater, GreaterEqual, Contains };
 
 struct ScriptStep {
-  enum class Kind { Wait, Frames, Down, Up, Press, Hold, Axis, Tap, Pref, Screenshot, Dump, Until, Expect, Teleport, Sky, Quit };
+  enum class Kind { Wait, Frames, Down, Up, Press, Hold, Axis, Tap, Pref, Screenshot, Dump, Until, Expect, Teleport, Sky, Autopilot, Quit };
   Kind kind = Kind::Quit;
   int line = 0;
   std::string name;      // control, object, preference key, file or JSON pointer
@@ -29,6 +29,8 @@ struct ScriptStep {
   bool hasHeading = false;              // teleport: a heading was given
   float heading = 0.f;                  // teleport: degrees clockwise from +Z seen from above
   bool rain = false;                    // sky: rain starts now too (the time of day is in seconds)
+  bool on = false;                      // autopilot: switched on (else off)
+  bool pay = false;                     // autopilot: also pays at toll and gas panels
 };
 
 struct Script {

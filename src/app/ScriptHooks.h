@@ -1,9 +1,9 @@
 #pragma once
 // Script steps that layers above the engine carry out: named controls (the input kit), taps on
-// UI buttons (the GUI), screenshots (the window), moving the player's car (physics) and the sky
-// clock (world). One table per run, owned by the game's systems (app/Game.cpp): app::Layers fills
-// the control, tap, teleport and sky steps, ConnectScript the screenshot steps, and the script
-// runner calls them. A step whose entry is empty fails the script instead of passing.
+// UI buttons (the GUI), screenshots (the window), moving the player's car (physics), the sky
+// clock (world) and the autopilot (escort). One table per run, owned by the game's systems
+// (app/Game.cpp): app::Layers fills the control, tap, teleport, sky and autopilot steps,
+// ConnectScript the screenshot steps, and the script runner calls them. A step whose entry is empty fails the script instead of passing.
 #include <functional>
 #include <optional>
 #include <string>
@@ -25,6 +25,9 @@ struct ScriptHooks {
   // Sets the drive's sky clock to a time of day (seconds since midnight) and shows its phase at
   // once; with rain, the rain starts on the next clock step.
   std::function<platform::Status(float timeOfDay, bool rain)> sky;
+  // Switches the autopilot of the player's car on (with pay: it also pays at toll and gas
+  // panels) or off.
+  std::function<platform::Status(bool on, bool pay)> autopilot;
 };
 
 }  // namespace app

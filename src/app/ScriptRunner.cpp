@@ -129,6 +129,8 @@ bool ScriptRunner::RunStep(const ScriptStep& step, double unscaledTime, std::int
     case Kind::Sky:
       return CallHook(step, [&] { return hooks.sky(static_cast<float>(step.seconds), step.rain); },
                       static_cast<bool>(hooks.sky));
+    case Kind::Autopilot:
+      return CallHook(step, [&] { return hooks.autopilot(step.on, step.pay); }, static_cast<bool>(hooks.autopilot));
     case Kind::Pref:
       m_context.setPref(step.name, step.prefValue);
       return true;

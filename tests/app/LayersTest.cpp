@@ -5,7 +5,10 @@
 #include <glm/geometric.hpp>
 #include <gtest/gtest.h>
 
+#include "drive/GameManager.h"
 #include "engine/GameObject.h"
+#include "engine/StateDump.h"
+#include "escort/Autopilot.h"
 #include "engine/World.h"
 #include "engine/physics/PhysicsSystem.h"
 #include "engine/physics/Rigidbody.h"
@@ -82,3 +85,34 @@ TEST(Layers, TeleportMovesTheDrivenCarToRestFacingTheHeading) {
 }
 
 }  // namespace
+
+// The autopilot step puts the autopilot on the drive's car (with pay or without) and takes it off;
+// the state dump's "autopilot" section says whether one is on.
+TEST(Layers, AutopilotGoesOnAndOffTheDrivesCar) {
+  engine::World world;
+  app::ScriptHooks hooks;
+  app::Layers layers(world, hooks, 1280, 720);
+  ASSERT_TRUE(hooks.autopilot);
+  EXPECT_EQ(hooks.autopilot(true, false).Message(), "no player's car: start a drive first");
+  EXPECT_EQ(engine::StateDump::Collect()["autopilot"]["on"], false);
+
+  engine::GameObject& car = world.CreateObject("Car");
+  world.CreateObject("GameManager").AddComponent<drive::GameManager>().carPlayerTrans =
+      engine::Ref<engine::GameObject>(car);
+  ASSERT_TRUE(hooks.autopilot(true, true).IsOk());
+  ASSERT_NE(car.GetComponent<escort::Autopilot>(), nullptr);
+  EXPECT_TRUE(car.GetComponent<escort::Autopilot>()->pay);
+  ASSERT_TRUE(hooks.autopilot(true, false).IsOk());  // again: the same autopilot, without paying
+  EXPECT_EQ(car.GetComponents<escort::Autopilot>().size(), 1u);
+  EXPECT_FALSE(car.GetComponent<escort::Autopilot>()->pay);
+  world.Frame(1.f / 60.f);
+  nlohmann::json section = engine::StateDump::Collect()["autopilot"];
+  EXPECT_EQ(section["on"], true);
+  EXPECT_EQ(section["pay"], false);
+  EXPECT_TRUE(section.contains("pathLengthMetres"));
+
+  ASSERT_TRUE(hooks.autopilot(false, false).IsOk());
+  EXPECT_EQ(car.GetComponent<escort::Autopilot>(), nullptr);
+  EXPECT_EQ(engine::StateDump::Collect()["autopilot"]["on"], false);
+  ASSERT_TRUE(hooks.autopilot(false, false).IsOk()) << "off twice is fine";
+}

@@ -119,7 +119,7 @@ TEST_F(ScriptRunnerTest, PressAndHoldReleaseOnTime) {
 
 TEST_F(ScriptRunnerTest, StepsWithoutTheirLayerFailInsteadOfPassing) {
   const char* steps[] = {"down Gas", "up Gas", "press Gas", "hold Gas 1", "axis Horizontal 1", "tap Play",
-                         "screenshot s.png", "teleport 1 2 3", "sky 22:00 rain"};
+                         "screenshot s.png", "teleport 1 2 3", "sky 22:00 rain", "autopilot on"};
   for (const char* step : steps) {
     auto runner = Make(step);
     Run(*runner);
@@ -198,6 +198,26 @@ TEST_F(ScriptRunnerTest, SkyPassesTheTimeAndTheRainAndReportsItsFailure) {
   Run(*failing);
   ASSERT_EQ(failing->GetState(), State::Failed);
   EXPECT_EQ(failing->Failure(), "script t.txt:1: sky: no sky clock (DayNightCycles) is running: start a drive first");
+}
+
+TEST_F(ScriptRunnerTest, AutopilotPassesOnOffAndPayAndReportsItsFailure) {
+  std::vector<std::string> calls;
+  bool drive = true;
+  m_hooks.autopilot = [&](bool on, bool pay) -> platform::Status {
+    if (!drive) return platform::Error{"no player's car: start a drive first"};
+    calls.push_back(fmt::format("{}{} @{}", on ? "on" : "off", pay ? " pay" : "", m_frame));
+    return platform::Status::Ok();
+  };
+  auto runner = Make("autopilot on\nframes 1\nautopilot on pay\nautopilot off\n");
+  Run(*runner);
+  EXPECT_EQ(runner->GetState(), State::Finished);
+  EXPECT_EQ(calls, (std::vector<std::string>{"on @0", "on pay @1", "off @1"}));
+
+  drive = false;
+  auto failing = Make("autopilot off\nquit\n");
+  Run(*failing);
+  ASSERT_EQ(failing->GetState(), State::Failed);
+  EXPECT_EQ(failing->Failure(), "script t.txt:1: autopilot: no player's car: start a drive first");
 }
 
 TEST_F(ScriptRunnerTest, ScreenshotWaitsForThePresentedFrameAndReportsItsFailure) {

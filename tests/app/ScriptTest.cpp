@@ -121,6 +121,12 @@ TEST(Script, BadLinesFailWithFileLineAndReason) {
       {"sky 18:60", "sky: '18:60' is not a time of day"},
       {"sky 7:00", "sky: '7:00' is not a time of day"},
       {"sky 1830", "sky: '1830' is not a time of day"},
+      {"autopilot", "autopilot: expected 'autopilot on [pay] | autopilot off'"},
+      {"autopilot maybe", "autopilot: expected 'autopilot on [pay] | autopilot off'"},
+      {"autopilot off pay", "autopilot: expected 'autopilot on [pay] | autopilot off'"},
+      {"autopilot on pay now", "autopilot: expected 'autopilot on [pay] | autopilot off'"},
+      {"autopilot on cash", "autopilot: expected 'autopilot on [pay] | autopilot off'"},
+      {"autopilot \"on\"", "autopilot: expected 'autopilot on [pay] | autopilot off'"},
       {"\"wait\" 1", "unknown step 'wait'"},
       {"wait 1\r\nfly\r\n", "script t.txt:2: unknown step 'fly'"},
   };
@@ -161,6 +167,21 @@ TEST(Script, SkyTakesATimeOfDayAndOptionalRain) {
   EXPECT_TRUE(s[1].rain);
   EXPECT_DOUBLE_EQ(s[2].seconds, 86340.0);
   EXPECT_EQ(app::StepKeyword(Kind::Sky), "sky");
+}
+
+TEST(Script, AutopilotSwitchesOnWithOptionalPayOrOff) {
+  auto script = app::ParseScript("autopilot on\nautopilot on pay\nautopilot off\n", "t.txt");
+  ASSERT_TRUE(script.IsOk()) << script.Message();
+  const auto& s = script.Value().steps;
+  ASSERT_EQ(s.size(), 3u);
+  EXPECT_EQ(s[0].kind, Kind::Autopilot);
+  EXPECT_TRUE(s[0].on);
+  EXPECT_FALSE(s[0].pay);
+  EXPECT_TRUE(s[1].on);
+  EXPECT_TRUE(s[1].pay);
+  EXPECT_FALSE(s[2].on);
+  EXPECT_FALSE(s[2].pay);
+  EXPECT_EQ(app::StepKeyword(Kind::Autopilot), "autopilot");
 }
 
 TEST(Script, WholeFileIsCheckedBeforeAnythingRuns) {

@@ -49,8 +49,11 @@ void Generator::TollPlazas() {
         m_out.signs.push_back({centre + glm::vec3(0, 8.8f, 0) + dir * side * 1.02f, signYaw, span * 0.58f, 1.6f, name,
                                m_pal.tollGreen, m_pal.signText});
       }
-      for (float o = left - 1.5f; o <= right + 1.6f; o += w) {
-        // Booth islands between the lanes, with a pillar up to the canopy.
+      // Booth islands on the lanes' edges (never inside a lane), with a pillar up to the canopy.
+      std::vector<float> edges;
+      for (int k = 0; k <= road.lanesForward; ++k) edges.push_back(-(road.median * 0.5f + static_cast<float>(k) * w));
+      for (int k = 0; k <= road.lanesBackward; ++k) edges.push_back(road.median * 0.5f + static_cast<float>(k) * w);
+      for (float o : edges) {
         glm::vec3 isl = p + r * o;
         m.AddBox(isl, {1.4f, 0.35f, 12.f}, yaw, m_pal.tollIsland);
         m.AddBox(isl + glm::vec3(0, 0.35f, 0), {1.2f, 2.6f, 2.4f}, yaw, m_pal.tollBooth);
