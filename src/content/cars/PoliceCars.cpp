@@ -1,5 +1,7 @@
 #include "content/cars/PoliceCars.h"
 
+#include "content/cars/CarBody.h"
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -27,6 +29,9 @@
 #include "content/sound/SoundLibrary.h"
 
 namespace content::cars {
+// The shared shell, wheel and material pieces (CarBody.h).
+using namespace body;
+
 namespace {
 
 using engine::GameObject;
@@ -35,28 +40,6 @@ using render::Color;
 
 // ---- shape data
 
-// One cross-section of the lower body, front to rear.
-struct Station {
-  float z;      // m
-  float yBot;   // sill height
-  float yBelt;  // waist line (bonnet and boot lid height at the ends)
-  float wBot;   // half width at the sill
-  float wBelt;  // half width at the waist
-};
-
-struct Shape {
-  std::vector<Station> lower;
-  float zA, zB, zC, zD;  // windscreen foot, roof front, roof rear, rear window foot
-  float yRoof, wRoof;
-  std::vector<float> pillars;  // z of the dark pillars between side windows
-  float tyreWidth;
-  float lightBarZ;
-  bool suv;
-  bool spoiler;
-  SkinSpec skin;
-};
-
-// Wheel radius and axles come from the car's tuning; the body is drawn around them.
 Shape MakeShape(int index) {
   Shape s;
   switch (index) {
@@ -120,232 +103,20 @@ const std::array<Shape, kPoliceCarCount>& Shapes() {
   return shapes;
 }
 
-// Waist height and half width at z, between the stations.
-Station LowerAt(const Shape& s, float z) {
-  const auto& st = s.lower;
-  if (z >= st.front().z) return st.front();
-  if (z <= st.back().z) return st.back();
-  for (size_t i = 0; i + 1 < st.size(); ++i)
-    if (z <= st[i].z && z >= st[i + 1].z) {
-      float t = (st[i].z - z) / (st[i].z - st[i + 1].z);
-      auto lerp = [t](float a, float b) { return a + (b - a) * t; };
-      return {z, lerp(st[i].yBot, st[i + 1].yBot), lerp(st[i].yBelt, st[i + 1].yBelt),
-              lerp(st[i].wBot, st[i + 1].wBot), lerp(st[i].wBelt, st[i + 1].wBelt)};
-    }
-  return st.back();
+}  // namespace
+
+const body::Shape& body::PoliceCarShape(int carIndex) {
+  return Shapes()[static_cast<size_t>(std::clamp(carIndex, 0, kPoliceCarCount - 1))];
 }
 
-// Where the nose and the tail surface are at height y (the end caps, or the sloping panel
-// between the first two stations when y is above the cap's waist).
-float NoseZ(const Shape& s, float y) {
-  const Station& a = s.lower[0];
-  const Station& b = s.lower[1];
-  if (y <= a.yBelt) return a.z;
-  float t = std::clamp((y - a.yBelt) / std::max(0.01f, b.yBelt - a.yBelt), 0.f, 1.f);
-  return a.z + (b.z - a.z) * t;
-}
-float TailZ(const Shape& s, float y) {
-  const Station& a = s.lower[s.lower.size() - 1];
-  const Station& b = s.lower[s.lower.size() - 2];
-  if (y <= a.yBelt) return a.z;
-  float t = std::clamp((y - a.yBelt) / std::max(0.01f, b.yBelt - a.yBelt), 0.f, 1.f);
-  return a.z + (b.z - a.z) * t;
-}
+namespace {
 
-// ---- colours and materials
+// ---- colours of the cabin
 
-constexpr Color kPaint{1.f, 1.f, 1.f, 1.f};         // multiplied by the skin texture
-constexpr Color kGlass{0.10f, 0.14f, 0.20f, 1.f};
-constexpr Color kTrimBlack{0.06f, 0.06f, 0.07f, 1.f};
-constexpr Color kRubber{0.05f, 0.05f, 0.05f, 1.f};
-constexpr Color kRim{0.08f, 0.08f, 0.09f, 1.f};
-constexpr Color kHub{0.35f, 0.35f, 0.37f, 1.f};
-constexpr Color kGrille{0.09f, 0.10f, 0.12f, 1.f};
-constexpr Color kChrome{0.72f, 0.74f, 0.78f, 1.f};
 constexpr Color kSeat{0.16f, 0.16f, 0.18f, 1.f};
 constexpr Color kDash{0.12f, 0.12f, 0.13f, 1.f};
 constexpr Color kLining{0.55f, 0.54f, 0.52f, 1.f};
 constexpr Color kFloor{0.2f, 0.2f, 0.21f, 1.f};
-
-render::MaterialPtr Mat(const char* shader, Color color, const char* name, float gloss = 0.3f) {
-  auto m = std::make_shared<render::Material>(shader, name);
-  m->SetColor("_Color", color);
-  if (m->HasProperty("_Glossiness")) m->SetFloat("_Glossiness", gloss);
-  return m;
-}
-
-render::MaterialPtr Emissive(Color color, Color emission, const char* name) {
-  auto m = Mat("Standard", color, name, 0.8f);
-  m->SetColor("_EmissionColor", emission);
-  return m;
-}
-
-struct Materials {
-  render::MaterialPtr plain = Mat("Standard", render::colors::kWhite, "Car Parts", 0.35f);
-  render::MaterialPtr glossy = Mat("Mobile/Color Specular", render::colors::kWhite, "Car Glass", 0.9f);
-  render::MaterialPtr headOff = Mat("Mobile/Color Specular", render::colors::kWhite, "Head Lamp", 0.95f);
-  render::MaterialPtr headOn = Emissive({1.f, 1.f, 0.95f, 1.f}, {1.f, 0.97f, 0.85f, 1.f}, "Head Lamp Lit");
-  render::MaterialPtr brakeOff = Mat("Mobile/Color Specular", {0.45f, 0.04f, 0.05f, 1.f}, "Tail Lamp", 0.9f);
-  render::MaterialPtr brakeOn = Emissive({1.f, 0.1f, 0.1f, 1.f}, {1.f, 0.08f, 0.06f, 1.f}, "Brake Lamp Lit");
-  render::MaterialPtr seinOff = Mat("Mobile/Color Specular", {0.75f, 0.45f, 0.08f, 1.f}, "Signal Lamp", 0.9f);
-  render::MaterialPtr seinOn = Emissive({1.f, 0.6f, 0.1f, 1.f}, {1.f, 0.55f, 0.05f, 1.f}, "Signal Lamp Lit");
-  render::MaterialPtr redOff = Mat("Mobile/Color Specular", {0.5f, 0.05f, 0.07f, 1.f}, "Strobe Red", 0.9f);
-  render::MaterialPtr redOn = Emissive({1.f, 0.15f, 0.15f, 1.f}, {1.f, 0.05f, 0.05f, 1.f}, "Strobe Red Lit");
-  render::MaterialPtr blueOff = Mat("Mobile/Color Specular", {0.06f, 0.12f, 0.5f, 1.f}, "Strobe Blue", 0.9f);
-  render::MaterialPtr blueOn = Emissive({0.2f, 0.35f, 1.f, 1.f}, {0.1f, 0.3f, 1.f, 1.f}, "Strobe Blue Lit");
-  render::MaterialPtr mirror = Mat("Mobile/Color Specular", {0.55f, 0.65f, 0.75f, 1.f}, "Mirror Glass", 1.f);
-  render::MaterialPtr rain = Mat("Transparent/Diffuse", {0.8f, 0.88f, 1.f, 0.45f}, "Rain Drops");
-  render::MaterialPtr beam;
-
-  Materials() {
-    // The head lamps' light on the road: a soft spot, brighter at its centre.
-    auto cookie = std::make_shared<render::Texture>(64, 64, "Head Lamp Beam");
-    for (int y = 0; y < 64; ++y)
-      for (int x = 0; x < 64; ++x) {
-        float dx = (static_cast<float>(x) - 31.5f) / 31.5f, dy = (static_cast<float>(y) - 31.5f) / 31.5f;
-        float v = std::clamp(1.f - std::sqrt(dx * dx + dy * dy), 0.f, 1.f);
-        auto b = static_cast<std::uint8_t>(std::lround(255.f * v * v));
-        cookie->SetPixel(x, y, {b, b, b, 255});
-      }
-    cookie->wrap = render::TextureWrap::Clamp;
-    beam = std::make_shared<render::Material>("Projector/Light", "Head Lamp Beam");
-    beam->SetTexture("_ShadowTex", cookie);
-    beam->SetFloat("_Intensity", 1.f);
-  }
-};
-
-const Materials& SharedMaterials() {
-  static const Materials materials;
-  return materials;
-}
-
-engine::Transform* FindPart(GameObject& root, std::string_view name) {
-  engine::Transform* found = nullptr;
-  root.VisitHierarchy(true, [&](const GameObject& go) {
-    if (go.Name() == name) found = &const_cast<GameObject&>(go).GetTransform();
-    return found == nullptr;
-  });
-  return found;
-}
-
-GameObject& Part(engine::World& world, std::string_view name, GameObject& parent, vec3 position = vec3(0.f)) {
-  GameObject& go = world.CreateObject(std::string(name), &parent.GetTransform());
-  go.GetTransform().SetLocalPosition(position);
-  return go;
-}
-
-void Draw(GameObject& go, const MeshBuilder& mesh, std::vector<render::MaterialPtr> materials,
-          bool castShadows = true) {
-  go.AddComponent<engine::MeshFilter>().SetSharedMesh(
-      mesh.Build(go.Name().c_str(), static_cast<int>(materials.size())));
-  auto& r = go.AddComponent<engine::MeshRenderer>();
-  r.SetSharedMaterials(std::move(materials));
-  if (!castShadows) r.shadowCasting = engine::ShadowCasting::Off;
-}
-
-// ---- the body shell: lower body from the stations, cabin on top
-
-void BuildShell(MeshBuilder& m, const Shape& s) {
-  // The stations with the cabin's ends added, so no panel runs half under the cabin.
-  std::vector<Station> st = s.lower;
-  st.push_back(LowerAt(s, s.zA));
-  st.push_back(LowerAt(s, s.zD));
-  std::sort(st.begin(), st.end(), [](const Station& a, const Station& b) { return a.z > b.z; });
-  st.erase(std::unique(st.begin(), st.end(), [](const Station& a, const Station& b) { return std::fabs(a.z - b.z) < 1e-4f; }),
-           st.end());
-  auto ring = [](const Station& k) {
-    const float yMid = k.yBot + 0.55f * (k.yBelt - k.yBot);
-    const float wMid = k.wBelt + 0.012f;
-    return std::array<vec3, 8>{vec3(-k.wBot, k.yBot, k.z),         vec3(-wMid, yMid, k.z),
-                               vec3(-k.wBelt, k.yBelt, k.z),       vec3(-(k.wBelt - 0.14f), k.yBelt + 0.04f, k.z),
-                               vec3(k.wBelt - 0.14f, k.yBelt + 0.04f, k.z), vec3(k.wBelt, k.yBelt, k.z),
-                               vec3(wMid, yMid, k.z),              vec3(k.wBot, k.yBot, k.z)};
-  };
-  // Which band each of the ring's eight edges paints into.
-  const UvMode edgeUv[8] = {UvMode::SideLeft, UvMode::SideLeft, UvMode::Top,       UvMode::Top,
-                            UvMode::Top,      UvMode::SideRight, UvMode::SideRight, UvMode::None};
-  for (size_t i = 0; i + 1 < st.size(); ++i) {
-    auto a = ring(st[i]), b = ring(st[i + 1]);
-    const vec3 inside(0.f, (st[i].yBot + st[i].yBelt) * 0.5f, (st[i].z + st[i + 1].z) * 0.5f);
-    // Under the cabin the waist's top panel would be a floor across the inside at window height.
-    const bool underCabin = st[i].z <= s.zA + 1e-4f && st[i + 1].z >= s.zD - 1e-4f;
-    for (int e = 0; e < 8; ++e) {
-      if (e == 3 && underCabin) continue;
-      int f = (e + 1) % 8;
-      Color c = e == 7 ? kTrimBlack : kPaint;
-      int sub = e == 7 ? 1 : 0;
-      m.Quad(a[e], a[f], b[f], b[e], inside, c, sub, edgeUv[e]);
-    }
-  }
-  {
-    auto nose = ring(st.front()), tail = ring(st.back());
-    m.Poly({nose.begin(), nose.end()}, nose[0] + vec3(0.01f, 0.2f, -0.5f) * vec3(0.f, 1.f, 1.f) + vec3(0, 0, 0),
-           kPaint, 0, UvMode::Front);
-    m.Poly({tail.begin(), tail.end()}, tail[0] * vec3(0.f, 1.f, 1.f) + vec3(0.f, 0.2f, 0.5f), kPaint, 0,
-           UvMode::Front);
-  }
-
-  // Cabin: windscreen, roof, rear screen and side windows with dark pillars.
-  struct CabinStation {
-    float z;
-    bool raised;
-  };
-  std::vector<CabinStation> cs = {{s.zA, false}, {s.zB, true}};
-  for (float p : s.pillars) {
-    cs.push_back({p + 0.07f, true});
-    cs.push_back({p - 0.07f, true});
-  }
-  cs.push_back({s.zC, true});
-  cs.push_back({s.zD, false});
-  auto cabinRing = [&](const CabinStation& c) {
-    Station k = LowerAt(s, c.z);
-    const float base = k.yBelt + 0.04f;
-    const float wBase = k.wBelt - 0.14f;
-    // Roof slightly crowned in the middle of its length.
-    const float crown = c.raised ? 0.02f * std::cos((c.z - (s.zB + s.zC) * 0.5f) / (s.zB - s.zC) * glm::pi<float>())
-                                 : 0.f;
-    const float y = c.raised ? s.yRoof + crown : base;
-    const float w = c.raised ? s.wRoof : wBase;
-    return std::array<vec3, 4>{vec3(-wBase, base, c.z), vec3(-w, y, c.z), vec3(w, y, c.z), vec3(wBase, base, c.z)};
-  };
-  for (size_t i = 0; i + 1 < cs.size(); ++i) {
-    auto a = cabinRing(cs[i]), b = cabinRing(cs[i + 1]);
-    const vec3 inside(0.f, (a[0].y + s.yRoof) * 0.5f - 0.1f, (cs[i].z + cs[i + 1].z) * 0.5f);
-    const bool pillar = i >= 1 && i + 2 < cs.size() && (i % 2) == 0;  // the narrow pillar segments
-    const bool roof = cs[i].raised && cs[i + 1].raised;
-    // Sides: glass, or a pillar in body colour.
-    // Pillars are painted like the roof (white on the standard skin), windows are glass.
-    const int sideSub = pillar ? 0 : 1;
-    const Color sideColor = pillar ? kPaint : kGlass;
-    const UvMode sideUv = pillar ? UvMode::Top : UvMode::None;
-    m.Quad(a[0], b[0], b[1], a[1], inside, sideColor, sideSub, sideUv);
-    m.Quad(a[3], b[3], b[2], a[2], inside, sideColor, sideSub, sideUv);
-    // Top: roof paint, or windscreen / rear screen glass.
-    if (roof)
-      m.Quad(a[1], b[1], b[2], a[2], inside, kPaint, 0, UvMode::Top);
-    else
-      m.Quad(a[1], b[1], b[2], a[2], inside, kGlass, 1);
-  }
-}
-
-// ---- wheels
-
-void BuildWheel(MeshBuilder& m, float radius, float width, bool left) {
-  // The tyre sits a little outboard of its physics wheel so it shows in front of the arch.
-  const vec3 c(left ? -0.03f : 0.03f, 0.f, 0.f);
-  const int segments = 16;
-  m.TubeX(c, radius, radius * 0.66f, width, segments, kRubber);
-  // Black rim: a recessed disc with five spokes and a grey hub.
-  const float face = (left ? -1.f : 1.f) * (width * 0.5f - 0.035f);
-  m.CylinderX(c + vec3(face * 0.5f, 0.f, 0.f), radius * 0.66f, std::fabs(face), 12, kRim, kRim);
-  for (int k = 0; k < 5; ++k) {
-    float a = glm::two_pi<float>() * static_cast<float>(k) / 5.f;
-    vec3 dir(0.f, std::cos(a), std::sin(a));
-    m.Bar(c + vec3(face + (left ? -0.012f : 0.012f), 0.f, 0.f) + dir * 0.05f,
-          c + vec3(face + (left ? -0.012f : 0.012f), 0.f, 0.f) + dir * radius * 0.6f, 0.025f, 4, {0.16f, 0.16f, 0.17f, 1});
-  }
-  m.CylinderX(c + vec3(face + (left ? -0.01f : 0.01f), 0.f, 0.f), radius * 0.2f, 0.03f, 8, kHub, kHub);
-}
 
 // ---- small part builders
 
@@ -368,11 +139,6 @@ void WheelArch(MeshBuilder& m, float x, float sx, float z, float yAxle, float ra
     vec3 a0(x, yBottom, a.z), b0(x, yBottom, b.z);
     m.Quad(a0, b0, b, a, vec3(x - sx, yBottom + 0.2f, z), kTrimBlack);
   }
-}
-
-void LampQuad(MeshBuilder& m, vec3 centre, vec3 halfRight, vec3 halfUp, vec3 outward, Color c) {
-  m.Quad(centre - halfRight - halfUp, centre + halfRight - halfUp, centre + halfRight + halfUp,
-         centre - halfRight + halfUp, centre - outward, c);
 }
 
 struct CarContext {
