@@ -19,6 +19,9 @@
 #include "profile/DataManager.h"
 #include "drive/IEscortObjects.h"
 #include "drive/SkinManager.h"
+#include "engine/StateDump.h"
+#include "escort/AIManager.h"
+#include "escort/WaypointRoute.h"
 #include "flow/IDriveManager.h"
 #include "flow/IEnvironmentSky.h"
 #include "flow/SoundManager.h"
@@ -416,6 +419,30 @@ TEST_F(DriveSceneTest, BackToTheMenuReleasesTheDrivesHooks) {
   EXPECT_EQ(GameManager::Instance(), nullptr);
   EXPECT_EQ(flow::IDriveManager::Instance(), nullptr) << "neither the road triggers nor the sound manager reach it";
   EXPECT_NE(drive::SkinManager::Instance(), nullptr) << "the skin manager lives for the whole run";
+}
+
+// The random AI cars' manager waits in the drive, switched off until the AI cars join it: it spawns
+// nothing, reports its counts, and already sees the routes of the environment that is there.
+TEST_F(DriveSceneTest, TheAIManagerWaitsWithTheEnvironmentsRoutes) {
+  Drive();
+  escort::AIManager* ai = escort::AIManager::instance;
+  ASSERT_NE(ai, nullptr);
+  EXPECT_EQ(ai->GetGameObject().Name(), content::drive::kAIManagerObject);
+  EXPECT_FALSE(ai->Enabled());
+  EXPECT_EQ(engine::StateDump::Collect()["aiCars"], (nlohmann::json{{"active", 0}, {"pooled", 0}}));
+  GameObject& env = game.ArriveEnvironment();
+  GameObject& routeObject = game.world->CreateObject("Ring Road", &env.GetTransform());
+  routeObject.SetActive(false);
+  auto& route = routeObject.AddComponent<escort::WaypointRoute>();
+  for (glm::vec3 p : {glm::vec3(0, 0, 0), glm::vec3(0, 0, 80)}) {
+    GameObject& node = game.world->CreateObject("Node", &routeObject.GetTransform());
+    node.GetTransform().SetPosition(p);
+    route.nodes.emplace_back(node);
+  }
+  routeObject.SetActive(true);
+  EXPECT_EQ(ai->GetRandomWaypoint(), &route);
+  for (int i = 0; i < 400; ++i) game.Frame();  // past the first spawn time
+  EXPECT_EQ(engine::StateDump::Collect()["aiCars"]["active"], 0);
 }
 
 // The testing switch of the drive's manager, on a container built by hand.

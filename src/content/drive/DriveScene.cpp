@@ -24,6 +24,7 @@
 #include "flow/Prefs.h"
 #include "flow/SceneManagement.h"
 #include "drive/SkinManager.h"
+#include "escort/AIManager.h"
 #include "traffic/components/TrafficSpawner.h"
 #include "ui/DriveHud.h"
 #include "ui/MinimapManager.h"
@@ -255,6 +256,16 @@ engine::SceneBuild BuildDriveScene(engine::World& world, DriveSceneOptions optio
   gm.carTargets = {engine::Ref<engine::Component>(hud), engine::Ref<engine::Component>(minimap)};
   auto& placer = managerObject.AddComponent<DriveStart>();
   placer.start = StartPoseOfRoute(flow::StoredDriveRoute());
+
+  // The random AI cars' manager, fed with the routes of whichever environment is loaded. It stays
+  // switched off, with no car kinds under its list, until the AI cars' models, their pool and their
+  // driver join the drive; until then it spawns nothing and only reports its counts.
+  GameObject& aiObject = world.CreateObject(std::string(kAIManagerObject));
+  GameObject& aiKinds = world.CreateObject("AIVehicleLists", &aiObject.GetTransform());
+  auto& ai = aiObject.AddComponent<escort::AIManager>();
+  ai.aiVehicleLists = aiKinds;
+  ai.findRoutesInScenes = true;
+  ai.SetEnabled(false);
 }
 
 void RegisterDriveScene(engine::World& world, const DriveSceneOptions& options) {

@@ -161,6 +161,16 @@ struct MapTollRoadEnds {
   float bandungX = 0.f;   // metres: x of the Bandung end, where traffic heading +x is going
 };
 
+// A hand-laid route for the random AI cars: points along the lanes (the left-hand ones, as
+// traffic keeps left) in driving order. The road layout checks each node lies on a lane running
+// its way and each leg stays on the road.
+struct MapAIRoute {
+  std::string name;
+  bool closed = false;           // the last node leads back to the first
+  bool smooth = true;            // curved through the nodes, else straight legs
+  std::vector<glm::vec3> nodes;  // metres; [x, z] points take the terrain's base height
+};
+
 struct MapData {
   std::string file;          // where it was read from, for messages
   int environment = 0;
@@ -181,6 +191,7 @@ struct MapData {
   std::vector<MapBillboard> billboards;
   std::vector<MapFootbridge> footbridges;
   std::vector<MapFlyover> flyovers;
+  std::vector<MapAIRoute> aiRoutes;
 
   int FindNode(const std::string& id) const;
   int FindRoad(const std::string& id) const;

@@ -103,7 +103,7 @@ const Kind* FindKind(const std::pair<const char*, Kind> (&kinds)[N], const std::
 void ParseRoot(const json& root, const Reader& r, MapData& map) {
   r.OnlyFields(root, "map", {"environment", "name", "palette", "fog", "terrain", "nodes", "roads", "junctions",
                              "tollGates", "gasStations", "startPoints", "escortMarkers", "roadTriggers",
-                             "districts", "billboards", "footbridges", "flyovers", "tollRoadEnds"});
+                             "districts", "billboards", "footbridges", "flyovers", "tollRoadEnds", "aiRoutes"});
   map.environment = r.Integer(root, "map", "environment", 0, 1, 99, true);
   map.name = r.String(root, "map", "name", "");
   map.palette = r.String(root, "map", "palette", "jakarta");
@@ -391,6 +391,24 @@ void ParseRoot(const json& root, const Reader& r, MapData& map) {
     f.lanes = r.Integer(j, el, "lanes", 2, 1, 4);
     f.clearance = r.Number(j, el, "clearance", 5.5f, 4.5f, 12.f);
     map.flyovers.push_back(f);
+  }
+
+  const json& aiRoutes = r.Array(root, "aiRoutes");
+  for (size_t i = 0; i < aiRoutes.size(); ++i) {
+    const json& j = aiRoutes[i];
+    std::string el = Element("aiRoutes", i, j, "name");
+    r.OnlyFields(j, el, {"name", "closed", "smooth", "nodes"});
+    MapAIRoute route;
+    route.name = r.String(j, el, "name", "", true);
+    el = Element("aiRoutes", i, route.name);
+    for (const MapAIRoute& other : map.aiRoutes)
+      if (other.name == route.name) r.Fail(el, "a route with this name already exists");
+    route.closed = r.Bool(j, el, "closed", false);
+    route.smooth = r.Bool(j, el, "smooth", true);
+    const json& n = r.Required(j, el, "nodes");
+    if (!n.is_array() || n.size() < 2) r.Fail(el, "field 'nodes' needs at least two points");
+    for (const json& p : n) route.nodes.push_back(r.Point(p, el, "nodes", map.terrain.height));
+    map.aiRoutes.push_back(route);
   }
 
   // A node where lanes arrive but none leave traps the traffic.

@@ -1,5 +1,7 @@
 #include "content/maps/RoadLayout.h"
 
+#include "content/maps/AIRouteCheck.h"
+
 #include <fmt/format.h>
 #include <glm/geometric.hpp>
 
@@ -602,6 +604,7 @@ bool BuildRoadLayout(const MapData& map, RoadLayout& layout, std::string* error)
                             problems.size() > 1 ? fmt::format(" (and {} more lane problems)", problems.size() - 1) : ""));
   }
   (void)junctionOfNode;
+  if (std::string routeProblem = CheckAIRoutes(map, net); !routeProblem.empty()) return fail(routeProblem);
   return true;
 }
 

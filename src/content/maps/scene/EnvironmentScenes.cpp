@@ -2,6 +2,7 @@
 
 #include "content/maps/MapLoader.h"
 #include "content/maps/RoadLayout.h"
+#include "content/maps/scene/AIRouteObjects.h"
 #include "content/maps/scene/MapMaterials.h"
 #include "content/maps/scene/SignText.h"
 #include "content/maps/scene/TrafficCarModels.h"
@@ -248,6 +249,8 @@ engine::SceneBuild BuildEnvironment(int environment) {
       Child(world, fmt::format("{} {}", role, i), c).GetTransform().SetPosition(chain.markers[i]);
     }
   }
+
+  BuildAIRouteObjects(world, job->map, root);
 
   auto& manager = root.AddComponent<world::EnvirontmentManager>();
   // The generator already merged every tile into one mesh per material (and keeps its far

@@ -6,7 +6,8 @@
 // Scene layout, under the root "Environtment <n>" (which carries the EnvirontmentManager):
 //   Roads, Buildings, Billboards, SideObjects (with the "CityLight" objects), Trees ("TreeT1"..),
 //   Terrain, Colliders, TrafficManager (the lane network), Triggers (road triggers, toll gates,
-//   "PayingTol" lanes, gas stations), TrafficLights, Markers (start points, escort chains).
+//   "PayingTol" lanes, gas stations), TrafficLights, Markers (start points, escort chains),
+//   AIRoutes (the random AI cars' waypoint routes, one per map route).
 // Road triggers carry the scene swap (flow::TriggerLoadScene); each toll gate carries its
 // barrier arms (TollGateArms) for the gate's trigger to swing.
 

@@ -1,0 +1,62 @@
+#pragma once
+// AIManager: adds computer-driven cars to the drive along hand-laid routes, apart from the traffic
+// package. Every 5 s it takes an idle car of a random kind from the object pool (pooled copies
+// only: an empty pool means no car this time); the car's WaypointProgressTracker then asks it for
+// a random route. The kinds are the names of aiVehicleLists' children, read at scene start.
+// One live instance (`instance`); the state dump's "aiCars" section counts the cars on the road
+// and those waiting in the pool.
+#include <string>
+#include <vector>
+
+#include "engine/Component.h"
+#include "engine/GameObject.h"
+#include "engine/Random.h"
+#include "engine/Ref.h"
+#include "escort/WaypointRoute.h"
+
+namespace escort {
+
+class AIManager : public engine::Behaviour {
+ public:
+  static AIManager* instance;
+  static constexpr float kSpawnInterval = 5.f;  // s between spawns, the first one too
+  static constexpr const char* kStateSection = "aiCars";
+
+  // ---- configured by the scene builder
+  engine::Ref<engine::GameObject> aiVehicleLists;  // its children's names are the car kinds
+  std::vector<engine::Ref<WaypointRoute>> waypointRoutes;
+  // Also every route active in the loaded scenes: the drive's environments come and go, and
+  // each brings its own routes.
+  bool findRoutesInScenes = false;
+  unsigned seed = 1;  // the spawn draws (kind, route)
+
+  void Awake() override;
+  void Start() override;
+  void Update() override;
+  void OnDestroy() override;
+
+  // One car of a random kind from the pool; null when there is nothing to spawn or the pool has
+  // none of that kind left.
+  engine::GameObject* SpawnRandomAI();
+  // A uniformly random usable route; null when there is none.
+  WaypointRoute* GetRandomWaypoint();
+  // The routes to choose from now: the usable ones of waypointRoutes, then those in the scenes.
+  std::vector<WaypointRoute*> UsableRoutes() const;
+
+  const std::vector<std::string>& AICarNames() const { return m_aiCarNames; }
+  // AI cars on the road (their trackers running) and idle in the pool.
+  int ActiveCount() const;
+  int PooledCount() const;
+
+ private:
+  void ReadKinds();
+
+  std::vector<std::string> m_aiCarNames;
+  bool m_kindsRead = false;
+  engine::Random m_random;
+  float m_spawnClock = 0;  // s since the last spawn
+  bool m_reportedNoKinds = false;
+  bool m_reportedNoRoutes = false;
+};
+
+}  // namespace escort
