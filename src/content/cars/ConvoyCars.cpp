@@ -25,8 +25,10 @@ using namespace body;
 
 // km/h a follower may go above the reference speed at its farthest spacing. The speed limit grows
 // from the reference speed with the gap, so below the cruising speed the column settles on a gap
-// inside its spacing band instead of snapping between the band's lower edge and full speed.
-constexpr float kConvoyTopSpeed = 40.f;
+// inside its spacing band instead of snapping between the band's lower edge and full speed. The
+// low value keeps that gap near the top of the band at speed: each car steers at the one in front,
+// and the longer that line of sight, the less a sideways swing grows down the column.
+constexpr float kConvoyTopSpeed = 20.f;
 constexpr float kConvoyWander = 0.f;     // m, sideways wander of the steering point: none in a column
 constexpr float kConvoyMaxSteer = 40.f;  // degrees at full lock
 
