@@ -219,9 +219,9 @@ engine::SceneBuild BuildMainMenu(engine::World& world) {
   TitleArt(background, {0.f, 260.f});
   co_yield 0.5f;
   MenuButton(std::string(kFreeDriveButton), background, {0.f, -400.f}, kPoliceBlue).onClick.AddListener(FreeDrive);
-  MenuButton(std::string(kEscortDriveButton), background, {0.f, -560.f}, kPoliceBlue).onClick.AddListener(EscortDrive);
+  MenuButton(std::string(kEscortDriveButton), background, {0.f, -240.f}, kPoliceBlue).onClick.AddListener(EscortDrive);
   co_yield 0.75f;
-  MenuButton(std::string(kQuitButton), background, {0.f, -240.f}, kPoliceRed).onClick.AddListener(Quit);
+  MenuButton(std::string(kQuitButton), background, {0.f, -80.f}, kPoliceRed).onClick.AddListener(Quit);
 }
 
 // "Escort Mode": the drive scene's shell: a camera and the player's car, tagged "Player" so road
