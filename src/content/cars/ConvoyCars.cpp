@@ -367,7 +367,7 @@ void AttachConvoyDriver(GameObject& vehicle, const ConvoyFollow& follow) {
   // its column (a convoy standing on its own) it stays put rather than drive off by itself.
   driver.freeDriveSpeed = 0.f;
   driver.freeDriveTorque = 0.f;
-  // A column keeps to its lane: the steering point wanders far less than a random car's.
+  // A column keeps to its lane: its steering point does not wander as a random car's does.
   driver.lateralAvoidDistance = kConvoyWander;
   if (GameObject* brakes = RigPart(vehicle, kRigBrakeLights)) brakes->AddComponent<escort::BrakeLight>();
 }
