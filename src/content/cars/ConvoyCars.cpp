@@ -10,6 +10,11 @@
 #include "engine/GameObject.h"
 #include "engine/World.h"
 #include "engine/physics/Colliders.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/physics/WheelCollider.h"
+#include "escort/BrakeLight.h"
+#include "escort/CarAIControl.h"
+#include "escort/CarController.h"
 #include "platform/Log.h"
 #include "vehicle/PlayerTag.h"
 
@@ -19,6 +24,15 @@ namespace {
 using engine::GameObject;
 using glm::vec3;
 using namespace body;
+
+// km/h a follower may go above the reference speed at its farthest spacing. The speed limit grows
+// from the reference speed with the gap, so below the cruising speed the column settles on a gap
+// inside its spacing band instead of snapping between the band's lower edge and full speed. The
+// low value keeps that gap near the top of the band at speed: each car steers at the one in front,
+// and the longer that line of sight, the less a sideways swing grows down the column.
+constexpr float kConvoyTopSpeed = 20.f;
+constexpr float kConvoyWander = 0.f;     // m, sideways wander of the steering point: none in a column
+constexpr float kConvoyMaxSteer = 40.f;  // degrees at full lock
 
 // The vehicle tunings the convoy vehicles take their mass, collision box and wheels from.
 std::string_view TuningName(ConvoyVehicle kind) {
@@ -357,10 +371,38 @@ GameObject& BuildConvoy(engine::World& world, int escortType, engine::Transform*
 }
 
 void AttachConvoyDriver(GameObject& vehicle, const ConvoyFollow& follow) {
-  // The AI driver (with follow.followAI, follow.startTag and the spacing band), the car
-  // controller over the WheelColliders and the BrakeLights switch are added here once they exist.
-  (void)vehicle;
-  (void)follow;
+  // The controller first: the driver finds it when it wakes.
+  auto& controller = vehicle.AddComponent<escort::CarController>();
+  controller.topSpeed = kConvoyTopSpeed;
+  // Full lock well beyond a random car's: a follower must answer the car in front's line quickly,
+  // or its own lag swings wider with each car down the column.
+  controller.maxSteerAngle = kConvoyMaxSteer;
+  if (const auto* body = vehicle.GetComponent<engine::Rigidbody>()) controller.centreOfMassOffset = body->CenterOfMass();
+  GameObject* colliders = RigPart(vehicle, kRigWheelColliders);
+  GameObject* wheels = RigPart(vehicle, kRigWheels);
+  for (int i = 0; i < escort::CarController::kWheelCount; ++i) {
+    const auto k = static_cast<std::size_t>(i);
+    if (colliders && i < colliders->GetTransform().ChildCount()) {
+      GameObject& w = colliders->GetTransform().GetChild(i)->GetGameObject();
+      if (auto* wheel = w.GetComponent<engine::WheelCollider>())
+        controller.wheelColliders[k] = engine::Ref<engine::WheelCollider>(*wheel);
+    }
+    if (wheels && i < wheels->GetTransform().ChildCount())
+      controller.wheelMeshes[k] = engine::Ref<GameObject>(wheels->GetTransform().GetChild(i)->GetGameObject());
+  }
+  auto& driver = vehicle.AddComponent<escort::CarAIControl>();
+  driver.isAIdriving = false;  // until the car it follows reaches it, or the mission starts it
+  driver.isFollowAI = follow.followAI;
+  driver.playerTag = std::string(follow.startTag);
+  driver.minDistance = follow.minDistance;
+  driver.maxDistance = follow.maxDistance;
+  // A convoy vehicle moves only as the player's car leads it: with no player's car at the head of
+  // its column (a convoy standing on its own) it stays put rather than drive off by itself.
+  driver.freeDriveSpeed = 0.f;
+  driver.freeDriveTorque = 0.f;
+  // A column keeps to its lane: its steering point does not wander as a random car's does.
+  driver.lateralAvoidDistance = kConvoyWander;
+  if (GameObject* brakes = RigPart(vehicle, kRigBrakeLights)) brakes->AddComponent<escort::BrakeLight>();
 }
 
 }  // namespace content::cars

@@ -62,9 +62,9 @@ engine::GameObject& BuildConvoyVehicle(engine::World& world, ConvoyVehicle kind,
 // The group of `escortType`, named after it, with its nine vehicles in slot order.
 engine::GameObject& BuildConvoy(engine::World& world, int escortType, engine::Transform* parent);
 
-// Where the AI driver, its wheel-collider car controller and the brake lamps' switch join a
-// convoy vehicle (on the root, and on its BrakeLights part). Called once per vehicle by
-// BuildConvoy; the driver components are not there yet, so for now the vehicle is left as built.
+// The AI driver (waiting, with the slot's follow settings), its wheel-collider car controller over
+// the first four WheelColliders, and the brake lamps' switch on the BrakeLights part. Called once
+// per vehicle by BuildConvoy.
 void AttachConvoyDriver(engine::GameObject& vehicle, const ConvoyFollow& follow);
 
 }  // namespace content::cars

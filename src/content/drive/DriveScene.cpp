@@ -2,16 +2,20 @@
 
 #include <cmath>
 
+#include <fmt/format.h>
+
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <string>
 
+#include "content/cars/ConvoyCars.h"
 #include "content/cars/PoliceCars.h"
 #include "content/maps/MapLoader.h"
 #include "content/maps/scene/MapMaterials.h"
 #include "engine/GameObject.h"
 #include "engine/World.h"
 #include "engine/audio/AudioListener.h"
+#include "engine/physics/Colliders.h"
 #include "engine/physics/WheelCollider.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
@@ -25,6 +29,7 @@
 #include "flow/SceneManagement.h"
 #include "drive/SkinManager.h"
 #include "escort/AIManager.h"
+#include "escort/EscortManager.h"
 #include "traffic/components/TrafficSpawner.h"
 #include "ui/DriveHud.h"
 #include "ui/MinimapManager.h"
@@ -131,6 +136,49 @@ void AddTireTracks(GameObject& car) {
   tracks.vechicleWheel.wheelFR.wheelCollider = controller->Wheel(1);
   tracks.vechicleWheel.wheelRL.wheelCollider = controller->Wheel(2);
   tracks.vechicleWheel.wheelRR.wheelCollider = controller->Wheel(3);
+}
+
+// Where a convoy vehicle's nose is along its group's column (m, local z).
+float ConvoyNose(GameObject& vehicle) {
+  float front = 0.f;
+  if (GameObject* colliders = cars::RigPart(vehicle, cars::kRigColliders))
+    if (colliders->GetTransform().ChildCount() > 0) {
+      engine::Transform& hull = *colliders->GetTransform().GetChild(0);
+      if (hull.ChildCount() > 0)
+        if (const auto* box = hull.GetChild(0)->GetGameObject().GetComponent<engine::BoxCollider>())
+          front = box->Center().z + box->Size().z * 0.5f;
+    }
+  return vehicle.GetTransform().LocalPosition().z + front;
+}
+
+// The three convoy groups, switched off, under the escort's root, and for each escort level the
+// place of the escorted car: where the escort car after the last one present would stand, nose
+// for nose. The mission picks the group and the level when the drive's environment is in.
+void BuildEscort(engine::World& world) {
+  GameObject& managerObject = world.CreateObject(std::string(kEscortManagerObject));
+  GameObject& convoy = world.CreateObject(std::string(kEscortVehiclesObject), &managerObject.GetTransform());
+  convoy.SetActive(false);  // nothing of it wakes before the mission places it
+  auto& escort = managerObject.AddComponent<escort::EscortManager>();
+  escort.escortVehicleTrans = convoy;
+  for (int type = 0; type < cars::kEscortTypeCount; ++type) {
+    GameObject& group = cars::BuildConvoy(world, type, &convoy.GetTransform());
+    group.SetActive(false);
+    escort.escortVehicleTypes[static_cast<size_t>(type)] = group;
+  }
+  GameObject& spawns = world.CreateObject("SpawnPoints", &convoy.GetTransform());
+  for (int type : {0, 2}) {
+    engine::Transform& group = escort.escortVehicleTypes[static_cast<size_t>(type)]->GetTransform();
+    GameObject& dignitary = group.GetChild(cars::kConvoyDignitarySlot)->GetGameObject();
+    const float dignitaryFront = ConvoyNose(dignitary) - dignitary.GetTransform().LocalPosition().z;
+    auto& points = type == 2 ? escort.spawnBusPos : escort.spawnCarPos;
+    for (int level = 0; level < escort::EscortManager::kLevelCount; ++level) {
+      const float nose = ConvoyNose(group.GetChild(level + 1)->GetGameObject());
+      GameObject& point = world.CreateObject(fmt::format("{} {}", type == 2 ? "SpawnBus" : "SpawnCar", level),
+                                             &spawns.GetTransform());
+      point.GetTransform().SetLocalPosition({0.f, 0.f, nose - dignitaryFront});
+      points[static_cast<size_t>(level)] = point;
+    }
+  }
 }
 
 }  // namespace
@@ -266,6 +314,9 @@ engine::SceneBuild BuildDriveScene(engine::World& world, DriveSceneOptions optio
   ai.aiVehicleLists = aiKinds;
   ai.findRoutesInScenes = true;
   ai.SetEnabled(false);
+  co_yield 0.95f;
+
+  BuildEscort(world);
 }
 
 void RegisterDriveScene(engine::World& world, const DriveSceneOptions& options) {

@@ -29,6 +29,8 @@ engine::SceneBuild BuildDriveScene(engine::World& world, DriveSceneOptions optio
 // Object names tests and scripts look for.
 inline constexpr std::string_view kGameManagerObject = "GameManager";
 inline constexpr std::string_view kAIManagerObject = "AIManager";
+inline constexpr std::string_view kEscortManagerObject = "EscortManager";
+inline constexpr std::string_view kEscortVehiclesObject = "EscortVehicles";
 inline constexpr std::string_view kCarContainer = "CarGarage";
 inline constexpr std::string_view kCameraRig = "Vehicle Camera";
 inline constexpr std::string_view kSkyObject = "DayNightCycles";

@@ -171,6 +171,20 @@ void FreeDrive() {
   }
 }
 
+// The stored escort (type, route, track and level, as the garage left them) in "Escort Mode".
+void EscortDrive() {
+  if (auto* sound = flow::SoundManager::Instance()) sound->PlayClickSound();
+  flow::Prefs::Set(flow::prefkeys::kGameMode, 1);
+  const int type = flow::Prefs::Get(flow::prefkeys::kEscortCarType);
+  const int route = flow::Prefs::Get(flow::prefkeys::kEscortCarRoute, type);
+  if (auto* scenes = flow::SceneManagement::Instance()) {
+    scenes->StartLoadingLevel(flow::kEscortModeScene, flow::LoadMode::SCENEENVI,
+                              flow::EnvirontmentOfRoute(route), 0);
+  } else {
+    platform::LogError("main menu: no SceneManagement to start the escort");
+  }
+}
+
 void Quit() {
   if (auto* sound = flow::SoundManager::Instance()) sound->PlayClickSound();
   if (auto* saver = profile::SaveLoadManager::Instance()) {
@@ -192,7 +206,7 @@ gui::Button& MenuButton(const std::string& name, GameObject& parent, vec2 offset
   return button;
 }
 
-// The main menu (kMainMenuScene): a stand-in with the title and two buttons until the garage menu
+// The main menu (kMainMenuScene): a stand-in with the title and three buttons until the garage menu
 // replaces it.
 engine::SceneBuild BuildMainMenu(engine::World& world) {
   GameObject& camera = world.CreateObject("Main Camera");
@@ -205,8 +219,9 @@ engine::SceneBuild BuildMainMenu(engine::World& world) {
   TitleArt(background, {0.f, 260.f});
   co_yield 0.5f;
   MenuButton(std::string(kFreeDriveButton), background, {0.f, -400.f}, kPoliceBlue).onClick.AddListener(FreeDrive);
+  MenuButton(std::string(kEscortDriveButton), background, {0.f, -240.f}, kPoliceBlue).onClick.AddListener(EscortDrive);
   co_yield 0.75f;
-  MenuButton(std::string(kQuitButton), background, {0.f, -240.f}, kPoliceRed).onClick.AddListener(Quit);
+  MenuButton(std::string(kQuitButton), background, {0.f, -80.f}, kPoliceRed).onClick.AddListener(Quit);
 }
 
 // "Escort Mode": the drive scene's shell: a camera and the player's car, tagged "Player" so road

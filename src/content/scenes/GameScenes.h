@@ -25,6 +25,7 @@ void RegisterGameScenes(engine::World& world, const SceneOptions& options);
 
 // Object names scripts and tests look for.
 inline constexpr std::string_view kFreeDriveButton = "Free Drive";
+inline constexpr std::string_view kEscortDriveButton = "Escort Drive";
 inline constexpr std::string_view kQuitButton = "Quit";
 inline constexpr std::string_view kLoadingObject = "Loading";
 inline constexpr std::string_view kRoadTriggerObject = "Road Trigger";
