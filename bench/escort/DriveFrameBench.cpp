@@ -3,11 +3,11 @@
 // an Escort Drive with the President's convoy at level 7 (nine vehicles) and once as a Free
 // Drive with no convoy. After loading, the autopilot gets a few seconds to pull away; then the
 // script dumps its state twice, kStretchSeconds of game time apart, and the wall time between
-// the two dumps appearing, divided by the frames between them, is the time per frame. Headless
-// runs draw nothing, so this is the simulation, AI, audio planning and scene update together.
+// the two dumps appearing, divided by the frames between them, is the time per frame. A headless
+// run plans every frame as on screen but has no GL device and draws nothing, so this is the
+// physics, AI, traffic, scripts and the frame's culling and lists together, without the drawing.
 // Build type matters: measure a Release build.
 #include <fcntl.h>
-#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
