@@ -2,7 +2,8 @@
 // full convoy (level 7, nine vehicles) handed to the autopilot for three minutes of game time.
 // A dump every 10 s: the column keeps its order, every vehicle stays within reach of the one it
 // follows, none is lost and none struck anything. Traffic is off (the traffic keeping clear of
-// the convoy is its own business).
+// the convoy is its own business). A second test carries the column across the swap from Jakarta
+// to the intercity road, where the environment under the drive scene is replaced.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -28,6 +29,7 @@ constexpr int kConvoySize = 9;         // lead, seven escorts, the escorted car
 constexpr double kReachMargin = 6.0;   // m beyond a vehicle's own far spacing edge
 constexpr double kCheckEvery = 10.0;   // s of game time between dumps
 constexpr int kChecks = 18;            // three minutes
+constexpr double kSwapLimit = 300.0;   // s of game time to reach the intercity road
 
 struct EscortCase {
   int type;
@@ -51,8 +53,10 @@ std::string EscortDriveOpening(int type) {
       type);
 }
 
-// The column whole and in order, each vehicle near what it follows and unharmed.
-void ExpectConvoyHolds(const json& convoy) {
+enum class Hits { Checked, Unchecked };
+
+// The column whole and in order, each vehicle near what it follows and (unless told) unharmed.
+void ExpectConvoyHolds(const json& convoy, Hits hits = Hits::Checked) {
   ASSERT_EQ(convoy["count"], kConvoySize);
   const json& vehicles = convoy["vehicles"];
   ASSERT_EQ(vehicles.size(), static_cast<size_t>(kConvoySize));
@@ -66,7 +70,9 @@ void ExpectConvoyHolds(const json& convoy) {
       EXPECT_EQ(v["follows"], vehicles[i - 1]["name"]);
     }
     EXPECT_FALSE(v["lost"].get<bool>());
-    EXPECT_EQ(v["hits"], 0);
+    if (hits == Hits::Checked) {
+      EXPECT_EQ(v["hits"], 0);
+    }
     EXPECT_LT(v["distance"].get<double>(), v["maxDistance"].get<double>() + kReachMargin);
   }
 }
@@ -119,5 +125,44 @@ INSTANTIATE_TEST_SUITE_P(EachEscortType, EscortDriveBinary,
                          testing::Values(EscortCase{0, "President"}, EscortCase{1, "Governor"},
                                          EscortCase{2, "TourBus"}),
                          [](const testing::TestParamInfo<EscortCase>& info) { return info.param.dignitary; });
+
+// The convoy lives in the drive scene; at the road trigger the Jakarta environment under it is
+// replaced by the intercity one. The column must come through whole and keep holding after, and
+// the swap itself must strike nothing: the hit counts stay as they were when it came.
+TEST(EscortDriveBinarySwap, TheConvoyComesThroughTheSwapFromJakartaToTheIntercityRoad) {
+  TempFolder dir;
+  std::string script = EscortDriveOpening(0);
+  script += "until /scenes/1 == \"Environtment 1\" 1\n";
+  script += fmt::format("until /scenes/1 == \"Environtment 2\" {}\ndump swap.json\n", kSwapLimit);
+  script += "until /loading/visible == false 60\n";
+  for (int i = 0; i < 3; ++i) script += fmt::format("wait {}\ndump after{}.json\n", kCheckEvery, i);
+  ASSERT_TRUE(platform::WriteFileAtomic(dir / "drive.txt", script).IsOk());
+  const auto began = std::chrono::steady_clock::now();
+  auto game = RunGame(dir, {"--headless", "--fixed-step", "--data-dir", dir / "data", "--script", "drive.txt"});
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+  ASSERT_EQ(game.exitCode, 0) << game.err;
+
+  const json start = ReadJson(dir / "start.json");
+  ExpectConvoyHolds(start["convoy"]);
+  const json swap = ReadJson(dir / "swap.json");
+  EXPECT_EQ(swap["scenes"][0], "Escort Mode");
+  EXPECT_EQ(swap["scenes"][1], "Environtment 2");
+  {
+    SCOPED_TRACE("swap.json");
+    ExpectConvoyHolds(swap["convoy"], Hits::Unchecked);
+  }
+  json last;
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(fmt::format("after{}.json", i));
+    last = ReadJson(dir / fmt::format("after{}.json", i));
+    EXPECT_EQ(last["scenes"][1], "Environtment 2");
+    ExpectConvoyHolds(last["convoy"], Hits::Unchecked);
+    for (int v = 0; v < kConvoySize; ++v)
+      EXPECT_EQ(last["convoy"]["vehicles"][v]["hits"], swap["convoy"]["vehicles"][v]["hits"]) << v;
+  }
+  std::printf("swap reached %.1f s (game time) after the autopilot took over; %.1f s wall time\n",
+              swap["time"].get<double>() - start["time"].get<double>(), wall);
+  PrintConvoy("after the swap", last);
+}
 
 }  // namespace
