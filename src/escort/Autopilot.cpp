@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -16,6 +17,8 @@
 #include "engine/Transform.h"
 #include "engine/World.h"
 #include "engine/physics/Rigidbody.h"
+#include "escort/CarAIControl.h"
+#include "escort/EscortManager.h"
 #include "flow/PrefKeys.h"
 #include "flow/Prefs.h"
 #include "flow/TriggerLoadScene.h"
@@ -244,6 +247,31 @@ void Autopilot::Plan() {
   if (m_goalKind == GoalKind::Trigger) ExtendLanePath(*m_network->Network(), m_path, kPastTrigger);
 }
 
+float Autopilot::ConvoyLimitedSpeed(float limit, float overreach) {
+  const float t = std::clamp(overreach / kConvoyCatchUp, 0.f, 1.f);
+  return std::min(limit, kConvoySpeed + (kConvoyWaitSpeed - kConvoySpeed) * t);
+}
+
+namespace {
+
+// How far (m) the worst-placed vehicle of the convoy is beyond its far spacing edge; a negative
+// value when every vehicle is within it, none without a convoy.
+std::optional<float> ConvoyOverreach() {
+  const EscortManager* m = EscortManager::instance;
+  if (!m) return std::nullopt;
+  std::optional<float> worst;
+  for (const auto& ref : m->Convoy()) {
+    const engine::GameObject* v = ref.Get();
+    const CarAIControl* driver = v && v->ActiveInHierarchy() ? v->GetComponent<CarAIControl>() : nullptr;
+    if (!driver || !driver->Target()) continue;
+    const float over = driver->CurrDistance() - driver->MaxDistance();
+    worst = worst ? std::max(*worst, over) : over;
+  }
+  return worst;
+}
+
+}  // namespace
+
 float Autopilot::SpeedFor(float along, float speed) {
   const traffic::LaneNetwork& network = *m_network->Network();
   const int legIndex = m_path.LegAt(along);
@@ -252,6 +280,7 @@ float Autopilot::SpeedFor(float along, float speed) {
   target = BendLimitedSpeed(m_path, along, target);
   // The end of the path: the goal is reached at a crawl so the next plan takes over smoothly.
   target = std::min(target, std::sqrt(25.f + 2.f * kBraking * std::max(0.f, m_path.Length() - along)));
+  if (const std::optional<float> over = ConvoyOverreach()) target = ConvoyLimitedSpeed(target, *over);
 
   const drive::GameManager* gm = drive::GameManager::Instance();
   const traffic::TrafficSim* sim = gm && gm->tsTrafficSpawner ? gm->tsTrafficSpawner->Sim() : nullptr;

@@ -84,6 +84,13 @@ class Autopilot final : public engine::Behaviour {
   // The speed (m/s) that keeps the gap to the nearest of `others` on the path ahead (their speed
   // along it, or a stop behind one too near). Infinite with nobody ahead.
   static float LeaderLimitedSpeed(const LanePath& path, float along, std::span<const traffic::Obstacle> others);
+  // With a convoy behind the car: at most kConvoySpeed, and slower the farther the worst-placed
+  // vehicle is beyond its spacing (`overreach`, m), so a column stretched by a corner closes up
+  // before it breaks. At 60 km/h the swing a bend starts grows down nine vehicles; at 50 it dies.
+  static constexpr float kConvoySpeed = 13.9f;      // m/s
+  static constexpr float kConvoyWaitSpeed = 5.f;    // m/s, the slowest it goes for a stretched column
+  static constexpr float kConvoyCatchUp = 20.f;     // m of overreach at which it is down to that
+  static float ConvoyLimitedSpeed(float limit, float overreach);
 
   void Awake() override;
   void OnDisable() override;

@@ -76,6 +76,10 @@ float CarAIControl::SteerFor(float localX, float localZ, float sensitivity) {
   return std::clamp(angle * sensitivity, -1.f, 1.f);
 }
 
+float CarAIControl::DampedSteerFor(float bearing, float bearingRate, float damping, float sensitivity) {
+  return std::clamp((bearing + damping * bearingRate) * sensitivity, -1.f, 1.f);
+}
+
 float CarAIControl::CautionFor(float spin, float distance, float angle) const {
   switch (brakeCondition) {
     case BrakeCondition::NeverBrake: return 0.f;
@@ -148,6 +152,7 @@ engine::GameObject* CarAIControl::ResolveTarget(engine::Collider& other) const {
 
 void CarAIControl::TakeReference(engine::GameObject& target) {
   m_target = engine::Ref<engine::GameObject>(target);
+  m_hasBearing = false;
   m_targetsTarget.Reset();
   m_carTargetController = engine::Ref<CarController>(target.GetComponent<CarController>());
   m_vehicleController.Reset();
@@ -242,7 +247,16 @@ void CarAIControl::FixedUpdate() {
 
   m_accel = AccelFor(m_wantedSpeed, reference, engine::PerlinNoise(time * accelAvoidSpeed, m_randomPerlin));
   const glm::vec3 local = self.InverseTransformPoint(steerPoint);
-  m_steer = SteerFor(local.x, local.z, m_steerSensitivity);
+  const float bearing = std::atan2(local.x, local.z) * kRadToDeg;
+  const float dt = engine::Time::FixedDeltaTime();
+  float turned = bearing - m_lastBearing;  // degrees this step, across the ±180 seam the short way
+  if (turned > 180.f) turned -= 360.f;
+  if (turned < -180.f) turned += 360.f;
+  const float bearingRate = m_hasBearing && dt > 0.f ? turned / dt : 0.f;
+  m_lastBearing = bearing;
+  m_hasBearing = true;
+  const bool followsCar = m_carTargetController || m_vehicleController;
+  m_steer = DampedSteerFor(bearing, bearingRate, followsCar ? steerDamping : 0.f, m_steerSensitivity);
 
   controller->Move(m_steer, m_accel, m_brakeValue, 0.f);
 }

@@ -67,6 +67,11 @@ class CarAIControl final : public engine::Component {
   // Reference of a driver with no reference car (a random AI car on its route).
   float freeDriveSpeed = 40.f;     // km/h
   float freeDriveTorque = 1500.f;  // N m on each driven wheel
+  // s: a follower of a car also steers by the rate the bearing to its steering point changes
+  // at, so a car swinging back toward its line straightens up before it crosses it. Without it a
+  // swing a bend starts grows from car to car down a long column until the tail leaves the road.
+  // A random car's steering point jumps along its route, so its steering is left undamped.
+  float steerDamping = 0.3f;
 
   // The spacing band for a distance d (m): the brake value handed to the controller and the factor
   // on the wanted speed.
@@ -81,6 +86,8 @@ class CarAIControl final : public engine::Component {
   float AccelFor(float wantedKmh, float referenceKmh, float noise) const;
   // Steering for the steering point in the car's frame (x right, z forward).
   static float SteerFor(float localX, float localZ, float sensitivity);
+  // The same with the bearing's rate of change (degrees/s) weighted by `damping` (s).
+  static float DampedSteerFor(float bearing, float bearingRate, float damping, float sensitivity);
   // Caution 0..1 and the wanted speed (km/h) for a top speed, given the car's spin (rad/s), the
   // distance to the target (m) and the angle (degrees) between the target's heading and the course.
   float CautionFor(float spin, float distance, float angle) const;
@@ -135,6 +142,8 @@ class CarAIControl final : public engine::Component {
   engine::Ref<CarController> m_carTargetController;
   engine::Ref<vehicle::VehicleController> m_vehicleController;
   engine::Ref<vehicle::VehicleSound> m_vehicleAudio;
+  float m_lastBearing = 0.f;  // degrees, last step's
+  bool m_hasBearing = false;
   float m_randomPerlin = 0.f;
   float m_steerSensitivity = 0.05f;
   float m_avoidOtherCarSlowdown = 1.f;

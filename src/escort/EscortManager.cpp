@@ -41,6 +41,9 @@ nlohmann::json VehicleState(const engine::GameObject& vehicle) {
   v["distance"] = target ? driver->CurrDistance() : 0.f;
   const engine::Rigidbody* body = vehicle.GetComponent<engine::Rigidbody>();
   v["speedKmh"] = body ? glm::length(body->Velocity()) * 3.6f : 0.f;
+  v["maxDistance"] = driver ? driver->MaxDistance() : 0.f;
+  const glm::vec3 at = vehicle.GetTransform().Position();
+  v["position"] = {at.x, at.y, at.z};
   const ConvoyHitCounter* hits = vehicle.GetComponent<ConvoyHitCounter>();
   v["hits"] = hits ? hits->Hits() : 0;
   return v;

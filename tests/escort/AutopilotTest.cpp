@@ -296,6 +296,26 @@ struct AutopilotRig {
   }
 };
 
+TEST(Autopilot, WithAConvoyBehindItKeepsToTheConvoysPaceAndWaitsForAStretchedColumn) {
+  struct Row {
+    float limit;      // m/s, what the road and the bends allow
+    float overreach;  // m beyond the worst-placed vehicle's far spacing edge
+    float speed;      // m/s
+  };
+  constexpr float kPace = Autopilot::kConvoySpeed, kWait = Autopilot::kConvoyWaitSpeed;
+  const Row rows[] = {
+      {16.7f, -5.f, kPace},                      // every vehicle in its band: the convoy's pace, not 60 km/h
+      {16.7f, 0.f, kPace},
+      {8.f, -5.f, 8.f},                          // a bend or a signal slower still wins
+      {16.7f, Autopilot::kConvoyCatchUp * 0.5f, (kPace + kWait) * 0.5f},
+      {16.7f, Autopilot::kConvoyCatchUp, kWait},
+      {16.7f, 500.f, kWait},                     // never to a stop for a car far behind
+      {3.f, 500.f, 3.f},
+  };
+  for (const Row& r : rows)
+    EXPECT_NEAR(Autopilot::ConvoyLimitedSpeed(r.limit, r.overreach), r.speed, 1e-4f) << r.limit << " " << r.overreach;
+}
+
 TEST(Autopilot, DrivesThroughTheInputKitTowardTheOnwardRoadTrigger) {
   AutopilotRig rig;
   Autopilot& pilot = rig.car->AddComponent<Autopilot>();

@@ -77,6 +77,30 @@ TEST(CarAIControl, AcceleratorUsesTheBrakeGainBelowTheReferenceSpeed) {
   }
 }
 
+TEST(CarAIControl, DampedSteeringAnswersTheBearingsRateOfChange) {
+  struct Row {
+    float bearing;  // degrees, right positive
+    float rate;     // degrees/s
+    float damping;  // s
+    float steer;
+  };
+  const Row rows[] = {
+      {10.f, 0.f, 0.3f, 0.2f},     // steady: as the plain steering
+      {10.f, -20.f, 0.3f, 0.08f},  // swinging toward the point: eased off
+      {10.f, -50.f, 0.3f, -0.1f},  // swinging fast: counter-steers before it overshoots
+      {10.f, 20.f, 0.3f, 0.32f},   // drifting away: more
+      {10.f, -50.f, 0.f, 0.2f},    // undamped
+      {40.f, 100.f, 0.3f, 1.f},    // clamped
+      {-40.f, -100.f, 0.3f, -1.f},
+  };
+  for (const Row& r : rows)
+    EXPECT_NEAR(CarAIControl::DampedSteerFor(r.bearing, r.rate, r.damping, 0.02f), r.steer, 1e-5f)
+        << r.bearing << " " << r.rate << " " << r.damping;
+  // Undamped it is the plain steering.
+  EXPECT_NEAR(CarAIControl::DampedSteerFor(std::atan2(3.f, 10.f) * CarAIControl::kRadToDeg, 7.f, 0.f, 0.03f),
+              CarAIControl::SteerFor(3.f, 10.f, 0.03f), 1e-6f);
+}
+
 TEST(CarAIControl, SpacingBandsByDistance) {
   struct Row {
     float d, brake, slowdown;
