@@ -8,11 +8,13 @@
 #include <glm/gtc/quaternion.hpp>
 #include <string>
 
+#include "content/cars/AICars.h"
 #include "content/cars/ConvoyCars.h"
 #include "content/cars/PoliceCars.h"
 #include "content/maps/MapLoader.h"
 #include "content/maps/scene/MapMaterials.h"
 #include "engine/GameObject.h"
+#include "engine/ObjectPooling.h"
 #include "engine/World.h"
 #include "engine/audio/AudioListener.h"
 #include "engine/physics/Colliders.h"
@@ -305,15 +307,20 @@ engine::SceneBuild BuildDriveScene(engine::World& world, DriveSceneOptions optio
   auto& placer = managerObject.AddComponent<DriveStart>();
   placer.start = StartPoseOfRoute(flow::StoredDriveRoute());
 
-  // The random AI cars' manager, fed with the routes of whichever environment is loaded. It stays
-  // switched off, with no car kinds under its list, until the AI cars' models, their pool and their
-  // driver join the drive; until then it spawns nothing and only reports its counts.
+  // The random AI cars: a few pooled copies of each model, which the manager hands out every 5 s
+  // onto a random route of whichever environment is loaded, at most kAIMaxActive at once; the rest
+  // wait in the pool for the cars that finish their routes.
+  const std::vector<std::string> aiCarNames = cars::RegisterAICarTemplates(world);
   GameObject& aiObject = world.CreateObject(std::string(kAIManagerObject));
   GameObject& aiKinds = world.CreateObject("AIVehicleLists", &aiObject.GetTransform());
+  for (const std::string& name : aiCarNames) world.CreateObject(name, &aiKinds.GetTransform());
   auto& ai = aiObject.AddComponent<escort::AIManager>();
   ai.aiVehicleLists = aiKinds;
   ai.findRoutesInScenes = true;
-  ai.SetEnabled(false);
+  ai.maxActive = kAIMaxActive;
+  auto& pool = world.CreateObject(std::string(kAICarPoolObject)).AddComponent<engine::ObjectPooling>();
+  pool.objectPrefabs = aiCarNames;
+  pool.defaultBufferAmount = kAICarsPerModel;
   co_yield 0.95f;
 
   BuildEscort(world);
