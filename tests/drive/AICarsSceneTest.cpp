@@ -15,12 +15,16 @@
 #include "engine/StateDump.h"
 #include "engine/Transform.h"
 #include "engine/physics/Colliders.h"
+#include "engine/physics/WheelCollider.h"
 #include "engine/physics/PhysicsSystem.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/Camera.h"
+#include "engine/ObjectPooling.h"
 #include "escort/AIManager.h"
+#include "escort/CarController.h"
 #include "escort/WaypointProgressTracker.h"
 #include "escort/WaypointRoute.h"
+#include "world/car/Skidmarks.h"
 
 namespace drive_test {
 namespace {
@@ -163,6 +167,36 @@ TEST_F(AICarsSceneTest, NoCarAppearsInThePlayersSightOrOnAnotherCar) {
   EXPECT_TRUE(ai->IsOccupied(far));
   EXPECT_FALSE(ai->IsSpawnPointFree(far));
   EXPECT_TRUE(ai->IsSpawnPointFree(far + glm::vec3(0.f, 0.f, 20.f)));
+}
+
+// The AI cars and the convoy vehicles leave tire tracks: each carries the tracks on its four
+// wheels, and an AI car sliding sideways across the road draws them.
+TEST_F(AICarsSceneTest, AICarsAndConvoyVehiclesLeaveTireTracksWhenTheySlide) {
+  int convoyVehicles = 0;
+  for (auto* tracks : game.world->FindObjectsOfType<world::VehicleTireEffect>(true)) {
+    GameObject& car = tracks->GetGameObject();
+    if (!car.GetComponent<escort::CarController>()) continue;
+    const auto* controller = car.GetComponent<escort::CarController>();
+    EXPECT_EQ(tracks->vechicleWheel.wheelFL.wheelCollider.Get(), controller->wheelColliders[0].Get());
+    EXPECT_EQ(tracks->vechicleWheel.wheelRR.wheelCollider.Get(), controller->wheelColliders[3].Get());
+    convoyVehicles += car.GetComponent<escort::WaypointProgressTracker>() ? 0 : 1;
+  }
+  EXPECT_GT(convoyVehicles, 0);
+  Route();
+  game.world->Frame(DriveWorld::kFrame);
+  GameObject* car = engine::ObjectPooling::instance->GetObjectFromPool(ai->AICarNames()[0], true);
+  ASSERT_NE(car, nullptr);
+  auto* tracks = car->GetComponent<world::VehicleTireEffect>();
+  ASSERT_NE(tracks, nullptr);
+  for (int f = 0; f < 30; ++f) game.Frame();  // settles on its wheels
+  size_t before = 0;
+  for (int slot = 0; slot < 4; ++slot) before += tracks->RingAt(slot) ? tracks->RingAt(slot)->PairsAdded() : 0;
+  // Knocked sideways at 40 km/h: every tyre slides.
+  car->GetComponent<engine::Rigidbody>()->SetVelocity(car->GetTransform().Right() * 11.f);
+  for (int f = 0; f < 20; ++f) game.Frame();
+  size_t after = 0;
+  for (int slot = 0; slot < 4; ++slot) after += tracks->RingAt(slot) ? tracks->RingAt(slot)->PairsAdded() : 0;
+  EXPECT_GT(after, before + 8);
 }
 
 }  // namespace

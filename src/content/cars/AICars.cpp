@@ -1,6 +1,7 @@
 #include "content/cars/AICars.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -189,7 +190,7 @@ std::string AICarTemplateName(AICarKind kind) {
   return fmt::format("AI {}", kAICarNames[static_cast<size_t>(std::clamp(static_cast<int>(kind), 0, kAICarKindCount - 1))]);
 }
 
-std::vector<std::string> RegisterAICarTemplates(engine::World& world) {
+std::vector<std::string> RegisterAICarTemplates(engine::World& world, const std::function<void(GameObject&)>& finish) {
   std::vector<std::string> names;
   for (int i = 0; i < kAICarKindCount; ++i) {
     const auto kind = static_cast<AICarKind>(i);
@@ -198,10 +199,11 @@ std::vector<std::string> RegisterAICarTemplates(engine::World& world) {
     if (world.HasTemplate(name)) continue;
     // Each copy the next paint, so the pool's cars of one model come in several colours.
     auto next = std::make_shared<size_t>(static_cast<size_t>(i) * 2);
-    world.RegisterTemplate(name, [kind, next](GameObject& root) {
+    world.RegisterTemplate(name, [kind, next, finish](GameObject& root) {
       const render::Color colour = kAICarColours[(*next)++ % kAICarColours.size()];
       RigAICar(engine::World::Instance(), root, kind, colour);
       AttachRouteDriver(root);
+      if (finish) finish(root);
     });
   }
   return names;

@@ -5,6 +5,7 @@
 // since many stand in view at once.
 //   engine::GameObject& car = BuildAICar(world, AICarKind::Mpv, kAICarColours[2], parent);
 #include <array>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,8 +47,10 @@ void AttachRouteDriver(engine::GameObject& car);
 
 // Object templates of the AI car models ("AI <model>"), each a rigged car with its route driver
 // for the object pool, every copy in the next paint; returns their names in model order.
-// Registering again keeps the templates already there.
+// Registering again keeps the templates already there. `finish` adds the drive's own parts to
+// each copy (tyre marks, a layer above).
 std::string AICarTemplateName(AICarKind kind);
-std::vector<std::string> RegisterAICarTemplates(engine::World& world);
+std::vector<std::string> RegisterAICarTemplates(engine::World& world,
+                                                const std::function<void(engine::GameObject&)>& finish = {});
 
 }  // namespace content::cars
