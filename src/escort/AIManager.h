@@ -1,8 +1,10 @@
 #pragma once
 // AIManager: adds computer-driven cars to the drive along hand-laid routes, apart from the traffic
 // package. Every 5 s it takes an idle car of a random kind from the object pool (pooled copies
-// only: an empty pool means no car this time); the car's WaypointProgressTracker then asks it for
-// a random route. The kinds are the names of aiVehicleLists' children, read at scene start.
+// only: with none of that kind left it takes another kind, with none at all no car this time),
+// at most maxActive on the road, on a random route whose start is out of the player's sight and
+// clear of cars; the car's WaypointProgressTracker asks it for that route as the car is switched
+// on. The kinds are the names of aiVehicleLists' children, read at scene start.
 // One live instance (`instance`); the state dump's "aiCars" section counts the cars on the road
 // and those waiting in the pool, and each car on the road: where it is, how fast it goes and how
 // long it has made no progress.
