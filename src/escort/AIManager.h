@@ -1,12 +1,17 @@
 #pragma once
 // AIManager: adds computer-driven cars to the drive along hand-laid routes, apart from the traffic
 // package. Every 5 s it takes an idle car of a random kind from the object pool (pooled copies
-// only: an empty pool means no car this time); the car's WaypointProgressTracker then asks it for
-// a random route. The kinds are the names of aiVehicleLists' children, read at scene start.
+// only: with none of that kind left it takes another kind, with none at all no car this time),
+// at most maxActive on the road, on a random route whose start is out of the player's sight and
+// clear of cars; the car's WaypointProgressTracker asks it for that route as the car is switched
+// on. The kinds are the names of aiVehicleLists' children, read at scene start.
 // One live instance (`instance`); the state dump's "aiCars" section counts the cars on the road
-// and those waiting in the pool.
+// and those waiting in the pool, and each car on the road: where it is, how fast it goes and how
+// long it has made no progress.
 #include <string>
 #include <vector>
+
+#include <glm/vec3.hpp>
 
 #include "engine/Component.h"
 #include "engine/GameObject.h"
@@ -29,19 +34,31 @@ class AIManager : public engine::Behaviour {
   // each brings its own routes.
   bool findRoutesInScenes = false;
   unsigned seed = 1;  // the spawn draws (kind, route)
+  int maxActive = 10;  // AI cars on the road at once; a spawn past it is skipped
+  // A route is started only where it is out of the player's sight and free of other cars: its
+  // first node farther than minSpawnDistance from the main camera, and beyond viewDistance, off
+  // the camera's view cone or behind a building; and no car body within spawnClearRadius of it.
+  float minSpawnDistance = 40.f;   // m
+  float viewDistance = 300.f;      // m
+  float viewHalfAngle = 70.f;      // degrees off the camera's forward, wider than its picture
+  float spawnClearRadius = 4.f;    // m
 
   void Awake() override;
   void Start() override;
   void Update() override;
   void OnDestroy() override;
 
-  // One car of a random kind from the pool; null when there is nothing to spawn or the pool has
-  // none of that kind left.
+  // One car of a random kind from the pool (another kind when it has none of that one left) on a
+  // random route whose start is free; null when there is nothing to spawn or nowhere free.
   engine::GameObject* SpawnRandomAI();
   // A uniformly random usable route; null when there is none.
   WaypointRoute* GetRandomWaypoint();
   // The routes to choose from now: the usable ones of waypointRoutes, then those in the scenes.
   std::vector<WaypointRoute*> UsableRoutes() const;
+  // Whether a car may appear at `position` now: out of the main camera's sight, no car there.
+  bool IsSpawnPointFree(glm::vec3 position) const;
+  bool IsInPlayersView(glm::vec3 position) const;
+  bool IsOccupied(glm::vec3 position) const;
 
   const std::vector<std::string>& AICarNames() const { return m_aiCarNames; }
   // AI cars on the road (their trackers running) and idle in the pool.
@@ -57,6 +74,9 @@ class AIManager : public engine::Behaviour {
   float m_spawnClock = 0;  // s since the last spawn
   bool m_reportedNoKinds = false;
   bool m_reportedNoRoutes = false;
+  // The route the spawn chose for the car it is taking from the pool: the car's tracker asks for a
+  // random route as it is switched on, and gets this one.
+  engine::Ref<WaypointRoute> m_spawnRoute;
 };
 
 }  // namespace escort

@@ -10,6 +10,7 @@
 #include "engine/World.h"
 #include "engine/physics/Rigidbody.h"
 #include "escort/AIManager.h"
+#include "escort/CarAIControl.h"
 #include "platform/Log.h"
 
 namespace escort {
@@ -71,6 +72,13 @@ void WaypointProgressTracker::ResetOnto(WaypointRoute& route) {
   m_lastPosition = car.Position();
   m_progressPoint = route.GetRoutePoint(0);
   PlaceTarget();
+  HandTargetToDriver();
+}
+
+void WaypointProgressTracker::HandTargetToDriver() {
+  engine::GameObject* aim = target.Get();
+  CarAIControl* driver = GetGameObject().GetComponent<CarAIControl>();
+  if (aim && driver && driver->Target() != aim) driver->FollowTarget(*aim);
 }
 
 void WaypointProgressTracker::PlaceTarget() {
@@ -94,6 +102,7 @@ void WaypointProgressTracker::Update() {
     Retire();
     return;
   }
+  HandTargetToDriver();  // the target may have been made after the reset (first start)
   const float dt = engine::Time::DeltaTime();
   const glm::vec3 position = GetTransform().Position();
   if (progressStyle == ProgressStyle::PointToPoint)

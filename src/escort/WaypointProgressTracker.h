@@ -62,6 +62,8 @@ class WaypointProgressTracker : public engine::Behaviour {
   void StepSmooth(glm::vec3 position);
   void StepPointToPoint(glm::vec3 position);
   void PlaceTarget();
+  // A driver on the car (CarAIControl) steers at the target from now on.
+  void HandTargetToDriver();
   // Back to the pool (or just switched off when no pool takes it).
   void Retire();
 

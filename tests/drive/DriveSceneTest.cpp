@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "DriveWorld.h"
+#include "content/cars/AICars.h"
 #include "content/cars/PoliceCars.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/physics/Rigidbody.h"
@@ -421,15 +422,20 @@ TEST_F(DriveSceneTest, BackToTheMenuReleasesTheDrivesHooks) {
   EXPECT_NE(drive::SkinManager::Instance(), nullptr) << "the skin manager lives for the whole run";
 }
 
-// The random AI cars' manager waits in the drive, switched off until the AI cars join it: it spawns
-// nothing, reports its counts, and already sees the routes of the environment that is there.
-TEST_F(DriveSceneTest, TheAIManagerWaitsWithTheEnvironmentsRoutes) {
+// The random AI cars' manager in the drive: on, with one pooled car of each of the AI car
+// templates as its kinds, and it already sees the routes of the environment that is there.
+TEST_F(DriveSceneTest, TheAIManagerHasItsPooledKindsAndTheEnvironmentsRoutes) {
   Drive();
   escort::AIManager* ai = escort::AIManager::instance;
   ASSERT_NE(ai, nullptr);
   EXPECT_EQ(ai->GetGameObject().Name(), content::drive::kAIManagerObject);
-  EXPECT_FALSE(ai->Enabled());
-  EXPECT_EQ(engine::StateDump::Collect()["aiCars"], (nlohmann::json{{"active", 0}, {"pooled", 0}}));
+  EXPECT_TRUE(ai->Enabled());
+  ASSERT_EQ(ai->AICarNames().size(), static_cast<size_t>(content::cars::kAICarKindCount));
+  for (const std::string& kind : ai->AICarNames()) EXPECT_TRUE(game.world->HasTemplate(kind)) << kind;
+  const nlohmann::json cars = engine::StateDump::Collect()["aiCars"];
+  EXPECT_EQ(cars["active"], 0);
+  EXPECT_EQ(cars["pooled"], content::cars::kAICarKindCount * content::drive::kAICarsPerModel);
+  EXPECT_TRUE(cars["cars"].empty());
   GameObject& env = game.ArriveEnvironment();
   GameObject& routeObject = game.world->CreateObject("Ring Road", &env.GetTransform());
   routeObject.SetActive(false);
@@ -441,8 +447,6 @@ TEST_F(DriveSceneTest, TheAIManagerWaitsWithTheEnvironmentsRoutes) {
   }
   routeObject.SetActive(true);
   EXPECT_EQ(ai->GetRandomWaypoint(), &route);
-  for (int i = 0; i < 400; ++i) game.Frame();  // past the first spawn time
-  EXPECT_EQ(engine::StateDump::Collect()["aiCars"]["active"], 0);
 }
 
 // The testing switch of the drive's manager, on a container built by hand.

@@ -254,19 +254,32 @@ TEST(AIManager, SpawnsACarFromThePoolEveryFiveSeconds) {
   AIRig rig({{"Sedan", 2}, {"Truck", 1}}, 0.f);
   rig.AddRoute(MakeRoute(rig.world, "Straight", kStraight, RouteType::OpenRoute, true));
   rig.Begin();
+  // These cars have no driver: each is moved off the route's start, as if it had driven away, so
+  // the next one finds the start clear.
+  const auto driveOff = [&rig] {
+    float z = 10.f;
+    for (engine::GameObject* car : rig.ActiveCars())
+      if (glm::length(car->GetTransform().Position()) < 1.f) car->GetTransform().SetPosition({25.f, 0.f, z += 10.f});
+  };
   EXPECT_EQ(rig.manager->AICarNames(), (std::vector<std::string>{"Sedan", "Truck"}));
   EXPECT_EQ(rig.Idle(), 3u);
   rig.Run(4.9f);
   EXPECT_EQ(rig.ActiveCars().size(), 0u);
   rig.Run(0.15f);
   EXPECT_EQ(rig.ActiveCars().size(), 1u);
+  driveOff();
   rig.Run(5.f);
   EXPECT_EQ(rig.ActiveCars().size(), 2u);
+  driveOff();
   nlohmann::json dump = engine::StateDump::Collect();
-  EXPECT_EQ(dump["aiCars"], (nlohmann::json{{"active", 2}, {"pooled", 1}}));
+  EXPECT_EQ(dump["aiCars"]["active"], 2);
+  EXPECT_EQ(dump["aiCars"]["pooled"], 1);
+  EXPECT_EQ(dump["aiCars"]["cars"].size(), 2u);
   // Pooled copies only: once the pool is dry a spawn makes nothing, and the timer runs on.
   size_t objects = rig.world.ObjectCount();
-  rig.Run(10.f);
+  rig.Run(5.f);
+  driveOff();
+  rig.Run(5.f);
   EXPECT_EQ(rig.Idle(), 0u);
   EXPECT_EQ(rig.ActiveCars().size(), 3u);
   EXPECT_EQ(rig.manager->SpawnRandomAI(), nullptr);
@@ -275,6 +288,25 @@ TEST(AIManager, SpawnsACarFromThePoolEveryFiveSeconds) {
   rig.Run(30.f);
   EXPECT_EQ(rig.Idle() + rig.ActiveCars().size(), 3u);
   EXPECT_GE(rig.ActiveCars().size(), 1u);
+}
+
+// A car standing on a route's start keeps the next one off it; with the start clear again the
+// next spawn goes ahead.
+TEST(AIManager, NoCarIsSpawnedOnACarStandingAtTheRoutesStart) {
+  AIRig rig({{"Sedan", 2}}, 0.f);
+  rig.AddRoute(MakeRoute(rig.world, "Straight", kStraight, RouteType::OpenRoute, true));
+  rig.Begin();
+  rig.Run(5.05f);
+  ASSERT_EQ(rig.ActiveCars().size(), 1u);
+  engine::GameObject* first = rig.ActiveCars().front();
+  EXPECT_TRUE(rig.manager->IsOccupied(glm::vec3(0.f)));
+  EXPECT_EQ(rig.manager->SpawnRandomAI(), nullptr);
+  rig.Run(5.f);
+  EXPECT_EQ(rig.ActiveCars().size(), 1u);
+  first->GetTransform().SetPosition({25.f, 0.f, 20.f});
+  EXPECT_FALSE(rig.manager->IsOccupied(glm::vec3(0.f)));
+  EXPECT_NE(rig.manager->SpawnRandomAI(), nullptr);
+  EXPECT_EQ(rig.ActiveCars().size(), 2u);
 }
 
 TEST(AIManager, PicksEachKindAndUsableRouteWithEqualChance) {

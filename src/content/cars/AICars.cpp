@@ -1,12 +1,22 @@
 #include "content/cars/AICars.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
+
+#include <fmt/format.h>
 
 #include "content/cars/PoliceCars.h"
 #include "engine/GameObject.h"
 #include "engine/World.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/physics/WheelCollider.h"
+#include "escort/BrakeLight.h"
+#include "escort/CarAIControl.h"
+#include "escort/CarController.h"
+#include "escort/WaypointProgressTracker.h"
+#include "escort/WheelEffects.h"
 #include "platform/Log.h"
 
 namespace content::cars {
@@ -95,6 +105,11 @@ void LoadBed(MeshBuilder& m, const Shape& s) {
 }  // namespace
 
 GameObject& BuildAICar(engine::World& world, AICarKind kind, render::Color colour, engine::Transform* parent) {
+  const std::string_view name = kAICarNames[static_cast<size_t>(std::clamp(static_cast<int>(kind), 0, kAICarKindCount - 1))];
+  return RigAICar(world, world.CreateObject(std::string(name), parent), kind, colour);
+}
+
+GameObject& RigAICar(engine::World& world, GameObject& root, AICarKind kind, render::Color colour) {
   const AIModel& model = Model(kind);
   const Shape& s = model.shape;
   // The running gear of the compact patrol car, scaled to each model's wheels and stance.
@@ -129,8 +144,69 @@ GameObject& BuildAICar(engine::World& world, AICarKind kind, render::Color colou
   paint->SetColor("_Color", colour);
   paint->SetFloat("_Glossiness", 0.65f);
   auto glass = std::make_shared<render::Material>(*SharedMaterials().glossy);
-  const std::string_view name = kAICarNames[static_cast<size_t>(std::clamp(static_cast<int>(kind), 0, kAICarKindCount - 1))];
-  return BuildVehicleRig(world, name, parent, spec, m, {paint, glass});
+  return RigVehicle(world, root, spec, m, {paint, glass});
+}
+
+void AttachRouteDriver(GameObject& car) {
+  // The controller first: the driver finds it when it wakes.
+  auto& controller = car.AddComponent<escort::CarController>();
+  controller.topSpeed = kAICarTopSpeed;
+  controller.carDriveType = escort::CarDriveType::FrontWheelDrive;
+  if (const auto* body = car.GetComponent<engine::Rigidbody>()) controller.centreOfMassOffset = body->CenterOfMass();
+  GameObject* colliders = RigPart(car, kRigWheelColliders);
+  GameObject* wheels = RigPart(car, kRigWheels);
+  for (int i = 0; i < escort::CarController::kWheelCount; ++i) {
+    const auto k = static_cast<std::size_t>(i);
+    if (colliders && i < colliders->GetTransform().ChildCount()) {
+      GameObject& w = colliders->GetTransform().GetChild(i)->GetGameObject();
+      if (auto* wheel = w.GetComponent<engine::WheelCollider>()) {
+        controller.wheelColliders[k] = engine::Ref<engine::WheelCollider>(*wheel);
+        controller.wheelEffects[k] = engine::Ref<escort::WheelEffects>(w.AddComponent<escort::WheelEffects>());
+      }
+    }
+    if (wheels && i < wheels->GetTransform().ChildCount())
+      controller.wheelMeshes[k] = engine::Ref<GameObject>(wheels->GetTransform().GetChild(i)->GetGameObject());
+  }
+  auto& driver = car.AddComponent<escort::CarAIControl>();
+  // The route tracker hands the driver its steering target whenever the car comes out of the pool.
+  driver.isAIdriving = false;
+  // The target runs 5 m and a little more ahead: the speed limit, which grows with that distance
+  // over maxDistance, settles near town speed on a straight and lower where the route bends.
+  driver.minDistance = 0.f;
+  driver.maxDistance = kAICarFollowDistance;
+  driver.freeDriveSpeed = kAICarTownSpeed;
+  driver.freeDriveTorque = kAICarDriveTorque;
+  // Slows for bends in the route ahead (the target's heading against the car's course) and for a
+  // spinning car, never for distance: its target is always near.
+  driver.brakeCondition = escort::BrakeCondition::TargetDirectionDifference;
+  driver.cautiousMaxAngle = 40.f;
+  // A car on its lane wanders less than the default: the lanes are only about 3 m wide.
+  driver.lateralAvoidDistance = 0.3f;
+  if (GameObject* brakes = RigPart(car, kRigBrakeLights)) brakes->AddComponent<escort::BrakeLight>();
+  car.AddComponent<escort::WaypointProgressTracker>();
+}
+
+std::string AICarTemplateName(AICarKind kind) {
+  return fmt::format("AI {}", kAICarNames[static_cast<size_t>(std::clamp(static_cast<int>(kind), 0, kAICarKindCount - 1))]);
+}
+
+std::vector<std::string> RegisterAICarTemplates(engine::World& world, const std::function<void(GameObject&)>& finish) {
+  std::vector<std::string> names;
+  for (int i = 0; i < kAICarKindCount; ++i) {
+    const auto kind = static_cast<AICarKind>(i);
+    std::string name = AICarTemplateName(kind);
+    names.push_back(name);
+    if (world.HasTemplate(name)) continue;
+    // Each copy the next paint, so the pool's cars of one model come in several colours.
+    auto next = std::make_shared<size_t>(static_cast<size_t>(i) * 2);
+    world.RegisterTemplate(name, [kind, next, finish](GameObject& root) {
+      const render::Color colour = kAICarColours[(*next)++ % kAICarColours.size()];
+      RigAICar(engine::World::Instance(), root, kind, colour);
+      AttachRouteDriver(root);
+      if (finish) finish(root);
+    });
+  }
+  return names;
 }
 
 }  // namespace content::cars

@@ -1,6 +1,7 @@
 #include "content/cars/VehicleRig.h"
 
 #include <string>
+#include <utility>
 
 #include "engine/GameObject.h"
 #include "engine/World.h"
@@ -119,8 +120,12 @@ void ShellTrim(MeshBuilder& m, const Shape& s, render::Color grille) {
 
 GameObject& BuildVehicleRig(engine::World& world, std::string_view name, engine::Transform* parent, const RigSpec& spec,
                             const MeshBuilder& bodyMesh, std::vector<render::MaterialPtr> bodyMaterials) {
+  return RigVehicle(world, world.CreateObject(std::string(name), parent), spec, bodyMesh, std::move(bodyMaterials));
+}
+
+GameObject& RigVehicle(engine::World& world, GameObject& root, const RigSpec& spec, const MeshBuilder& bodyMesh,
+                       std::vector<render::MaterialPtr> bodyMaterials) {
   const Materials& mats = SharedMaterials();
-  GameObject& root = world.CreateObject(std::string(name), parent);
   auto& rb = root.AddComponent<engine::Rigidbody>();
   rb.SetMass(spec.body.mass);
   rb.SetCenterOfMass(spec.body.centerOfMass);

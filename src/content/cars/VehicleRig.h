@@ -64,6 +64,10 @@ engine::GameObject& BuildVehicleRig(engine::World& world, std::string_view name,
                                     const RigSpec& spec, const MeshBuilder& bodyMesh,
                                     std::vector<render::MaterialPtr> bodyMaterials);
 
+// The same on an existing root (a template's copy, which the world names and places).
+engine::GameObject& RigVehicle(engine::World& world, engine::GameObject& root, const RigSpec& spec,
+                               const MeshBuilder& bodyMesh, std::vector<render::MaterialPtr> bodyMaterials);
+
 // The named child of a rigged car's root (one of the kRig names), or null.
 engine::GameObject* RigPart(engine::GameObject& car, std::string_view name);
 

@@ -8,11 +8,13 @@
 #include <glm/gtc/quaternion.hpp>
 #include <string>
 
+#include "content/cars/AICars.h"
 #include "content/cars/ConvoyCars.h"
 #include "content/cars/PoliceCars.h"
 #include "content/maps/MapLoader.h"
 #include "content/maps/scene/MapMaterials.h"
 #include "engine/GameObject.h"
+#include "engine/ObjectPooling.h"
 #include "engine/World.h"
 #include "engine/audio/AudioListener.h"
 #include "engine/physics/Colliders.h"
@@ -138,6 +140,24 @@ void AddTireTracks(GameObject& car) {
   tracks.vechicleWheel.wheelRR.wheelCollider = controller->Wheel(3);
 }
 
+// Tire tracks on a rigged computer-driven car (a convoy vehicle, an AI car): the four physics
+// wheels under its WheelColliders part, in the same order.
+void AddRigTireTracks(GameObject& car) {
+  GameObject* colliders = cars::RigPart(car, cars::kRigWheelColliders);
+  if (!colliders || colliders->GetTransform().ChildCount() < 4) return;
+  engine::WheelCollider* wheels[4] = {};
+  for (int i = 0; i < 4; ++i) {
+    wheels[i] = colliders->GetTransform().GetChild(i)->GetGameObject().GetComponent<engine::WheelCollider>();
+    if (!wheels[i]) return;
+  }
+  auto& tracks = car.AddComponent<world::VehicleTireEffect>();
+  tracks.vehicleTrack.skidShader = world::kSkidTrackShader;
+  tracks.vechicleWheel.wheelFL.wheelCollider = *wheels[0];
+  tracks.vechicleWheel.wheelFR.wheelCollider = *wheels[1];
+  tracks.vechicleWheel.wheelRL.wheelCollider = *wheels[2];
+  tracks.vechicleWheel.wheelRR.wheelCollider = *wheels[3];
+}
+
 // Where a convoy vehicle's nose is along its group's column (m, local z).
 float ConvoyNose(GameObject& vehicle) {
   float front = 0.f;
@@ -163,6 +183,8 @@ void BuildEscort(engine::World& world) {
   for (int type = 0; type < cars::kEscortTypeCount; ++type) {
     GameObject& group = cars::BuildConvoy(world, type, &convoy.GetTransform());
     group.SetActive(false);
+    for (int i = 0; i < group.GetTransform().ChildCount(); ++i)
+      AddRigTireTracks(group.GetTransform().GetChild(i)->GetGameObject());
     escort.escortVehicleTypes[static_cast<size_t>(type)] = group;
   }
   GameObject& spawns = world.CreateObject("SpawnPoints", &convoy.GetTransform());
@@ -305,15 +327,20 @@ engine::SceneBuild BuildDriveScene(engine::World& world, DriveSceneOptions optio
   auto& placer = managerObject.AddComponent<DriveStart>();
   placer.start = StartPoseOfRoute(flow::StoredDriveRoute());
 
-  // The random AI cars' manager, fed with the routes of whichever environment is loaded. It stays
-  // switched off, with no car kinds under its list, until the AI cars' models, their pool and their
-  // driver join the drive; until then it spawns nothing and only reports its counts.
+  // The random AI cars: a few pooled copies of each model, which the manager hands out every 5 s
+  // onto a random route of whichever environment is loaded, at most kAIMaxActive at once; the rest
+  // wait in the pool for the cars that finish their routes.
+  const std::vector<std::string> aiCarNames = cars::RegisterAICarTemplates(world, AddRigTireTracks);
   GameObject& aiObject = world.CreateObject(std::string(kAIManagerObject));
   GameObject& aiKinds = world.CreateObject("AIVehicleLists", &aiObject.GetTransform());
+  for (const std::string& name : aiCarNames) world.CreateObject(name, &aiKinds.GetTransform());
   auto& ai = aiObject.AddComponent<escort::AIManager>();
   ai.aiVehicleLists = aiKinds;
   ai.findRoutesInScenes = true;
-  ai.SetEnabled(false);
+  ai.maxActive = kAIMaxActive;
+  auto& pool = world.CreateObject(std::string(kAICarPoolObject)).AddComponent<engine::ObjectPooling>();
+  pool.objectPrefabs = aiCarNames;
+  pool.defaultBufferAmount = kAICarsPerModel;
   co_yield 0.95f;
 
   BuildEscort(world);

@@ -29,6 +29,9 @@ engine::SceneBuild BuildDriveScene(engine::World& world, DriveSceneOptions optio
 // Object names tests and scripts look for.
 inline constexpr std::string_view kGameManagerObject = "GameManager";
 inline constexpr std::string_view kAIManagerObject = "AIManager";
+inline constexpr std::string_view kAICarPoolObject = "AI Car Pool";
+inline constexpr int kAICarsPerModel = 4;  // pooled copies of each AI car model
+inline constexpr int kAIMaxActive = 10;     // AI cars on the road at once
 inline constexpr std::string_view kEscortManagerObject = "EscortManager";
 inline constexpr std::string_view kEscortVehiclesObject = "EscortVehicles";
 inline constexpr std::string_view kCarContainer = "CarGarage";
