@@ -338,6 +338,9 @@ engine::SceneBuild BuildDriveScene(engine::World& world, DriveSceneOptions optio
   ai.aiVehicleLists = aiKinds;
   ai.findRoutesInScenes = true;
   ai.maxActive = kAIMaxActive;
+  // Free drives only for now: the random cars do not yet give way to a convoy (that comes with the
+  // siren pull-over), and on an escort they drive into the column.
+  ai.SetEnabled(flow::Prefs::Get(flow::prefkeys::kGameMode) == 0);
   auto& pool = world.CreateObject(std::string(kAICarPoolObject)).AddComponent<engine::ObjectPooling>();
   pool.objectPrefabs = aiCarNames;
   pool.defaultBufferAmount = kAICarsPerModel;
