@@ -74,7 +74,9 @@ std::map<std::string, uint64_t> TrianglesByMaterial(engine::World& world, const 
   const render::Frustum frustum(proj * cam.ViewMatrix());
   for (engine::MeshRenderer* r : world.FindObjectsOfType<engine::MeshRenderer>()) {
     const engine::MeshFilter* filter = r->GetGameObject().GetComponent<engine::MeshFilter>();
-    if (!r->Enabled() || !r->GetGameObject().ActiveInHierarchy() || !filter || !filter->SharedMesh() || !r->SharedMaterial()) continue;
+    if (!r->Enabled() || !r->GetGameObject().ActiveInHierarchy() || !filter || !filter->SharedMesh() ||
+        !r->SharedMaterial())
+      continue;
     const render::Bounds b = r->WorldBounds();
     if (b.IsEmpty() || !frustum.Intersects(b)) continue;
     const float distance = std::sqrt(b.SqrDistance(eye));
@@ -217,10 +219,12 @@ int main(int argc, char** argv) {
     double seconds = platform::MonotonicSeconds() - start;
     int cars = 0;
     if (auto* s = world.FindObjectOfType<traffic::TrafficSpawner>()) cars = s->ActiveCount();
-    fmt::print("{:<24} {:>7.1f} {:>10} {:>7} {:>8}\n", v.name, frames / seconds, stats.triangles, stats.drawCalls, cars);
+    fmt::print("{:<24} {:>7.1f} {:>10} {:>7} {:>8}\n", v.name, frames / seconds, stats.triangles, stats.drawCalls,
+               cars);
     if (std::getenv("MAP_VIEWS_BREAKDOWN")) {
       std::string line = "    main camera:";
-      const float aspect = static_cast<float>(win->DrawableSize().width) / static_cast<float>(win->DrawableSize().height);
+      const float aspect =
+          static_cast<float>(win->DrawableSize().width) / static_cast<float>(win->DrawableSize().height);
       for (const auto& [material, triangles] : TrianglesByMaterial(world, *rig->GetComponent<engine::Camera>(), aspect))
         if (triangles >= 200) line += fmt::format(" {} {}", material, triangles);
       fmt::print("{}\n", line);

@@ -46,7 +46,8 @@ void BM_FrameResumingRoutines(benchmark::State& state) {
   world.Frame(kFrame);
   int before = w.resumes;
   for (auto _ : state) world.Frame(kFrame);
-  if (w.resumes - before != kCount * static_cast<int>(state.iterations())) state.SkipWithError("routines missed a frame");
+  if (w.resumes - before != kCount * static_cast<int>(state.iterations()))
+    state.SkipWithError("routines missed a frame");
   state.counters["routines"] = kCount;
 }
 BENCHMARK(BM_FrameResumingRoutines)->Unit(benchmark::kMicrosecond);

@@ -21,9 +21,9 @@
 
 namespace {
 
-constexpr float kStep = 0.02f;   // s
-constexpr int kCells = 224;      // 224 x 224 x 2 = 100k triangles
-constexpr float kSize = 1200.f;  // m
+constexpr float kStep = 0.02f;        // s
+constexpr int kCells = 224;           // 224 x 224 x 2 = 100k triangles
+constexpr float kSize = 1200.f;       // m
 constexpr float kCircle = 150.f;      // m, radius of the markers' circles
 constexpr float kMarkerSpeed = 14.f;  // m/s
 
@@ -58,7 +58,8 @@ escort::CarAIControl& BoxCar(engine::World& world, glm::vec3 at) {
     auto& wheel = w.AddComponent<engine::WheelCollider>();
     wheel.settings.spring = 40000.f;
     controller.wheelColliders[static_cast<std::size_t>(i)] = engine::Ref<engine::WheelCollider>(wheel);
-    controller.wheelEffects[static_cast<std::size_t>(i)] = engine::Ref<escort::WheelEffects>(w.AddComponent<escort::WheelEffects>());
+    controller.wheelEffects[static_cast<std::size_t>(i)] =
+        engine::Ref<escort::WheelEffects>(w.AddComponent<escort::WheelEffects>());
   }
   auto& driver = go.AddComponent<escort::CarAIControl>();
   driver.minDistance = 8.f;
@@ -96,7 +97,8 @@ void BM_FixedStepWithAICars(benchmark::State& state) {
     Marker& lead = addMarker({-200.f, 0.f, -kCircle});
     engine::GameObject* ahead = lead.go;
     for (int i = 0; i < convoy; ++i) {
-      escort::CarAIControl& car = BoxCar(world, lead.go->GetTransform().Position() - glm::vec3(float(i + 1) * 12.f, -0.05f, 0.f));
+      escort::CarAIControl& car =
+          BoxCar(world, lead.go->GetTransform().Position() - glm::vec3(float(i + 1) * 12.f, -0.05f, 0.f));
       car.GetTransform().SetEulerAngles({0.f, 90.f, 0.f});
       car.FollowTarget(*ahead);
       cars.push_back(car.GetGameObject().GetComponent<escort::CarController>());

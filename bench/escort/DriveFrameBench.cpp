@@ -107,9 +107,9 @@ void RunDrive(benchmark::State& state, bool convoy) {
     fs::remove_all(dir / "data");
     fs::remove(dir / "a.json");
     fs::remove(dir / "b.json");
-    pid_t pid = Spawn({PATROLI_BINARY, "--headless", "--fixed-step", "--data-dir", (dir / "data").string(),
-                       "--script", "drive.txt"},
-                      dir.string());
+    pid_t pid = Spawn(
+        {PATROLI_BINARY, "--headless", "--fixed-step", "--data-dir", (dir / "data").string(), "--script", "drive.txt"},
+        dir.string());
     if (pid < 0) {
       state.SkipWithError("cannot start the game");
       break;

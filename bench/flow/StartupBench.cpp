@@ -139,9 +139,8 @@ void RunToMenu(benchmark::State& state, bool onScreen, Measure measure) {
     }
     if (pid > 0) Wait(pid);
     auto exited = Clock::now();
-    state.SetIterationTime(std::chrono::duration<double>(measure == Measure::StartToMenu ? shown - start
-                                                                                      : exited - shown)
-                               .count());
+    state.SetIterationTime(
+        std::chrono::duration<double>(measure == Measure::StartToMenu ? shown - start : exited - shown).count());
   }
   fs::remove_all(dir);
 }

@@ -21,13 +21,14 @@ struct HudScene {
     gui.LoadDefaultAssets(gui::GuiSystem::BuildTreeUiFolder());
     gui.SetScreenSize({1920.f, 1080.f});
     engine::GameObject& canvas = gui::CreateCanvas("HUD");
-    const char* icons[] = {"siren", "horn", "headlamp", "signal_left", "signal_right", "hazard", "wipers", "mirror",
-                           "camera", "gear_d", "starter", "menu"};
+    const char* icons[] = {"siren",  "horn",   "headlamp", "signal_left", "signal_right", "hazard",
+                           "wipers", "mirror", "camera",   "gear_d",      "starter",      "menu"};
     // Equipment row along the top: plate + icon + caption (12 x 3 = 36, plus 12 buttons).
     for (int i = 0; i < 12; ++i) {
       gui::Button& b = gui::CreateButton(fmt::format("Btn{}", i), canvas, "plate_round", {0.f, 0.f},
                                          {60.f + i * 140.f, 30.f}, {120.f, 120.f});
-      gui::CreateImage("Icon", b.GetGameObject(), icons[i], {0.5f, 0.5f}, {0.f, 0.f}, {72.f, 72.f}).raycastTarget = false;
+      gui::CreateImage("Icon", b.GetGameObject(), icons[i], {0.5f, 0.5f}, {0.f, 0.f}, {72.f, 72.f}).raycastTarget =
+          false;
       gui::CreateText("Caption", b.GetGameObject(), icons[i], 18.f, {0.5f, 1.f}, {0.f, 24.f}, {140.f, 24.f});
       widgets += 3;
     }
@@ -36,15 +37,21 @@ struct HudScene {
       gui::Image& panel = gui::CreateImage(fmt::format("Gauge{}", g), canvas, "panel", {0.5f, 1.f},
                                            {(g - 1) * 320.f, -20.f}, {300.f, 300.f});
       panel.type = gui::Image::Type::Sliced;
-      gui::Image& dial = gui::CreateImage("Dial", panel.GetGameObject(), "plate_round", {0.5f, 0.5f}, {0.f, 0.f}, {260.f, 260.f});
+      gui::Image& dial =
+          gui::CreateImage("Dial", panel.GetGameObject(), "plate_round", {0.5f, 0.5f}, {0.f, 0.f}, {260.f, 260.f});
       dial.type = gui::Image::Type::Filled;
       dial.fillAmount = 0.7f;
-      gui::Image& needle = gui::CreateImage("Needle", panel.GetGameObject(), "", {0.5f, 0.5f}, {0.f, 0.f}, {8.f, 120.f});
+      gui::Image& needle =
+          gui::CreateImage("Needle", panel.GetGameObject(), "", {0.5f, 0.5f}, {0.f, 0.f}, {8.f, 120.f});
       needle.GetGameObject().GetTransform().SetLocalEulerAngles({0.f, 0.f, -40.f * g});
-      liveTexts.push_back(&gui::CreateText("Value", panel.GetGameObject(), "0", 64.f, {0.5f, 0.5f}, {0.f, 60.f}, {260.f, 80.f}));
+      liveTexts.push_back(
+          &gui::CreateText("Value", panel.GetGameObject(), "0", 64.f, {0.5f, 0.5f}, {0.f, 60.f}, {260.f, 80.f}));
       liveTexts.back()->horizontal = gui::HorizontalAlign::Center;
-      gui::CreateText("Unit", panel.GetGameObject(), g == 2 ? "km/h" : g == 1 ? "rpm" : "Lt", 24.f, {0.5f, 0.5f},
-                      {0.f, 110.f}, {200.f, 30.f});
+      gui::CreateText("Unit", panel.GetGameObject(),
+                      g == 2   ? "km/h"
+                      : g == 1 ? "rpm"
+                               : "Lt",
+                      24.f, {0.5f, 0.5f}, {0.f, 110.f}, {200.f, 30.f});
       widgets += 5;
     }
     // Pedals and steering.
@@ -68,8 +75,9 @@ struct HudScene {
                                          {10.f, 10.f + (i % 20) * 24.f}, {400.f, 22.f});
       row.color = {255, 255, 255, 30};
       if (++widgets >= 200) break;
-      gui::Text& t = gui::CreateText("Label", row.GetGameObject(), fmt::format("Checkpoint {} <color=yellow>OK</color>", i),
-                                     18.f, {0.f, 0.f}, {0.f, 0.f}, {400.f, 22.f});
+      gui::Text& t =
+          gui::CreateText("Label", row.GetGameObject(), fmt::format("Checkpoint {} <color=yellow>OK</color>", i), 18.f,
+                          {0.f, 0.f}, {0.f, 0.f}, {400.f, 22.f});
       t.richText = true;
       ++widgets;
     }

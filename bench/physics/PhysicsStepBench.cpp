@@ -64,7 +64,8 @@ struct OurScene {
       box.shape = physics::BoxShape{{0.9f, 0.4f, 2.2f}};
       box.localPose.position = {0, 0.3f, 0};
       world.AddCollider(b, box);
-      for (glm::vec3 m : {glm::vec3(-0.8f, 0, 1.35f), glm::vec3(0.8f, 0, 1.35f), glm::vec3(-0.8f, 0, -1.3f), glm::vec3(0.8f, 0, -1.3f)})
+      for (glm::vec3 m : {glm::vec3(-0.8f, 0, 1.35f), glm::vec3(0.8f, 0, 1.35f), glm::vec3(-0.8f, 0, -1.3f),
+                          glm::vec3(0.8f, 0, -1.3f)})
         wheels.push_back(world.AddWheel(b, physics::WheelSettings{}, physics::WheelMount{m}));
     }
     for (std::size_t i = 0; i < wheels.size(); ++i)  // every car drives a circle
@@ -129,13 +130,17 @@ struct BulletScene {
       world.addRigidBody(body.get());
       auto vehicle = std::make_unique<btRaycastVehicle>(tuning, body.get(), &raycaster);
       vehicle->setCoordinateSystem(0, 1, 2);
-      for (glm::vec3 m : {glm::vec3(-0.8f, 0, 1.35f), glm::vec3(0.8f, 0, 1.35f), glm::vec3(-0.8f, 0, -1.3f), glm::vec3(0.8f, 0, -1.3f)})
-        vehicle->addWheel(btVector3(m.x, m.y, m.z), btVector3(0, -1, 0), btVector3(-1, 0, 0), 0.25f, 0.34f, tuning, m.z > 0);
+      for (glm::vec3 m : {glm::vec3(-0.8f, 0, 1.35f), glm::vec3(0.8f, 0, 1.35f), glm::vec3(-0.8f, 0, -1.3f),
+                          glm::vec3(0.8f, 0, -1.3f)})
+        vehicle->addWheel(btVector3(m.x, m.y, m.z), btVector3(0, -1, 0), btVector3(-1, 0, 0), 0.25f, 0.34f, tuning,
+                          m.z > 0);
       for (int w = 0; w < 4; ++w) {
         vehicle->getWheelInfo(w).m_suspensionStiffness = 30.f;
         vehicle->getWheelInfo(w).m_frictionSlip = 1.f;
-        if (w >= 2) vehicle->applyEngineForce(700.f, w);
-        else vehicle->setSteeringValue(0.2f, w);
+        if (w >= 2)
+          vehicle->applyEngineForce(700.f, w);
+        else
+          vehicle->setSteeringValue(0.2f, w);
       }
       world.addVehicle(vehicle.get());
       bodies.push_back(std::move(body));

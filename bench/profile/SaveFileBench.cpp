@@ -3,11 +3,11 @@
 // same profile in the same run (rows "DotNet*", with our time over theirs as "ratio").
 #include <benchmark/benchmark.h>
 
+#include <fmt/core.h>
 #include <array>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fmt/core.h>
 #include <fstream>
 #include <optional>
 

@@ -30,8 +30,8 @@ void GameObjectsFor(engine::World& world) {
   sl.shadows = engine::LightShadows::Hard;
   for (int i = 0; i < 2000; ++i) {
     engine::GameObject& b = world.CreateObject("Building");
-    b.GetTransform().SetPosition({(static_cast<float>(i % 20) - 10.f) * 14.f + 9.f, 0.f,
-                                  static_cast<float>(i / 20) * 14.f + 10.f});
+    b.GetTransform().SetPosition(
+        {(static_cast<float>(i % 20) - 10.f) * 14.f + 9.f, 0.f, static_cast<float>(i / 20) * 14.f + 10.f});
     b.AddComponent<engine::MeshFilter>().SetSharedMesh(tower);
     engine::MeshRenderer& r = b.AddComponent<engine::MeshRenderer>();
     r.SetSharedMaterials({mats[static_cast<std::size_t>(i % 6)]});

@@ -5,15 +5,15 @@
 #include <epoxy/gl.h>
 #include <sys/resource.h>
 
+#include <glm/gtc/matrix_transform.hpp>
 #include "TestScenes.h"
 #include "engine/World.h"
 #include "engine/render/RenderGallery.h"
 #include "engine/render/RenderSettings.h"
 #include "engine/render/RenderSystem.h"
 #include "platform/window/Window.h"
-#include "render/gl/GLDevice.h"
 #include "render/Primitives.h"
-#include <glm/gtc/matrix_transform.hpp>
+#include "render/gl/GLDevice.h"
 
 namespace {
 
@@ -170,7 +170,17 @@ void BM_FullscreenQuad(benchmark::State& state) {
   }
   Report(state, dev.Stats());
 }
-BENCHMARK(BM_FullscreenQuad)->Args({0, 0, 0})->Args({1, 0, 0})->Args({2, 0, 0})->Args({3, 0, 0})->Args({3, 8, 0})->Args({3, 0, 1})->Args({3, 8, 1})->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
+BENCHMARK(BM_FullscreenQuad)
+    ->Args({0, 0, 0})
+    ->Args({1, 0, 0})
+    ->Args({2, 0, 0})
+    ->Args({3, 0, 0})
+    ->Args({3, 8, 0})
+    ->Args({3, 0, 1})
+    ->Args({3, 8, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0)
+    ->UseRealTime();
 BENCHMARK(BM_EmptyFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 // The showcase with each costly feature switched off in turn, to see where the time goes.
@@ -185,7 +195,11 @@ void BM_ShowcaseVariant(benchmark::State& state) {
     case 1: frame.quality.shadows = false; break;
     case 2: frame.lights.resize(2); break;  // no point lights
     case 3: frame.environment.fog = render::FogMode::Off; break;
-    case 4: frame.particles.clear(); frame.flares.clear(); frame.lines.clear(); break;
+    case 4:
+      frame.particles.clear();
+      frame.flares.clear();
+      frame.lines.clear();
+      break;
     case 5: frame.quality.renderScale = 0.5f; break;
     default: break;
   }

@@ -6,11 +6,11 @@
 #include <benchmark/benchmark.h>
 
 #include "engine/World.h"
+#include "flow/Prefs.h"
 #include "gui/GuiSystem.h"
 #include "gui/Widgets.h"
 #include "platform/Preferences.h"
 #include "profile/DataManager.h"
-#include "flow/Prefs.h"
 #include "ui/DriveHud.h"
 #include "ui/UIManager.h"
 

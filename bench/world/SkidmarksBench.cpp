@@ -56,8 +56,7 @@ void BM_SkidFrameAfterMinutes(benchmark::State& state) {
   for (long i = 0; i < warm; ++i) fleet.Step();
   for (auto _ : state) fleet.Step();
   state.counters["vertices_kept"] = static_cast<double>(fleet.Vertices());
-  state.counters["kB_vertex_data"] =
-      static_cast<double>(fleet.Vertices()) * (12 + 12 + 16 + 8) / 1024.0;
+  state.counters["kB_vertex_data"] = static_cast<double>(fleet.Vertices()) * (12 + 12 + 16 + 8) / 1024.0;
 }
 BENCHMARK(BM_SkidFrameAfterMinutes)->Arg(0)->Arg(10)->Arg(30)->Unit(benchmark::kMicrosecond);
 

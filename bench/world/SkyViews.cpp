@@ -200,11 +200,12 @@ int main(int argc, char** argv) {
   const double seconds = platform::MonotonicSeconds() - start;
   int cars = 0;
   if (auto* sp = world.FindObjectOfType<traffic::TrafficSpawner>()) cars = sp->ActiveCount();
-  fmt::print("night rain drive: {:.1f} fps, {:.1f} ms a frame of which {:.1f} ms in the world's frame (update and "
-             "draw submission), {} triangles and {} draw calls a frame (mean), {} traffic cars, {} rain particles, "
-             "raining {}\n",
-             frames / seconds, seconds / frames * 1000.0, inWorld / frames * 1000.0, triangles / frames, draws / frames,
-             cars, sky.rain->ParticleCount(), d.IsRaining());
+  fmt::print(
+      "night rain drive: {:.1f} fps, {:.1f} ms a frame of which {:.1f} ms in the world's frame (update and "
+      "draw submission), {} triangles and {} draw calls a frame (mean), {} traffic cars, {} rain particles, "
+      "raining {}\n",
+      frames / seconds, seconds / frames * 1000.0, inWorld / frames * 1000.0, triangles / frames, draws / frames, cars,
+      sky.rain->ParticleCount(), d.IsRaining());
   win->RequestScreenshot(fmt::format("{}/sky_rain_drive.png", out));
   frame();
   world.RemoveSystem(&renderer);

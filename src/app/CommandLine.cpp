@@ -2,8 +2,8 @@
 
 #include <charconv>
 
-#include <CLI/CLI.hpp>
 #include <fmt/core.h>
+#include <CLI/CLI.hpp>
 
 namespace app {
 namespace {
@@ -36,18 +36,24 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
 
   CLI::App cli{"Patroli: a police patrol driving game.", "patroli"};
   cli.add_flag("--headless", options.headless, "Run without a window: null renderer and null audio");
-  cli.add_option("--data-dir", options.dataDir, "Folder for preferences, profile and log (default: $XDG_DATA_HOME/patroli)")
+  cli.add_option("--data-dir", options.dataDir,
+                 "Folder for preferences, profile and log (default: $XDG_DATA_HOME/patroli)")
       ->type_name("DIR");
   cli.add_flag("--fixed-step", options.fixedStep, "Advance exactly 1/60 s per frame (deterministic runs)");
   cli.add_option("--frames", frames, "Quit after N frames (N >= 1)")->type_name("N");
-  cli.add_option("--script", options.scriptFile, "Play an automation script")->check(CLI::Validator(CLI::ExistingFile).description(""))->type_name("FILE");
-  cli.add_option("--dump-state", options.dumpStateFile, "Write the state dump (JSON) to FILE at exit")->type_name("FILE");
+  cli.add_option("--script", options.scriptFile, "Play an automation script")
+      ->check(CLI::Validator(CLI::ExistingFile).description(""))
+      ->type_name("FILE");
+  cli.add_option("--dump-state", options.dumpStateFile, "Write the state dump (JSON) to FILE at exit")
+      ->type_name("FILE");
   cli.add_option("--size", size, "Window size WIDTHxHEIGHT (default 1280x720)")->type_name("WxH");
   cli.add_option("--log-level", logLevel, "debug, info, warn or error")
       ->check(CLI::IsMember({"debug", "info", "warn", "error"}))
       ->type_name("LEVEL");
-  cli.add_flag("--fps", options.showFps, "Log the frame rate, triangles and draw calls once a second; show the readout");
-  cli.add_flag("--gallery", options.gallery, "Start on the feature gallery (every renderer effect and GUI widget in one scene)");
+  cli.add_flag("--fps", options.showFps,
+               "Log the frame rate, triangles and draw calls once a second; show the readout");
+  cli.add_flag("--gallery", options.gallery,
+               "Start on the feature gallery (every renderer effect and GUI widget in one scene)");
   cli.add_flag("--track", options.track, "Start on the vehicle test track (flat ground, ramp, slalom, skid pad)");
 
   CLI::App* save = cli.add_subcommand("save", "Read or write profile files: save dump|new|write FILE");
@@ -67,7 +73,8 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     auto parsed = ParseSize(size);
     if (!parsed) {
       return {std::nullopt, 2,
-              fmt::format("patroli: --size: expected WIDTHxHEIGHT such as 1280x720 (1..{} each), got '{}'", kMaxSide, size)};
+              fmt::format("patroli: --size: expected WIDTHxHEIGHT such as 1280x720 (1..{} each), got '{}'", kMaxSide,
+                          size)};
     }
     options.width = parsed->first;
     options.height = parsed->second;
@@ -76,7 +83,8 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     std::int64_t n = 0;
     auto [ptr, ec] = std::from_chars(frames.data(), frames.data() + frames.size(), n);
     if (ec != std::errc() || ptr != frames.data() + frames.size() || n < 1) {
-      return {std::nullopt, 2, fmt::format("patroli: --frames: expected a whole number of at least 1, got '{}'", frames)};
+      return {std::nullopt, 2,
+              fmt::format("patroli: --frames: expected a whole number of at least 1, got '{}'", frames)};
     }
     options.frames = n;
   }

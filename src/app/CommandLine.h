@@ -11,13 +11,13 @@
 namespace app {
 
 struct Options {
-  bool headless = false;   // null renderer and audio, no window
-  bool fixedStep = false;  // every frame advances exactly 1/60 s of unscaled time
+  bool headless = false;               // null renderer and audio, no window
+  bool fixedStep = false;              // every frame advances exactly 1/60 s of unscaled time
   std::optional<std::int64_t> frames;  // stop after this many frames
-  std::string dataDir;     // empty: the XDG data folder
+  std::string dataDir;                 // empty: the XDG data folder
   std::string scriptFile;
   std::string dumpStateFile;  // state dump written at exit
-  int width = 1280;        // window pixels
+  int width = 1280;           // window pixels
   int height = 720;
   platform::LogLevel logLevel = platform::LogLevel::Info;
   bool showFps = false;

@@ -9,13 +9,13 @@
 
 #include <fmt/core.h>
 
+#include "app/GameStateDump.h"
 #include "app/Layers.h"
 #include "app/Scenes.h"
 #include "app/Screen.h"
 #include "app/ScreenshotName.h"
 #include "app/ScriptHooks.h"
 #include "app/ScriptRunner.h"
-#include "app/GameStateDump.h"
 #include "audio/AudioServer.h"
 #include "engine/Diagnostics.h"
 #include "engine/Scene.h"
@@ -151,7 +151,8 @@ std::optional<PlatformRun> OpenPlatform(const Options& options) {
 platform::Result<std::unique_ptr<Screen>> OpenScreen(const Options& options) {
   if (options.headless) return std::unique_ptr<Screen>();
   auto opened = Screen::Open({options.width, options.height});
-  if (!opened) return platform::Error{fmt::format("{} (run with --headless to play without a window)", opened.Message())};
+  if (!opened)
+    return platform::Error{fmt::format("{} (run with --headless to play without a window)", opened.Message())};
   return opened;
 }
 
@@ -239,10 +240,10 @@ class Systems {
   ScriptHooks m_scriptHooks;
   // Registered in the order of these members, the order of step 4 above: the physics and audio
   // systems register themselves when they are made.
-  Layers m_layers;                 // GUI, then input snapshot
+  Layers m_layers;  // GUI, then input snapshot
   engine::PhysicsSystem m_physics;
   engine::AudioSystem m_audio;
-  engine::RenderSystem m_render;   // registered by the constructor, last
+  engine::RenderSystem m_render;  // registered by the constructor, last
 };
 
 // The engine systems of the frame, in the order above.
@@ -334,7 +335,9 @@ std::unique_ptr<ScriptRunner> ConnectScript(std::optional<Script> script, engine
   if (!script) return nullptr;
   ScriptRunner::Context context;
   context.collectState = [&world, &prefs] { return CollectState(world, prefs); };
-  context.writeDump = [&world, &prefs](const std::string& file) { return WriteStateDump(file, CollectState(world, prefs)); };
+  context.writeDump = [&world, &prefs](const std::string& file) {
+    return WriteStateDump(file, CollectState(world, prefs));
+  };
   context.setPref = [&prefs](const std::string& key, int value) { prefs.SetInt(key, value); };
   context.hooks = &hooks;
   return std::make_unique<ScriptRunner>(std::move(*script), std::move(context));
@@ -345,8 +348,14 @@ class MainLoop {
  public:
   MainLoop(const Options& options, const PlatformRun& run, engine::World& world, Screen* screen, Servers& servers,
            Systems& systems, Presenter* presenter, ScriptRunner* runner)
-      : m_options(options), m_run(run), m_world(world), m_screen(screen), m_servers(servers),
-        m_systems(systems), m_presenter(presenter), m_runner(runner) {}
+      : m_options(options),
+        m_run(run),
+        m_world(world),
+        m_screen(screen),
+        m_servers(servers),
+        m_systems(systems),
+        m_presenter(presenter),
+        m_runner(runner) {}
 
   // Runs until a stop check says so; the exit code.
   int Run() {
@@ -354,11 +363,11 @@ class MainLoop {
     const bool limitFrameRate = !m_options.fixedStep && !m_options.headless;
     m_last = platform::MonotonicSeconds();
     while (true) {
-      if (m_screen) {                                          // 1
+      if (m_screen) {  // 1
         PollWindow();
         if (platform::App::IsQuitRequested()) break;
       }
-      const double now = platform::MonotonicSeconds();         // 2
+      const double now = platform::MonotonicSeconds();  // 2
       m_limiter.FrameStarted(now);
       double dt = m_options.fixedStep ? kFixedStep : std::max(0.0, now - m_last);
       m_last = now;
@@ -368,21 +377,21 @@ class MainLoop {
       if (paused) dt = 0.0;
       m_servers.audio->SetPaused(paused);
 
-      if (m_runner && !RunScript()) break;                     // 3
-      EngineFrame(dt);                                         // 4
-      m_servers.audio->Update(dt);                             // 5
-      if (m_screen) {                                          // 6
+      if (m_runner && !RunScript()) break;  // 3
+      EngineFrame(dt);                      // 4
+      m_servers.audio->Update(dt);          // 5
+      if (m_screen) {                       // 6
         m_screen->SetTextInput(m_systems.GetLayers().WantsTextInput());
         m_presenter->FrameDrawn();
       }
-      m_flusher.Flush(*m_run.prefs);                           // 7
+      m_flusher.Flush(*m_run.prefs);  // 7
       if (m_options.showFps) CountFrame();
 
-      ++m_framesRun;                                           // 8
+      ++m_framesRun;  // 8
       if (m_options.frames && m_framesRun >= *m_options.frames) break;
       if (platform::App::IsQuitRequested()) break;
 
-      if (paused) {                                            // 9
+      if (paused) {  // 9
         platform::SleepSeconds(kPausedFrameSleep);
       } else if (limitFrameRate) {
         platform::SleepSeconds(m_limiter.SecondsToWait(platform::MonotonicSeconds(), engine::Time::TargetFrameRate()));
@@ -522,7 +531,8 @@ int RunGame(const Options& options) {
   std::optional<Presenter> presenter;
   if (screen) presenter.emplace(screen.get(), systems->Renderer());
   Presenter* shown = presenter ? &*presenter : nullptr;
-  std::unique_ptr<ScriptRunner> runner = ConnectScript(std::move(run->script), world, systems->GetScriptHooks(), *run->prefs, screen.get(), shown);
+  std::unique_ptr<ScriptRunner> runner =
+      ConnectScript(std::move(run->script), world, systems->GetScriptHooks(), *run->prefs, screen.get(), shown);
 
   MainLoop loop(options, *run, world, screen.get(), servers, *systems, shown, runner.get());
   const int exitCode = loop.Run();

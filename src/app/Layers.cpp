@@ -59,8 +59,8 @@ platform::Status Teleport(engine::World& world, glm::vec3 position, std::optiona
   engine::GameObject* player = PlayerToMove(world);
   if (!player) return platform::Error{fmt::format("no active object tagged \"{}\"", vehicle::kPlayerTag)};
   engine::Transform& t = player->GetTransform();
-  const glm::quat rotation = headingDegrees ? glm::angleAxis(glm::radians(*headingDegrees), glm::vec3(0.f, 1.f, 0.f))
-                                            : t.Rotation();
+  const glm::quat rotation =
+      headingDegrees ? glm::angleAxis(glm::radians(*headingDegrees), glm::vec3(0.f, 1.f, 0.f)) : t.Rotation();
   t.SetPositionAndRotation(position, rotation);
   if (auto* body = player->GetComponent<engine::Rigidbody>(); body && !body->IsKinematic()) {
     body->SetVelocity(glm::vec3(0.f));
@@ -208,9 +208,7 @@ void Layers::HandleEvent(const platform::Event& event) {
   input::Input::HandleEvent(event);
 }
 
-void Layers::SetFrameTime(float unscaledDeltaTime) {
-  m->input.frameTime = unscaledDeltaTime;
-}
+void Layers::SetFrameTime(float unscaledDeltaTime) { m->input.frameTime = unscaledDeltaTime; }
 
 const render::UIBatch* Layers::UIBatch() const { return &m->gui->Batch(); }
 

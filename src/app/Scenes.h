@@ -10,10 +10,10 @@ namespace app {
 
 // What the scenes need to know about this run.
 struct SceneSetup {
-  bool showFps = false;   // --fps: the frame-rate readout
-  bool headless = false;  // no sound is heard, so none is made
-  bool track = false;     // --track: start on the vehicle test track instead of the menus
-  bool gallery = false;   // --gallery: start on the feature gallery
+  bool showFps = false;     // --fps: the frame-rate readout
+  bool headless = false;    // no sound is heard, so none is made
+  bool track = false;       // --track: start on the vehicle test track instead of the menus
+  bool gallery = false;     // --gallery: start on the feature gallery
   int displayWidth = 1280;  // pixels of the display the game runs on
   int displayHeight = 720;
   bool vsync = false;  // the window's frames wait for the display's refresh

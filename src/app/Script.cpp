@@ -47,8 +47,8 @@ constexpr KeywordInfo kKeywords[] = {
 };
 
 constexpr std::pair<std::string_view, CompareOp> kOps[] = {
-    {"==", CompareOp::Equal},       {"!=", CompareOp::NotEqual},   {"<", CompareOp::Less},
-    {"<=", CompareOp::LessEqual},   {">", CompareOp::Greater},     {">=", CompareOp::GreaterEqual},
+    {"==", CompareOp::Equal},          {"!=", CompareOp::NotEqual}, {"<", CompareOp::Less},
+    {"<=", CompareOp::LessEqual},      {">", CompareOp::Greater},   {">=", CompareOp::GreaterEqual},
     {"contains", CompareOp::Contains},
 };
 
@@ -276,7 +276,8 @@ platform::Result<Script> ParseScript(std::string_view text, const std::string& f
     step.kind = info->kind;
     step.line = lineNumber;
     std::vector<Token> args(tokens.Value().begin() + 1, tokens.Value().end());
-    if (auto parsed = ParseStep(*info, args, step); !parsed) return fail(fmt::format("{}: {}", info->word, parsed.Message()));
+    if (auto parsed = ParseStep(*info, args, step); !parsed)
+      return fail(fmt::format("{}: {}", info->word, parsed.Message()));
     script.steps.push_back(std::move(step));
   }
   return script;

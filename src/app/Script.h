@@ -15,7 +15,25 @@ namespace app {
 enum class CompareOp { Equal, NotEqual, Less, LessEqual, Greater, GreaterEqual, Contains };
 
 struct ScriptStep {
-  enum class Kind { Wait, Frames, Down, Up, Press, Hold, Axis, Tap, Pref, Screenshot, Dump, Until, Expect, Teleport, Sky, Autopilot, Quit };
+  enum class Kind {
+    Wait,
+    Frames,
+    Down,
+    Up,
+    Press,
+    Hold,
+    Axis,
+    Tap,
+    Pref,
+    Screenshot,
+    Dump,
+    Until,
+    Expect,
+    Teleport,
+    Sky,
+    Autopilot,
+    Quit
+  };
   Kind kind = Kind::Quit;
   int line = 0;
   std::string name;      // control, object, preference key, file or JSON pointer
@@ -24,7 +42,7 @@ struct ScriptStep {
   float axisValue = 0.f;
   int prefValue = 0;
   CompareOp op = CompareOp::Equal;
-  nlohmann::json value;  // compared value of until and expect
+  nlohmann::json value;                 // compared value of until and expect
   float position[3] = {0.f, 0.f, 0.f};  // teleport: world position, m
   bool hasHeading = false;              // teleport: a heading was given
   float heading = 0.f;                  // teleport: degrees clockwise from +Z seen from above

@@ -3,7 +3,8 @@
 // UI buttons (the GUI), screenshots (the window), moving the player's car (physics), the sky
 // clock (world) and the autopilot (escort). One table per run, owned by the game's systems
 // (app/Game.cpp): app::Layers fills the control, tap, teleport, sky and autopilot steps,
-// ConnectScript the screenshot steps, and the script runner calls them. A step whose entry is empty fails the script instead of passing.
+// ConnectScript the screenshot steps, and the script runner calls them. A step whose entry is empty fails the script
+// instead of passing.
 #include <functional>
 #include <optional>
 #include <string>

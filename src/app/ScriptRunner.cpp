@@ -73,7 +73,8 @@ std::string ScriptRunner::Describe(const json& state, const ScriptStep& step) co
   const json* actual = Lookup(state, step.name);
   std::string why;
   Compare(actual, step.op, step.value, &why);
-  std::string text = actual ? fmt::format("actual {}", Shorten(*actual)) : fmt::format("actual: nothing at {}", step.name);
+  std::string text =
+      actual ? fmt::format("actual {}", Shorten(*actual)) : fmt::format("actual: nothing at {}", step.name);
   if (actual && !why.empty()) text += fmt::format(" ({})", why);
   return text;
 }
@@ -89,7 +90,8 @@ bool ScriptRunner::RunStep(const ScriptStep& step, double unscaledTime, std::int
   }
   double elapsed = unscaledTime - m_stepStartTime + kTimeSlack;
   auto button = [&](bool down) {
-    return CallHook(step, [&] { return hooks.button(step.name, down); }, static_cast<bool>(hooks.button));
+    return CallHook(
+        step, [&] { return hooks.button(step.name, down); }, static_cast<bool>(hooks.button));
   };
 
   switch (step.kind) {
@@ -110,32 +112,37 @@ bool ScriptRunner::RunStep(const ScriptStep& step, double unscaledTime, std::int
       if (elapsed < step.seconds) return false;
       return button(false);
     case Kind::Axis:
-      return CallHook(step, [&] { return hooks.axis(step.name, step.axisValue); }, static_cast<bool>(hooks.axis));
+      return CallHook(
+          step, [&] { return hooks.axis(step.name, step.axisValue); }, static_cast<bool>(hooks.axis));
     case Kind::Tap:
-      return CallHook(step, [&] { return hooks.tap(step.name); }, static_cast<bool>(hooks.tap));
+      return CallHook(
+          step, [&] { return hooks.tap(step.name); }, static_cast<bool>(hooks.tap));
     case Kind::Screenshot:
       if (first) {
-        CallHook(step, [&] { return hooks.screenshot(step.name); }, static_cast<bool>(hooks.screenshot));
+        CallHook(
+            step, [&] { return hooks.screenshot(step.name); }, static_cast<bool>(hooks.screenshot));
         return false;  // taken when the frame is presented
       }
       if (!hooks.screenshotResult) return true;
-      return CallHook(step, [&] { return hooks.screenshotResult(); }, true);
+      return CallHook(
+          step, [&] { return hooks.screenshotResult(); }, true);
     case Kind::Teleport: {
       std::optional<float> heading;
       if (step.hasHeading) heading = step.heading;
-      return CallHook(step, [&] { return hooks.teleport(step.position[0], step.position[1], step.position[2], heading); },
-                      static_cast<bool>(hooks.teleport));
+      return CallHook(
+          step, [&] { return hooks.teleport(step.position[0], step.position[1], step.position[2], heading); },
+          static_cast<bool>(hooks.teleport));
     }
     case Kind::Sky:
-      return CallHook(step, [&] { return hooks.sky(static_cast<float>(step.seconds), step.rain); },
-                      static_cast<bool>(hooks.sky));
+      return CallHook(
+          step, [&] { return hooks.sky(static_cast<float>(step.seconds), step.rain); }, static_cast<bool>(hooks.sky));
     case Kind::Autopilot:
-      return CallHook(step, [&] { return hooks.autopilot(step.on, step.pay); }, static_cast<bool>(hooks.autopilot));
-    case Kind::Pref:
-      m_context.setPref(step.name, step.prefValue);
-      return true;
+      return CallHook(
+          step, [&] { return hooks.autopilot(step.on, step.pay); }, static_cast<bool>(hooks.autopilot));
+    case Kind::Pref: m_context.setPref(step.name, step.prefValue); return true;
     case Kind::Dump:
-      if (auto status = m_context.writeDump(step.name); !status) return Fail(step, fmt::format("dump: {}", status.Message()));
+      if (auto status = m_context.writeDump(step.name); !status)
+        return Fail(step, fmt::format("dump: {}", status.Message()));
       return true;
     case Kind::Expect: {
       json state = m_context.collectState();
@@ -146,7 +153,8 @@ bool ScriptRunner::RunStep(const ScriptStep& step, double unscaledTime, std::int
       json state = m_context.collectState();
       if (Compare(Lookup(state, step.name), step.op, step.value)) return true;
       if (elapsed >= step.seconds) {
-        return Fail(step, fmt::format("{} timed out after {} s: {}", Condition(step), step.seconds, Describe(state, step)));
+        return Fail(step,
+                    fmt::format("{} timed out after {} s: {}", Condition(step), step.seconds, Describe(state, step)));
       }
       return false;
     }

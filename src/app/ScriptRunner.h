@@ -49,7 +49,7 @@ class ScriptRunner {
 
   // Progress of the step that is waiting.
   bool m_stepStarted = false;
-  double m_stepStartTime = 0.0;       // seconds, unscaled
+  double m_stepStartTime = 0.0;  // seconds, unscaled
   std::int64_t m_stepStartFrame = 0;
 };
 

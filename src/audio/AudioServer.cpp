@@ -101,9 +101,7 @@ AudioServer::Source* AudioServer::Find(SourceId id) {
   return s.alive && s.generation == id.generation ? &s : nullptr;
 }
 
-const AudioServer::Source* AudioServer::Find(SourceId id) const {
-  return const_cast<AudioServer*>(this)->Find(id);
-}
+const AudioServer::Source* AudioServer::Find(SourceId id) const { return const_cast<AudioServer*>(this)->Find(id); }
 
 bool AudioServer::IsValid(SourceId id) const { return Find(id) != nullptr; }
 
@@ -167,8 +165,8 @@ void AudioServer::DestroySource(SourceId id) {
 void AudioServer::BindClip(std::uint32_t v, std::shared_ptr<const Clip> clip) {
   Voice& voice = m_voices[v];
   if (clip && (clip->channels < 1 || clip->channels > 2 || clip->sampleRate <= 0)) {
-    Log(fmt::format("audio: clip '{}' has {} channels at {} Hz; it is not played", clip->name,
-                    clip->channels, clip->sampleRate));
+    Log(fmt::format("audio: clip '{}' has {} channels at {} Hz; it is not played", clip->name, clip->channels,
+                    clip->sampleRate));
     clip = nullptr;
   }
   if (voice.clip == clip) return;
@@ -236,7 +234,7 @@ const std::shared_ptr<const Clip>& AudioServer::GetClip(SourceId id) const {
     Source* s = Find(id);                           \
     if (!s) return;                                 \
     s->field = (expr);                              \
-    PushSourceParams(id.index);                 \
+    PushSourceParams(id.index);                     \
   }
 
 AUDIO_SETTER(SetVolume, volume, float, Sanitize(value, 0.f, 16.f, 0.f))
@@ -407,9 +405,7 @@ void AudioServer::SetGroupVolume(Group group, float volume) {
   }
 }
 
-float AudioServer::GetGroupVolume(Group group) const {
-  return m_groupVolume[static_cast<int>(group)];
-}
+float AudioServer::GetGroupVolume(Group group) const { return m_groupVolume[static_cast<int>(group)]; }
 
 void AudioServer::SetMasterVolume(float volume) {
   m_masterVolume = Sanitize(volume, 0.f, 16.f, 1.f);

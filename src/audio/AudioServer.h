@@ -49,10 +49,10 @@ struct ServerOptions {
 };
 
 struct ListenerState {
-  glm::vec3 position{0.f};         // metres
+  glm::vec3 position{0.f};  // metres
   glm::vec3 forward{0.f, 0.f, -1.f};
   glm::vec3 up{0.f, 1.f, 0.f};
-  glm::vec3 velocity{0.f};         // metres per second
+  glm::vec3 velocity{0.f};  // metres per second
 };
 
 // The audio server: clips played by sources at a listener, in two mute groups, with a global
@@ -85,7 +85,7 @@ class AudioServer {
   const std::shared_ptr<const Clip>& GetClip(SourceId id) const;
   void SetVolume(SourceId id, float volume);  // linear gain, 0 and up
   float GetVolume(SourceId id) const;
-  void SetPitch(SourceId id, float pitch);    // playback rate, clamped to kMinPitch..kMaxPitch
+  void SetPitch(SourceId id, float pitch);  // playback rate, clamped to kMinPitch..kMaxPitch
   float GetPitch(SourceId id) const;
   void SetLoop(SourceId id, bool loop);
   bool GetLoop(SourceId id) const;

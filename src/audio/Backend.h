@@ -14,7 +14,7 @@ namespace audio {
 
 // What the server sends to a device for one voice (a source or one of its one-shots).
 struct VoiceParams {
-  float gain = 1.f;           // all volumes and mutes folded in
+  float gain = 1.f;  // all volumes and mutes folded in
   float pitch = 1.f;
   bool loop = false;
   bool spatial = false;

@@ -5,8 +5,7 @@
 
 namespace audio {
 
-Clip Clip::FromPcm16(std::span<const std::int16_t> pcm, int channels, int sampleRate,
-                     std::string name) {
+Clip Clip::FromPcm16(std::span<const std::int16_t> pcm, int channels, int sampleRate, std::string name) {
   Clip clip;
   clip.name = std::move(name);
   clip.channels = channels;

@@ -17,9 +17,7 @@ struct Clip {
   int channels = 1;            // 1 or 2
   std::vector<float> samples;  // interleaved, nominal range -1..1
 
-  std::size_t FrameCount() const {
-    return channels > 0 ? samples.size() / static_cast<std::size_t>(channels) : 0;
-  }
+  std::size_t FrameCount() const { return channels > 0 ? samples.size() / static_cast<std::size_t>(channels) : 0; }
   double Duration() const {  // seconds
     return sampleRate > 0 ? static_cast<double>(FrameCount()) / sampleRate : 0.0;
   }
@@ -29,10 +27,8 @@ struct Clip {
     return i < samples.size() ? samples[i] : 0.f;
   }
 
-  static Clip FromPcm16(std::span<const std::int16_t> pcm, int channels, int sampleRate,
-                        std::string name = {});
-  static Clip FromFloat(std::span<const float> pcm, int channels, int sampleRate,
-                        std::string name = {});
+  static Clip FromPcm16(std::span<const std::int16_t> pcm, int channels, int sampleRate, std::string name = {});
+  static Clip FromFloat(std::span<const float> pcm, int channels, int sampleRate, std::string name = {});
   // Samples converted to 16-bit with rounding and clamping.
   std::vector<std::int16_t> ToPcm16() const;
 };

@@ -32,13 +32,11 @@ bool Mixer::Open(const std::string& path, int sampleRate, std::string* error) {
   return m_writer.Open(path, m_rate, 2, error);
 }
 
-void Mixer::Render(double seconds, std::span<const MixVoice> voices,
-                   const ListenerState& listener) {
+void Mixer::Render(double seconds, std::span<const MixVoice> voices, const ListenerState& listener) {
   if (!m_writer.IsOpen() || seconds <= 0.0) return;
   // Frames whose time falls inside [clock, clock + seconds); the slack keeps rounding in the
   // summed frame times from moving a frame into the wrong block.
-  const std::uint64_t end =
-      static_cast<std::uint64_t>(std::ceil((m_clock + seconds) * m_rate - 1e-6));
+  const std::uint64_t end = static_cast<std::uint64_t>(std::ceil((m_clock + seconds) * m_rate - 1e-6));
   if (end <= m_frames) {
     m_clock += seconds;
     return;

@@ -45,8 +45,8 @@ class Mixer {
  private:
   WavStreamWriter m_writer;
   int m_rate = 44100;
-  double m_clock = 0.0;         // seconds rendered
-  std::uint64_t m_frames = 0;   // frames written
+  double m_clock = 0.0;        // seconds rendered
+  std::uint64_t m_frames = 0;  // frames written
   std::vector<float> m_block;
 };
 

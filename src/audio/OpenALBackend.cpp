@@ -14,15 +14,12 @@ namespace {
 // OpenAL Soft device with one AL source per voice and one buffer per clip.
 class OpenALBackend final : public Backend {
  public:
-  OpenALBackend(ALCdevice* device, ALCcontext* context,
-                const std::function<void(std::string_view)>& log)
+  OpenALBackend(ALCdevice* device, ALCcontext* context, const std::function<void(std::string_view)>& log)
       : m_device(device), m_context(context), m_log(log) {
     m_hasFloat = alIsExtensionPresent("AL_EXT_FLOAT32") == AL_TRUE;
     if (alcIsExtensionPresent(m_device, "ALC_SOFT_pause_device") == ALC_TRUE) {
-      m_pauseDevice = reinterpret_cast<LPALCDEVICEPAUSESOFT>(
-          alcGetProcAddress(m_device, "alcDevicePauseSOFT"));
-      m_resumeDevice = reinterpret_cast<LPALCDEVICERESUMESOFT>(
-          alcGetProcAddress(m_device, "alcDeviceResumeSOFT"));
+      m_pauseDevice = reinterpret_cast<LPALCDEVICEPAUSESOFT>(alcGetProcAddress(m_device, "alcDevicePauseSOFT"));
+      m_resumeDevice = reinterpret_cast<LPALCDEVICERESUMESOFT>(alcGetProcAddress(m_device, "alcDeviceResumeSOFT"));
     }
     alDistanceModel(AL_INVERSE_DISTANCE_CLAMPED);
   }
@@ -136,8 +133,7 @@ class OpenALBackend final : public Backend {
   void SetListener(const ListenerState& l) override {
     alListener3f(AL_POSITION, l.position.x, l.position.y, l.position.z);
     alListener3f(AL_VELOCITY, l.velocity.x, l.velocity.y, l.velocity.z);
-    const ALfloat orientation[6] = {l.forward.x, l.forward.y, l.forward.z,
-                                    l.up.x,      l.up.y,      l.up.z};
+    const ALfloat orientation[6] = {l.forward.x, l.forward.y, l.forward.z, l.up.x, l.up.y, l.up.z};
     alListenerfv(AL_ORIENTATION, orientation);
   }
 
@@ -180,17 +176,16 @@ class OpenALBackend final : public Backend {
     alGenBuffers(1, &buffer);
     const bool stereo = clip.channels == 2;
     if (m_hasFloat) {
-      alBufferData(buffer, stereo ? AL_FORMAT_STEREO_FLOAT32 : AL_FORMAT_MONO_FLOAT32,
-                   clip.samples.data(), static_cast<ALsizei>(clip.samples.size() * sizeof(float)),
-                   clip.sampleRate);
+      alBufferData(buffer, stereo ? AL_FORMAT_STEREO_FLOAT32 : AL_FORMAT_MONO_FLOAT32, clip.samples.data(),
+                   static_cast<ALsizei>(clip.samples.size() * sizeof(float)), clip.sampleRate);
     } else {
       std::vector<std::int16_t> pcm = clip.ToPcm16();
       alBufferData(buffer, stereo ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16, pcm.data(),
                    static_cast<ALsizei>(pcm.size() * sizeof(std::int16_t)), clip.sampleRate);
     }
     if (alGetError() != AL_NO_ERROR) {
-      m_log(fmt::format("audio: OpenAL refused the clip '{}' ({} frames, {} channels, {} Hz)",
-                        clip.name, clip.FrameCount(), clip.channels, clip.sampleRate));
+      m_log(fmt::format("audio: OpenAL refused the clip '{}' ({} frames, {} channels, {} Hz)", clip.name,
+                        clip.FrameCount(), clip.channels, clip.sampleRate));
       alDeleteBuffers(1, &buffer);
       buffer = 0;
     }

@@ -26,17 +26,14 @@ void PutTag(std::vector<std::uint8_t>& out, const char* tag) {
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(tag[i]));
 }
 
-std::uint16_t Get16(const std::uint8_t* p) {
-  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
+std::uint16_t Get16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
 std::uint32_t Get32(const std::uint8_t* p) {
   return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
          (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
 }
 
 // Header for `frames` frames; the float form carries the cbSize field and a fact chunk.
-std::vector<std::uint8_t> Header(WavFormat format, int channels, int sampleRate,
-                                 std::uint64_t frames) {
+std::vector<std::uint8_t> Header(WavFormat format, int channels, int sampleRate, std::uint64_t frames) {
   const std::uint32_t bytesPerSample = format == WavFormat::Pcm16 ? 2 : 4;
   const std::uint32_t blockAlign = bytesPerSample * static_cast<std::uint32_t>(channels);
   const std::uint32_t dataBytes = static_cast<std::uint32_t>(frames * blockAlign);
@@ -88,10 +85,8 @@ std::vector<std::uint8_t> EncodeWav(const Clip& clip, WavFormat format) {
   return out;
 }
 
-std::optional<Clip> DecodeWav(std::span<const std::uint8_t> bytes, const std::string& where,
-                              std::string* error) {
-  if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 ||
-      std::memcmp(bytes.data() + 8, "WAVE", 4) != 0) {
+std::optional<Clip> DecodeWav(std::span<const std::uint8_t> bytes, const std::string& where, std::string* error) {
+  if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 || std::memcmp(bytes.data() + 8, "WAVE", 4) != 0) {
     SetError(error, fmt::format("{}: not a WAV file (no RIFF/WAVE header)", where));
     return std::nullopt;
   }
@@ -132,8 +127,7 @@ std::optional<Clip> DecodeWav(std::span<const std::uint8_t> bytes, const std::st
   const int bits = Get16(fmtChunk + 14);
   if (tag == kFormatExtensible) {
     if (fmtSize < 40) {
-      SetError(error, fmt::format("{}: extensible WAV format chunk is too short ({} bytes)", where,
-                                  fmtSize));
+      SetError(error, fmt::format("{}: extensible WAV format chunk is too short ({} bytes)", where, fmtSize));
       return std::nullopt;
     }
     tag = Get16(fmtChunk + 24);  // first two bytes of the sub-format GUID
@@ -143,24 +137,23 @@ std::optional<Clip> DecodeWav(std::span<const std::uint8_t> bytes, const std::st
     return std::nullopt;
   }
   if (channels < 1 || channels > 2) {
-    SetError(error, fmt::format("{}: {} channels (only mono and stereo are supported)", where,
-                                channels));
+    SetError(error, fmt::format("{}: {} channels (only mono and stereo are supported)", where, channels));
     return std::nullopt;
   }
   if (rate < 1 || rate > 768000) {
     SetError(error, fmt::format("{}: invalid sample rate {}", where, rate));
     return std::nullopt;
   }
-  const bool bitsOk = tag == kFormatPcm ? (bits == 8 || bits == 16 || bits == 24 || bits == 32)
-                                        : (bits == 32 || bits == 64);
+  const bool bitsOk =
+      tag == kFormatPcm ? (bits == 8 || bits == 16 || bits == 24 || bits == 32) : (bits == 32 || bits == 64);
   if (!bitsOk) {
     SetError(error, fmt::format("{}: unsupported sample size of {} bits", where, bits));
     return std::nullopt;
   }
   const std::uint32_t bytesPerSample = static_cast<std::uint32_t>(bits / 8);
   if (blockAlign != bytesPerSample * static_cast<std::uint32_t>(channels)) {
-    SetError(error, fmt::format("{}: block size {} does not match {} channels of {} bits", where,
-                                blockAlign, channels, bits));
+    SetError(error,
+             fmt::format("{}: block size {} does not match {} channels of {} bits", where, blockAlign, channels, bits));
     return std::nullopt;
   }
 
@@ -188,9 +181,9 @@ std::optional<Clip> DecodeWav(std::span<const std::uint8_t> bytes, const std::st
     } else if (bits == 16) {
       v = static_cast<std::int16_t>(Get16(p)) / 32768.f;
     } else if (bits == 24) {
-      std::int32_t s = static_cast<std::int32_t>(
-          (static_cast<std::uint32_t>(p[0]) << 8) | (static_cast<std::uint32_t>(p[1]) << 16) |
-          (static_cast<std::uint32_t>(p[2]) << 24));
+      std::int32_t s =
+          static_cast<std::int32_t>((static_cast<std::uint32_t>(p[0]) << 8) | (static_cast<std::uint32_t>(p[1]) << 16) |
+                                    (static_cast<std::uint32_t>(p[2]) << 24));
       v = static_cast<float>((s >> 8) / 8388608.0);
     } else {
       v = static_cast<float>(static_cast<std::int32_t>(Get32(p)) / 2147483648.0);
@@ -202,8 +195,8 @@ std::optional<Clip> DecodeWav(std::span<const std::uint8_t> bytes, const std::st
 
 bool WriteWavFile(const std::string& path, const Clip& clip, WavFormat format, std::string* error) {
   if (clip.channels < 1 || clip.channels > 2 || clip.sampleRate < 1) {
-    SetError(error, fmt::format("{}: cannot write a clip with {} channels at {} Hz", path,
-                                clip.channels, clip.sampleRate));
+    SetError(error,
+             fmt::format("{}: cannot write a clip with {} channels at {} Hz", path, clip.channels, clip.sampleRate));
     return false;
   }
   std::vector<std::uint8_t> bytes = EncodeWav(clip, format);
@@ -246,8 +239,7 @@ std::optional<Clip> ReadWavFile(const std::string& path, std::string* error) {
 
 WavStreamWriter::~WavStreamWriter() { Close(nullptr); }
 
-bool WavStreamWriter::Open(const std::string& path, int sampleRate, int channels,
-                           std::string* error) {
+bool WavStreamWriter::Open(const std::string& path, int sampleRate, int channels, std::string* error) {
   Close(nullptr);
   m_file = std::fopen(path.c_str(), "wb");
   if (!m_file) {

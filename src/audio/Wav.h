@@ -18,8 +18,7 @@ enum class WavFormat { Pcm16, Float32 };
 
 std::vector<std::uint8_t> EncodeWav(const Clip& clip, WavFormat format = WavFormat::Pcm16);
 // `where` names the source (a path) in the error text.
-std::optional<Clip> DecodeWav(std::span<const std::uint8_t> bytes, const std::string& where,
-                              std::string* error);
+std::optional<Clip> DecodeWav(std::span<const std::uint8_t> bytes, const std::string& where, std::string* error);
 
 // Whole-file helpers; writing goes through a temporary file and a rename.
 bool WriteWavFile(const std::string& path, const Clip& clip, WavFormat format, std::string* error);

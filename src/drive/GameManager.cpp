@@ -2,6 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "drive/ICarTarget.h"
+#include "drive/IEscortObjects.h"
+#include "drive/SkinManager.h"
 #include "engine/Extension.h"
 #include "engine/GameObject.h"
 #include "engine/StateDump.h"
@@ -11,13 +14,10 @@
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/Light.h"
 #include "engine/render/MeshRenderer.h"
-#include "platform/Log.h"
-#include "profile/DataManager.h"
 #include "flow/Prefs.h"
 #include "flow/SceneManagement.h"
-#include "drive/ICarTarget.h"
-#include "drive/IEscortObjects.h"
-#include "drive/SkinManager.h"
+#include "platform/Log.h"
+#include "profile/DataManager.h"
 #include "traffic/VehicleType.h"
 #include "traffic/components/TrafficRoadNetwork.h"
 #include "traffic/components/TrafficSpawner.h"
@@ -84,8 +84,7 @@ int GameManager::ChooseCarIndex(int carCount) const {
   }
   if (index >= carCount) {
     // A choice without a model in this scene would leave the drive without a car.
-    platform::LogWarn("drive: car {} has no model in the car container ({} cars); car 0 is driven", index,
-                      carCount);
+    platform::LogWarn("drive: car {} has no model in the car container ({} cars); car 0 is driven", index, carCount);
     index = 0;
   }
   // The stored choice is only a preference; the profile decides what the player may drive, so a
@@ -186,7 +185,8 @@ void GameManager::SetTargetForComponent() {
 void GameManager::SetShadowSetting() {
   const bool shadows = flow::Prefs::Get(flow::prefkeys::kShadow) != 0;
   for (const auto& ref : skyLights)
-    if (engine::Light* light = ref.Get()) light->shadows = shadows ? engine::LightShadows::Hard : engine::LightShadows::None;
+    if (engine::Light* light = ref.Get())
+      light->shadows = shadows ? engine::LightShadows::Hard : engine::LightShadows::None;
 }
 
 void GameManager::SetCarFuel() {

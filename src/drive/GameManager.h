@@ -34,9 +34,9 @@ namespace drive {
 
 class GameManager : public engine::Behaviour, public flow::IDriveManager {
  public:
-  static constexpr float kStartFuel = 20.f;         // litres in the tank at the start of a drive
+  static constexpr float kStartFuel = 20.f;            // litres in the tank at the start of a drive
   static constexpr int kActiveCarsWhileStarting = 30;  // traffic cars in force while the spawner sets up
-  static constexpr int kLiverySkin = 4;              // skin slot of the custom livery
+  static constexpr int kLiverySkin = 4;                // skin slot of the custom livery
   // Shader and colour the cars not chosen get on their body's second material.
   static constexpr const char* kPropShader = "Mobile/Color Specular";
 
@@ -63,8 +63,8 @@ class GameManager : public engine::Behaviour, public flow::IDriveManager {
   std::vector<engine::Ref<engine::Component>> carTargets;
 
   // ---- state
-  engine::Ref<engine::GameObject> carPlayerTrans;               // the chosen car
-  engine::Ref<traffic::TrafficSpawner> tsTrafficSpawner;        // spawner of the current environment
+  engine::Ref<engine::GameObject> carPlayerTrans;                 // the chosen car
+  engine::Ref<traffic::TrafficSpawner> tsTrafficSpawner;          // spawner of the current environment
   std::vector<engine::Ref<engine::AudioSource>> carPlayerAudios;  // every source in the chosen car
 
   bool IsSirineOn() const { return m_isSirineOn; }

@@ -6,10 +6,10 @@
 #include "engine/GameObject.h"
 #include "engine/World.h"
 #include "engine/render/MeshRenderer.h"
+#include "flow/Prefs.h"
 #include "platform/App.h"
 #include "platform/FileSystem.h"
 #include "platform/Log.h"
-#include "flow/Prefs.h"
 
 namespace drive {
 
@@ -31,8 +31,7 @@ std::string SkinManager::GetTextureName(int carIndex) const {
 }
 
 std::string SkinManager::LiveryPath(int carIndex) const {
-  return platform::App::DataFolder() + std::string(kSkinFolder) + GetTextureName(carIndex) +
-         std::string(kLiverySuffix);
+  return platform::App::DataFolder() + std::string(kSkinFolder) + GetTextureName(carIndex) + std::string(kLiverySuffix);
 }
 
 engine::MeshRenderer* SkinManager::BodyRenderer(engine::GameObject& car) {

@@ -79,7 +79,8 @@ std::vector<std::string> JsonFields::Names(const Json& v, const std::string& at)
 glm::vec3 JsonFields::Vec3(const Json& v, const std::string& at, float lo, float hi) const {
   if (!v.is_array() || v.size() != 3) Fail(at, "must be a list of three numbers");
   glm::vec3 out;
-  for (int i = 0; i < 3; ++i) out[i] = Number(v[static_cast<std::size_t>(i)], Item(at, static_cast<std::size_t>(i)), lo, hi);
+  for (int i = 0; i < 3; ++i)
+    out[i] = Number(v[static_cast<std::size_t>(i)], Item(at, static_cast<std::size_t>(i)), lo, hi);
   return out;
 }
 
@@ -167,7 +168,8 @@ std::string JsonFields::String(const Json& obj, const std::string& element, std:
   return v->get<std::string>();
 }
 
-std::string ReadJson(std::string_view text, std::string_view source, const std::function<void(const nlohmann::json&)>& read) {
+std::string ReadJson(std::string_view text, std::string_view source,
+                     const std::function<void(const nlohmann::json&)>& read) {
   nlohmann::json doc;
   try {
     doc = nlohmann::json::parse(text.begin(), text.end());

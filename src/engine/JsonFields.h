@@ -97,6 +97,7 @@ class JsonFields {
 
 // Parses `text` and runs `read` on the document. Returns the first problem as one line naming
 // `source` ("source: not valid JSON: ...", or a JsonFieldError's line), empty on success.
-std::string ReadJson(std::string_view text, std::string_view source, const std::function<void(const nlohmann::json&)>& read);
+std::string ReadJson(std::string_view text, std::string_view source,
+                     const std::function<void(const nlohmann::json&)>& read);
 
 }  // namespace engine

@@ -28,9 +28,7 @@ constexpr std::array<std::uint8_t, 256> MakePermutation() {
 
 inline constexpr std::array<std::uint8_t, 256> kPermutation = MakePermutation();
 
-inline int Hash(int x, int y) {
-  return kPermutation[(kPermutation[x & 255] + y) & 255];
-}
+inline int Hash(int x, int y) { return kPermutation[(kPermutation[x & 255] + y) & 255]; }
 
 // Dot product of the corner's gradient (one of eight unit-length directions, scaled so the
 // result spans about -1..1) with the offset from the corner.

@@ -23,9 +23,7 @@ namespace engine {
 struct Xorshift32 {
   using State = std::uint32_t;
   static constexpr State kDefaultState = 0x9e3779b9u;
-  static constexpr State Mix(std::uint64_t seed) {
-    return static_cast<State>(seed) * 2654435761u + 12345u;
-  }
+  static constexpr State Mix(std::uint64_t seed) { return static_cast<State>(seed) * 2654435761u + 12345u; }
   static std::uint32_t Step(State& s) {
     s ^= s << 13;
     s ^= s >> 17;
@@ -49,7 +47,7 @@ struct Xorshift64Star {
 
 template <class Core>
 class BasicRandom {
-public:
+ public:
   using State = typename Core::State;
 
   BasicRandom() = default;
@@ -66,8 +64,8 @@ public:
   std::uint32_t Next() { return Core::Step(m_state); }
   // [0, 1) in steps of 2^-24, so every value is exact in a float.
   float Uniform() { return static_cast<float>(Next() >> 8) * (1.f / 16777216.f); }
-  float Bipolar() { return 2.f * Uniform() - 1.f; }                          // [-1, 1)
-  float Range(float lo, float hi) { return lo + (hi - lo) * Uniform(); }     // [lo, hi)
+  float Bipolar() { return 2.f * Uniform() - 1.f; }                       // [-1, 1)
+  float Range(float lo, float hi) { return lo + (hi - lo) * Uniform(); }  // [lo, hi)
   // 0 .. n-1; 0 without a draw when there is nothing to choose from (n <= 0).
   int Below(int n) { return n <= 0 ? 0 : static_cast<int>(Next() % static_cast<std::uint32_t>(n)); }
   template <class T, std::size_t N>
@@ -76,7 +74,7 @@ public:
     return items[Below(static_cast<int>(N))];
   }
 
-private:
+ private:
   static constexpr State NonZero(State s) { return s == 0 ? State{1} : s; }
 
   State m_state = Core::kDefaultState;

@@ -22,8 +22,7 @@ class Ref {
   }
   Ref(T& object) : Ref(&object) {}
   template <class U>
-    requires(std::is_convertible_v<U*, T*> && !std::is_same_v<U, T>)
-  Ref(const Ref<U>& other) : Ref(other.Get()) {}
+  requires(std::is_convertible_v<U*, T*> && !std::is_same_v<U, T>) Ref(const Ref<U>& other) : Ref(other.Get()) {}
 
   T* Get() const {
     Object* o = detail::LookupHandle(m_index, m_generation);

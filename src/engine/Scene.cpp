@@ -29,9 +29,7 @@ std::vector<GameObject*> Scene::RootObjects() const {
   return out;
 }
 
-SceneBuild SceneBuild::promise_type::get_return_object() noexcept {
-  return SceneBuild{Handle::from_promise(*this)};
-}
+SceneBuild SceneBuild::promise_type::get_return_object() noexcept { return SceneBuild{Handle::from_promise(*this)}; }
 
 void SceneBuild::promise_type::unhandled_exception() noexcept {
   progress = 1;

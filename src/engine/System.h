@@ -14,7 +14,7 @@ class ISystem {
   // drawn between their last two physics poses); BeforeRender puts the drawn state in place and
   // AfterRender puts the simulated one back, before any game code runs again.
   virtual void BeforeRender() {}
-  virtual void Render() {}                 // after every AfterUpdate and BeforeRender
+  virtual void Render() {}  // after every AfterUpdate and BeforeRender
   virtual void AfterRender() {}
   // Last, after deferred destroys. Presenting the frame and limiting the frame rate are not
   // systems' work: the app does both after World::Frame returns.

@@ -32,9 +32,7 @@ void Time::SetMaximumDeltaTime(float seconds) {
   if (seconds > 0 && std::isfinite(seconds)) C().maximumDeltaTime = seconds;
 }
 bool Time::InFixedTimeStep() { return C().inFixedStep; }
-float Clock::FixedStepAlpha() const {
-  return static_cast<float>(std::clamp(accumulator / fixedDeltaTime, 0.0, 1.0));
-}
+float Clock::FixedStepAlpha() const { return static_cast<float>(std::clamp(accumulator / fixedDeltaTime, 0.0, 1.0)); }
 
 float Time::FixedStepAlpha() { return C().FixedStepAlpha(); }
 

@@ -14,16 +14,16 @@ namespace engine {
 
 // The clock state of one World. Plain data so tests and the loop can read it directly.
 struct Clock {
-  double time = 0;           // s, scaled, frame start
-  double unscaledTime = 0;   // s
-  double fixedTime = 0;      // s, scaled, advanced by fixed steps
-  double accumulator = 0;    // s of scaled time not yet consumed by fixed steps
-  float deltaTime = 0;       // s
+  double time = 0;              // s, scaled, frame start
+  double unscaledTime = 0;      // s
+  double fixedTime = 0;         // s, scaled, advanced by fixed steps
+  double accumulator = 0;       // s of scaled time not yet consumed by fixed steps
+  float deltaTime = 0;          // s
   float unscaledDeltaTime = 0;  // s
   float timeScale = 1;
-  float fixedDeltaTime = 0.02f;   // s
+  float fixedDeltaTime = 0.02f;    // s
   float maximumDeltaTime = 0.25f;  // s; a longer frame counts as this long in game time
-  int maxCatchUpSteps = 5;        // fixed steps at most per frame; the rest of a backlog is dropped
+  int maxCatchUpSteps = 5;         // fixed steps at most per frame; the rest of a backlog is dropped
   uint64_t frameCount = 0;
   int targetFrameRate = -1;  // frames per second; <= 0 means unlimited
   bool inFixedStep = false;

@@ -105,28 +105,20 @@ glm::quat Transform::Rotation() const {
   return m_worldRotation;
 }
 
-void Transform::SetRotation(glm::quat q) {
-  SetLocalRotation(m_parent ? glm::inverse(m_parent->Rotation()) * q : q);
-}
+void Transform::SetRotation(glm::quat q) { SetLocalRotation(m_parent ? glm::inverse(m_parent->Rotation()) * q : q); }
 
 void Transform::SetPositionAndRotation(glm::vec3 p, glm::quat q) {
   SetPosition(p);
   SetRotation(q);
 }
 
-glm::vec3 Transform::LossyScale() const {
-  return m_parent ? m_parent->LossyScale() * m_localScale : m_localScale;
-}
+glm::vec3 Transform::LossyScale() const { return m_parent ? m_parent->LossyScale() * m_localScale : m_localScale; }
 
-glm::vec3 Transform::TransformPoint(glm::vec3 p) const {
-  return glm::vec3(LocalToWorldMatrix() * glm::vec4(p, 1.f));
-}
+glm::vec3 Transform::TransformPoint(glm::vec3 p) const { return glm::vec3(LocalToWorldMatrix() * glm::vec4(p, 1.f)); }
 glm::vec3 Transform::InverseTransformPoint(glm::vec3 p) const {
   return glm::vec3(glm::inverse(LocalToWorldMatrix()) * glm::vec4(p, 1.f));
 }
-glm::vec3 Transform::TransformVector(glm::vec3 v) const {
-  return glm::vec3(LocalToWorldMatrix() * glm::vec4(v, 0.f));
-}
+glm::vec3 Transform::TransformVector(glm::vec3 v) const { return glm::vec3(LocalToWorldMatrix() * glm::vec4(v, 0.f)); }
 
 void Transform::SetForward(glm::vec3 direction) {
   if (glm::dot(direction, direction) < 1e-12f) return;

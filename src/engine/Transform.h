@@ -86,9 +86,7 @@ class Transform {
   glm::vec3 TransformVector(glm::vec3 v) const;
 
   void LookAt(glm::vec3 worldTarget, glm::vec3 worldUp = glm::vec3(0, 1, 0));
-  void LookAt(const Transform& target, glm::vec3 worldUp = glm::vec3(0, 1, 0)) {
-    LookAt(target.Position(), worldUp);
-  }
+  void LookAt(const Transform& target, glm::vec3 worldUp = glm::vec3(0, 1, 0)) { LookAt(target.Position(), worldUp); }
   void Rotate(glm::vec3 eulerDegrees, Space relativeTo = Space::Self);
   void Rotate(glm::vec3 axis, float degrees, Space relativeTo = Space::Self);
   void RotateAround(glm::vec3 worldPoint, glm::vec3 axis, float degrees);

@@ -176,7 +176,8 @@ TweenHandle TweenService::ScaleWorld(GameObject& go, glm::vec3 to, float duratio
   Last().to = to;
   return h;
 }
-TweenHandle TweenService::Value(GameObject* go, float from, float to, float duration, std::function<void(float)> setter) {
+TweenHandle TweenService::Value(GameObject* go, float from, float to, float duration,
+                                std::function<void(float)> setter) {
   TweenHandle h = Add(go, Kind::Value, duration);
   Tween& t = Last();
   t.from = glm::vec3(from);
@@ -345,7 +346,8 @@ void TweenService::Update(float scaledDt, float unscaledDt) {
     Apply(t, go, EaseValue(t.ease, t.reversed ? 1 - p : p));
   }
   m_updating = false;
-  m_tweens.erase(std::remove_if(m_tweens.begin(), m_tweens.end(), [](const Tween& t) { return t.dead; }), m_tweens.end());
+  m_tweens.erase(std::remove_if(m_tweens.begin(), m_tweens.end(), [](const Tween& t) { return t.dead; }),
+                 m_tweens.end());
   for (auto& t : m_incoming)
     if (!t.dead) m_tweens.push_back(std::move(t));
   m_incoming.clear();

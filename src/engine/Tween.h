@@ -26,12 +26,24 @@ class TweenService;
 
 enum class Ease {
   Linear,
-  InQuad, OutQuad, InOutQuad,
-  InCubic, OutCubic, InOutCubic,
-  InSine, OutSine, InOutSine,
-  InBack, OutBack, InOutBack,
-  InElastic, OutElastic, InOutElastic,
-  InBounce, OutBounce, InOutBounce,
+  InQuad,
+  OutQuad,
+  InOutQuad,
+  InCubic,
+  OutCubic,
+  InOutCubic,
+  InSine,
+  OutSine,
+  InOutSine,
+  InBack,
+  OutBack,
+  InOutBack,
+  InElastic,
+  OutElastic,
+  InOutElastic,
+  InBounce,
+  OutBounce,
+  InOutBounce,
 };
 
 // The eased fraction for t in [0, 1] (t is clamped). Every curve gives 0 at 0 and 1 at 1.
@@ -136,17 +148,24 @@ class Tween {
  public:
   static TweenService& Service();
   static TweenHandle Move(GameObject& go, glm::vec3 to, float duration) { return Service().Move(go, to, duration); }
-  static TweenHandle MoveLocal(GameObject& go, glm::vec3 to, float duration) { return Service().MoveLocal(go, to, duration); }
-  static TweenHandle MoveLocalY(GameObject& go, float to, float duration) { return Service().MoveLocalY(go, to, duration); }
+  static TweenHandle MoveLocal(GameObject& go, glm::vec3 to, float duration) {
+    return Service().MoveLocal(go, to, duration);
+  }
+  static TweenHandle MoveLocalY(GameObject& go, float to, float duration) {
+    return Service().MoveLocalY(go, to, duration);
+  }
   static TweenHandle Rotate(GameObject& go, glm::quat to, float duration) { return Service().Rotate(go, to, duration); }
   static TweenHandle RotateLocal(GameObject& go, glm::quat to, float duration) {
     return Service().RotateLocal(go, to, duration);
   }
-  static TweenHandle RotateAround(GameObject& go, glm::vec3 axis, float degrees, float duration, Space space = Space::Self) {
+  static TweenHandle RotateAround(GameObject& go, glm::vec3 axis, float degrees, float duration,
+                                  Space space = Space::Self) {
     return Service().RotateAround(go, axis, degrees, duration, space);
   }
   static TweenHandle Scale(GameObject& go, glm::vec3 to, float duration) { return Service().Scale(go, to, duration); }
-  static TweenHandle ScaleWorld(GameObject& go, glm::vec3 to, float duration) { return Service().ScaleWorld(go, to, duration); }
+  static TweenHandle ScaleWorld(GameObject& go, glm::vec3 to, float duration) {
+    return Service().ScaleWorld(go, to, duration);
+  }
   static TweenHandle Value(GameObject* go, float from, float to, float duration, std::function<void(float)> setter) {
     return Service().Value(go, from, to, duration, std::move(setter));
   }

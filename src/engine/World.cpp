@@ -461,7 +461,8 @@ void World::ActivateScene(AsyncOperation& op) {
     }
     m_activeScene = nullptr;
   }
-  auto it = std::find_if(m_hiddenScenes.begin(), m_hiddenScenes.end(), [&](const auto& s) { return s.get() == &scene; });
+  auto it =
+      std::find_if(m_hiddenScenes.begin(), m_hiddenScenes.end(), [&](const auto& s) { return s.get() == &scene; });
   m_scenes.push_back(std::move(*it));
   m_hiddenScenes.erase(it);
   scene.m_state = Scene::State::Loaded;
@@ -635,7 +636,8 @@ void World::Frame(float unscaledDt) {
       }
       c.inFixedStep = false;
     }
-    if (c.accumulator >= c.fixedDeltaTime) c.accumulator = std::fmod(c.accumulator, static_cast<double>(c.fixedDeltaTime));
+    if (c.accumulator >= c.fixedDeltaTime)
+      c.accumulator = std::fmod(c.accumulator, static_cast<double>(c.fixedDeltaTime));
     if (c.accumulator < 0) c.accumulator = 0;
 
     RunPendingStarts();

@@ -88,8 +88,8 @@ class World {
   // ---- scenes
   void RegisterSceneBuilder(std::string name, SceneBuilder builder);
   template <class F>
-    requires(std::is_invocable_r_v<void, F> && !std::is_same_v<std::invoke_result_t<F>, SceneBuild>)
-  void RegisterSceneBuilder(std::string name, F build) {
+  requires(std::is_invocable_r_v<void, F> &&
+           !std::is_same_v<std::invoke_result_t<F>, SceneBuild>) void RegisterSceneBuilder(std::string name, F build) {
     RegisterSceneBuilder(std::move(name), SceneBuilder([build] { return RunOnce(build); }));
   }
   bool HasSceneBuilder(std::string_view name) const;
@@ -99,7 +99,7 @@ class World {
   // Frees cached assets that no loaded scene uses and nobody else holds.
   AsyncOperation& UnloadUnusedAssets();
   Scene* ActiveScene() const { return m_activeScene; }
-  bool SetActiveScene(Scene& scene);  // only a loaded scene can be active
+  bool SetActiveScene(Scene& scene);                   // only a loaded scene can be active
   Scene* GetSceneByName(std::string_view name) const;  // first loaded scene of that name
   int SceneCount() const { return static_cast<int>(m_scenes.size()); }
   Scene* GetSceneAt(int index) const;
@@ -205,7 +205,7 @@ class World {
   std::vector<Ref<Component>> m_pendingComponentDestroys;
   std::vector<PendingDestroy> m_pendingDestroys;
 
-  std::vector<std::unique_ptr<Scene>> m_scenes;  // loaded scenes in load order
+  std::vector<std::unique_ptr<Scene>> m_scenes;        // loaded scenes in load order
   std::vector<std::unique_ptr<Scene>> m_hiddenScenes;  // being built, staging, templates
   std::unique_ptr<Scene> m_persistentScene;
   Scene* m_templateScene = nullptr;
@@ -217,7 +217,7 @@ class World {
   std::vector<TemplateEntry> m_templates;
   std::deque<std::unique_ptr<AsyncOperation>> m_sceneOps;      // queued, processed in order
   std::vector<std::unique_ptr<AsyncOperation>> m_finishedOps;  // kept so references stay valid
-  float m_loadBudget = 0.004f;  // s
+  float m_loadBudget = 0.004f;                                 // s
   int m_loadStepsPerFrame = 0;
 
   std::vector<ISystem*> m_systems;
@@ -225,7 +225,9 @@ class World {
 };
 
 // Shorthands on the current World.
-inline GameObject& CreateObject(std::string name = "GameObject") { return World::Instance().CreateObject(std::move(name)); }
+inline GameObject& CreateObject(std::string name = "GameObject") {
+  return World::Instance().CreateObject(std::move(name));
+}
 inline void Destroy(GameObject& go, float delaySeconds = 0) { World::Instance().Destroy(go, delaySeconds); }
 inline void Destroy(Component& c) { World::Instance().Destroy(c); }
 inline void DestroyImmediate(GameObject& go) { World::Instance().DestroyImmediate(go); }

@@ -21,8 +21,8 @@
 namespace escort {
 namespace {
 
-constexpr float kCarEyeHeight = 1.2f;   // m above a route node where a car would be seen
-constexpr float kClearanceDrop = 6.f;   // m above a route node the clearance sphere starts
+constexpr float kCarEyeHeight = 1.2f;  // m above a route node where a car would be seen
+constexpr float kClearanceDrop = 6.f;  // m above a route node the clearance sphere starts
 
 }  // namespace
 
@@ -112,7 +112,9 @@ engine::GameObject* AIManager::SpawnRandomAI() {
   return car;
 }
 
-bool AIManager::IsSpawnPointFree(glm::vec3 position) const { return !IsInPlayersView(position) && !IsOccupied(position); }
+bool AIManager::IsSpawnPointFree(glm::vec3 position) const {
+  return !IsInPlayersView(position) && !IsOccupied(position);
+}
 
 bool AIManager::IsInPlayersView(glm::vec3 position) const {
   const engine::Camera* camera = engine::Camera::Main();

@@ -33,15 +33,15 @@ class AIManager : public engine::Behaviour {
   // Also every route active in the loaded scenes: the drive's environments come and go, and
   // each brings its own routes.
   bool findRoutesInScenes = false;
-  unsigned seed = 1;  // the spawn draws (kind, route)
+  unsigned seed = 1;   // the spawn draws (kind, route)
   int maxActive = 10;  // AI cars on the road at once; a spawn past it is skipped
   // A route is started only where it is out of the player's sight and free of other cars: its
   // first node farther than minSpawnDistance from the main camera, and beyond viewDistance, off
   // the camera's view cone or behind a building; and no car body within spawnClearRadius of it.
-  float minSpawnDistance = 40.f;   // m
-  float viewDistance = 300.f;      // m
-  float viewHalfAngle = 70.f;      // degrees off the camera's forward, wider than its picture
-  float spawnClearRadius = 4.f;    // m
+  float minSpawnDistance = 40.f;  // m
+  float viewDistance = 300.f;     // m
+  float viewHalfAngle = 70.f;     // degrees off the camera's forward, wider than its picture
+  float spawnClearRadius = 4.f;   // m
 
   void Awake() override;
   void Start() override;

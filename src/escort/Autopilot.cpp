@@ -33,11 +33,11 @@ namespace {
 namespace ctl = input::controls;
 
 constexpr float kInfinity = std::numeric_limits<float>::infinity();
-constexpr float kSample = 5.f;           // m between the samples of the path's bends
-constexpr float kBendArc = 10.f;         // m over which a bend's turn is measured
-constexpr float kLeaderCorridor = 2.f;   // m off the path a traffic car still blocks it
-constexpr float kHoldSpeed = 0.5f;       // m/s; below it a car meant to stand holds the handbrake
-constexpr float kCommitDecel = 7.f;      // m/s^2; a stop needing more is driven through (amber)
+constexpr float kSample = 5.f;          // m between the samples of the path's bends
+constexpr float kBendArc = 10.f;        // m over which a bend's turn is measured
+constexpr float kLeaderCorridor = 2.f;  // m off the path a traffic car still blocks it
+constexpr float kHoldSpeed = 0.5f;      // m/s; below it a car meant to stand holds the handbrake
+constexpr float kCommitDecel = 7.f;     // m/s^2; a stop needing more is driven through (amber)
 
 glm::vec3 Level(glm::vec3 v) {
   v.y = 0.f;
@@ -89,8 +89,8 @@ float Autopilot::BendLimitedSpeed(const LanePath& path, float along, float limit
 }
 
 float Autopilot::StopLimitedSpeed(const LanePath& path, const traffic::LaneNetwork& network, float along, float speed,
-                                   const std::function<bool(int lane)>& signalOpen,
-                                   const std::function<bool(int lane)>& barrierClosed) {
+                                  const std::function<bool(int lane)>& signalOpen,
+                                  const std::function<bool(int lane)>& barrierClosed) {
   float target = kInfinity;
   const int legIndex = path.LegAt(along);
   if (legIndex < 0) return target;
@@ -342,8 +342,8 @@ void Autopilot::FixedUpdate() {
     m_along = m_path.Project(position, m_along - 5.f, m_along + 40.f, &off);
     m_offPath = off;
     const bool atGoal = m_path.Length() - m_along < 2.f ||
-                        (m_goalKind == GoalKind::Marker &&
-                         glm::distance(glm::vec2(position.x, position.z), glm::vec2(m_goal.x, m_goal.z)) < kMarkerReach);
+                        (m_goalKind == GoalKind::Marker && glm::distance(glm::vec2(position.x, position.z),
+                                                                         glm::vec2(m_goal.x, m_goal.z)) < kMarkerReach);
     if (atGoal && m_goalKind == GoalKind::Marker) ++m_markerIndex;
     // A trigger reached is left to fire; the swap brings a new network and a new plan.
     if ((atGoal && m_goalKind == GoalKind::Marker) || off > kReplanOffPath) Plan();

@@ -41,17 +41,17 @@ namespace escort {
 
 class Autopilot final : public engine::Behaviour {
  public:
-  static constexpr float kMarkerReach = 20.f;      // m from a marker that counts as reaching it
-  static constexpr float kReplanOffPath = 12.f;    // m off the path that asks for a new one
-  static constexpr float kLateralAccel = 3.f;      // m/s^2 allowed in bends
-  static constexpr float kBraking = 3.5f;          // m/s^2 planned for stops and bends
-  static constexpr float kStopMargin = 4.f;        // m, car centre to stop line
-  static constexpr float kLeaderGap = 8.f;         // m kept to a car ahead, centre to centre
-  static constexpr float kSpeedAhead = 90.f;       // m of path looked at for bends and stops
-  static constexpr float kStarterRetry = 2.f;      // s between presses of the starter
-  static constexpr float kPastTrigger = 150.f;     // m of road planned on past a road trigger
+  static constexpr float kMarkerReach = 20.f;    // m from a marker that counts as reaching it
+  static constexpr float kReplanOffPath = 12.f;  // m off the path that asks for a new one
+  static constexpr float kLateralAccel = 3.f;    // m/s^2 allowed in bends
+  static constexpr float kBraking = 3.5f;        // m/s^2 planned for stops and bends
+  static constexpr float kStopMargin = 4.f;      // m, car centre to stop line
+  static constexpr float kLeaderGap = 8.f;       // m kept to a car ahead, centre to centre
+  static constexpr float kSpeedAhead = 90.f;     // m of path looked at for bends and stops
+  static constexpr float kStarterRetry = 2.f;    // s between presses of the starter
+  static constexpr float kPastTrigger = 150.f;   // m of road planned on past a road trigger
 
-  bool pay = false;      // tap the pay button of a toll or gas panel when one opens (app layer)
+  bool pay = false;        // tap the pay button of a toll or gas panel when one opens (app layer)
   float maxSpeed = 16.7f;  // m/s, never faster than this, nor than a lane's limit
   // Whether the toll barrier at the end of a lane's toll booth is closed. There are no barriers
   // yet: without a function every booth is driven through.
@@ -87,9 +87,9 @@ class Autopilot final : public engine::Behaviour {
   // With a convoy behind the car: at most kConvoySpeed, and slower the farther the worst-placed
   // vehicle is beyond its spacing (`overreach`, m), so a column stretched by a corner closes up
   // before it breaks. At 60 km/h the swing a bend starts grows down nine vehicles; at 50 it dies.
-  static constexpr float kConvoySpeed = 13.9f;      // m/s
-  static constexpr float kConvoyWaitSpeed = 5.f;    // m/s, the slowest it goes for a stretched column
-  static constexpr float kConvoyCatchUp = 20.f;     // m of overreach at which it is down to that
+  static constexpr float kConvoySpeed = 13.9f;    // m/s
+  static constexpr float kConvoyWaitSpeed = 5.f;  // m/s, the slowest it goes for a stretched column
+  static constexpr float kConvoyCatchUp = 20.f;   // m of overreach at which it is down to that
   static float ConvoyLimitedSpeed(float limit, float overreach);
 
   void Awake() override;
@@ -109,9 +109,9 @@ class Autopilot final : public engine::Behaviour {
   engine::Ref<traffic::TrafficRoadNetwork> m_network;
   CarAIControl m_driver;  // its formulas and tuning only, never added to an object
   LanePath m_path;
-  float m_along = 0.f;      // m along the path
-  float m_goalAlong = 0.f;  // m along the path where the goal is
-  float m_offPath = 0.f;    // m from the path's centre line, last step
+  float m_along = 0.f;                      // m along the path
+  float m_goalAlong = 0.f;                  // m along the path where the goal is
+  float m_offPath = 0.f;                    // m from the path's centre line, last step
   std::vector<traffic::Obstacle> m_others;  // the traffic cars, this step
   GoalKind m_goalKind = GoalKind::None;
   glm::vec3 m_goal{0.f};

@@ -11,7 +11,8 @@ void BrakeLight::Awake() {
   if (const engine::Transform* parent = t.Parent())
     m_carAIControl = engine::Ref<CarAIControl>(parent->GetGameObject().GetComponent<CarAIControl>());
   for (int i = 0; i < 2; ++i)
-    if (engine::Transform* lamp = t.GetChild(i)) m_brakeObjs[static_cast<std::size_t>(i)] = engine::Ref<engine::GameObject>(lamp->GetGameObject());
+    if (engine::Transform* lamp = t.GetChild(i))
+      m_brakeObjs[static_cast<std::size_t>(i)] = engine::Ref<engine::GameObject>(lamp->GetGameObject());
   BrakeOnOff(false);
 }
 

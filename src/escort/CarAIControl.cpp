@@ -55,8 +55,10 @@ engine::GameObject* PlayerCar() {
 CarAIControl::SpacingBand CarAIControl::BandFor(float d, float minDist, float maxDist) {
   SpacingBand band;
   if (d > maxDist) band = {0.f, 1.f};
-  if (d > minDist && d <= maxDist) band = {0.5f, 0.5f};
-  else if (d <= minDist) band = {1.f, 0.1f};
+  if (d > minDist && d <= maxDist)
+    band = {0.5f, 0.5f};
+  else if (d <= minDist)
+    band = {1.f, 0.1f};
   return band;
 }
 
@@ -83,8 +85,7 @@ float CarAIControl::DampedSteerFor(float bearing, float bearingRate, float dampi
 float CarAIControl::CautionFor(float spin, float distance, float angle) const {
   switch (brakeCondition) {
     case BrakeCondition::NeverBrake: return 0.f;
-    case BrakeCondition::TargetDirectionDifference:
-      return InverseLerp(0.f, cautiousMaxAngle, std::max(spin, angle));
+    case BrakeCondition::TargetDirectionDifference: return InverseLerp(0.f, cautiousMaxAngle, std::max(spin, angle));
     case BrakeCondition::TargetDistance:
       return std::max(InverseLerp(0.f, cautiousMaxAngle, spin), InverseLerp(cautiousMaxDistance, 0.f, distance));
   }

@@ -48,22 +48,22 @@ class CarAIControl final : public engine::Component {
   static constexpr float kMaxSteerSensitivity = 0.04f;
 
   // ---- set up by whoever builds the car
-  bool isAIdriving = true;  // driving; convoy vehicles start off and switch on at activation
+  bool isAIdriving = true;                     // driving; convoy vehicles start off and switch on at activation
   float cautiousSpeedFactor = 0.05f;           // share of top speed at full caution
   float cautiousMaxAngle = 50.f;               // degrees at which caution is full
   float cautiousMaxDistance = 100.f;           // m below which caution starts (full at 0)
   float cautiousAngularVelocityFactor = 30.f;  // degrees per rad/s of the car's turn rate
-  float accelSensitivity = 0.04f;  // accelerator per km/h when the wanted speed is above the reference
-  float brakeSensitivity = 1.f;    // accelerator per km/h when it is below
-  float lateralAvoidDistance = 3.f;  // m, amplitude of the sideways wander of the steering point
-  float lateralAvoidSpeed = 0.1f;    // 1/s, rate of that wander
-  float accelAvoidAmount = 0.1f;     // 0..1, depth of the accelerator wander
-  float accelAvoidSpeed = 0.1f;      // 1/s
+  float accelSensitivity = 0.04f;              // accelerator per km/h when the wanted speed is above the reference
+  float brakeSensitivity = 1.f;                // accelerator per km/h when it is below
+  float lateralAvoidDistance = 3.f;            // m, amplitude of the sideways wander of the steering point
+  float lateralAvoidSpeed = 0.1f;              // 1/s, rate of that wander
+  float accelAvoidAmount = 0.1f;               // 0..1, depth of the accelerator wander
+  float accelAvoidSpeed = 0.1f;                // 1/s
   BrakeCondition brakeCondition = BrakeCondition::TargetDistance;
   std::string playerTag{vehicle::kPlayerTag};  // tag of the collider whose arrival activates the driver
-  float maxDistance = 30.f;  // m, upper spacing limit to the target
-  float minDistance = 0.f;   // m, lower spacing limit
-  bool isFollowAI = false;   // follows another AI car rather than the player
+  float maxDistance = 30.f;                    // m, upper spacing limit to the target
+  float minDistance = 0.f;                     // m, lower spacing limit
+  bool isFollowAI = false;                     // follows another AI car rather than the player
   // Reference of a driver with no reference car (a random AI car on its route).
   float freeDriveSpeed = 40.f;     // km/h
   float freeDriveTorque = 1500.f;  // N m on each driven wheel

@@ -44,8 +44,7 @@ bool IsDriven(CarDriveType type, int wheel) {
 
 }  // namespace
 
-float CarController::SpeedLimit(float d, float minDistance, float maxDistance, float topSpeedKmh,
-                                float referenceKmh) {
+float CarController::SpeedLimit(float d, float minDistance, float maxDistance, float topSpeedKmh, float referenceKmh) {
   if (d > maxDistance * 0.5f) return (topSpeedKmh + referenceKmh) * d / maxDistance;
   if (d > minDistance) return (topSpeedKmh + 0.5f * referenceKmh) * d / maxDistance;
   return referenceKmh * d / maxDistance;
@@ -142,7 +141,8 @@ void CarController::PlaceWheelMeshes() {
 void CarController::ApplySteering(float steering) {
   m_steerAngle = steering * maxSteerAngle;
   for (int i = 0; i < 2; ++i)
-    if (engine::WheelCollider* wheel = wheelColliders[static_cast<std::size_t>(i)].Get()) wheel->steerAngle = m_steerAngle;
+    if (engine::WheelCollider* wheel = wheelColliders[static_cast<std::size_t>(i)].Get())
+      wheel->steerAngle = m_steerAngle;
 
   // Steer assistance: while all four wheels grip, part of each small turn of the body is given to
   // its velocity as well, so the car goes where it points instead of sliding on.
@@ -178,8 +178,10 @@ void CarController::ApplyDrive(float d, float reference) {
     // Traction control: a driven wheel spinning past the slip limit loses drive until it grips.
     engine::WheelHit hit;
     const bool spinning = m_driveTorque[k] > 0.f && wheel->GetGroundHit(hit) && hit.forwardSlip >= slipLimit;
-    if (spinning) m_traction[k] = std::max(0.f, m_traction[k] - kTractionCut * tractionControl);
-    else m_traction[k] = std::min(1.f, m_traction[k] + kTractionRecovery);
+    if (spinning)
+      m_traction[k] = std::max(0.f, m_traction[k] - kTractionCut * tractionControl);
+    else
+      m_traction[k] = std::min(1.f, m_traction[k] + kTractionRecovery);
     wheel->motorTorque = m_driveTorque[k] * m_traction[k];
   }
 }
@@ -236,10 +238,11 @@ void CarController::CheckForWheelSpin() {
     if (slipping) {
       effects->EmitTyreSmoke();
       // One squeal for the car, from the first wheel that slips.
-      const bool anyPlaying = std::any_of(wheelEffects.begin(), wheelEffects.end(), [](const engine::Ref<WheelEffects>& e) {
-        const WheelEffects* w = e.Get();
-        return w && w->IsPlayingAudio();
-      });
+      const bool anyPlaying =
+          std::any_of(wheelEffects.begin(), wheelEffects.end(), [](const engine::Ref<WheelEffects>& e) {
+            const WheelEffects* w = e.Get();
+            return w && w->IsPlayingAudio();
+          });
       if (!anyPlaying) effects->PlayAudio();
       continue;
     }

@@ -47,16 +47,16 @@ class CarController final : public engine::Component {
   std::array<engine::Ref<engine::WheelCollider>, kWheelCount> wheelColliders;
   std::array<engine::Ref<engine::GameObject>, kWheelCount> wheelMeshes;  // optional visuals
   std::array<engine::Ref<WheelEffects>, kWheelCount> wheelEffects;       // optional
-  glm::vec3 centreOfMassOffset{0.f};  // m, local to the car
-  float topSpeed = 150.f;             // km/h
+  glm::vec3 centreOfMassOffset{0.f};                                     // m, local to the car
+  float topSpeed = 150.f;                                                // km/h
   int gearCount = 5;
-  float maxSteerAngle = 25.f;         // degrees at full lock
-  float steerHelper = 0.644f;         // 0 = the tyres alone turn the car, 1 = the velocity follows the heading
-  float tractionControl = 1.f;        // 0 = off, 1 = drive cut quickly while a driven wheel spins
-  float revRangeBoundary = 1.f;       // 0..1, where the rev simulation's ranges meet
-  float slipLimit = 0.3f;             // slip at which wheel-spin effects and traction control start
-  float downforce = 100.f;            // N per m/s of speed
-  float brakeTorque = 20000.f;        // N m per wheel at full handbrake: enough to lock a wheel
+  float maxSteerAngle = 25.f;    // degrees at full lock
+  float steerHelper = 0.644f;    // 0 = the tyres alone turn the car, 1 = the velocity follows the heading
+  float tractionControl = 1.f;   // 0 = off, 1 = drive cut quickly while a driven wheel spins
+  float revRangeBoundary = 1.f;  // 0..1, where the rev simulation's ranges meet
+  float slipLimit = 0.3f;        // slip at which wheel-spin effects and traction control start
+  float downforce = 100.f;       // N per m/s of speed
+  float brakeTorque = 20000.f;   // N m per wheel at full handbrake: enough to lock a wheel
 
   // The settings check Start runs: empty when usable, else what is wrong (also reported).
   std::string CheckSettings() const;
@@ -72,10 +72,10 @@ class CarController final : public engine::Component {
   float VelocitySpeed() const;
   float BrakeInput() const { return m_brakeInput; }
   float AccelInput() const { return m_accelInput; }
-  float Revs() const { return m_revs; }        // 0..1, for the engine sound
-  int CurrentGear() const { return m_gear; }   // 0-based simulated gear
-  float SteerAngle() const { return m_steerAngle; }  // degrees, last applied
-  float SpeedKmh() const { return m_speedKmh; }      // own speed at the last step
+  float Revs() const { return m_revs; }               // 0..1, for the engine sound
+  int CurrentGear() const { return m_gear; }          // 0-based simulated gear
+  float SteerAngle() const { return m_steerAngle; }   // degrees, last applied
+  float SpeedKmh() const { return m_speedKmh; }       // own speed at the last step
   float SpeedLimitKmh() const { return m_limitKmh; }  // limit at the last step
   // Drive torque asked of wheel i (N m), before traction control.
   float DriveTorque(int wheel) const { return m_driveTorque[static_cast<std::size_t>(wheel)]; }
@@ -105,10 +105,10 @@ class CarController final : public engine::Component {
   engine::Ref<CarAIControl> m_driver;
   bool m_usable = false;
   bool m_started = false;
-  std::array<float, kWheelCount> m_driveTorque{};      // N m, kept between steps
+  std::array<float, kWheelCount> m_driveTorque{};                 // N m, kept between steps
   std::array<float, kWheelCount> m_traction{1.f, 1.f, 1.f, 1.f};  // share of the drive let through
-  float m_steerAngle = 0.f;   // degrees
-  float m_oldRotation = 0.f;  // degrees, yaw remembered by the steer assistance
+  float m_steerAngle = 0.f;                                       // degrees
+  float m_oldRotation = 0.f;                                      // degrees, yaw remembered by the steer assistance
   float m_brakeInput = 0.f;
   float m_accelInput = 0.f;
   float m_revs = 0.f;

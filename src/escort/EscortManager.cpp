@@ -69,12 +69,8 @@ void EscortManager::Awake() {
     if (m)
       for (const auto& ref : m->m_convoy)
         if (const engine::GameObject* v = ref.Get()) vehicles.push_back(VehicleState(*v));
-    return nlohmann::json{{"mode", m ? m->mode : 0},
-                          {"placed", m && m->m_placed},
-                          {"type", m ? m->type : 0},
-                          {"level", m ? m->level : 0},
-                          {"count", vehicles.size()},
-                          {"vehicles", vehicles}};
+    return nlohmann::json{{"mode", m ? m->mode : 0},   {"placed", m && m->m_placed}, {"type", m ? m->type : 0},
+                          {"level", m ? m->level : 0}, {"count", vehicles.size()},   {"vehicles", vehicles}};
   });
 }
 

@@ -59,7 +59,8 @@ glm::vec3 LanePath::PointAt(float d) const {
 glm::vec3 LanePath::DirectionAt(float d) const {
   if (points.size() < 2) return {0.f, 0.f, 1.f};
   auto it = std::upper_bound(cumulative.begin(), cumulative.end(), d);
-  size_t i = it == cumulative.end() ? points.size() - 1 : std::max<size_t>(1, static_cast<size_t>(it - cumulative.begin()));
+  size_t i =
+      it == cumulative.end() ? points.size() - 1 : std::max<size_t>(1, static_cast<size_t>(it - cumulative.begin()));
   const glm::vec3 step = points[i] - points[i - 1];
   const float len = glm::length(step);
   return len > 0.f ? step / len : glm::vec3(0.f, 0.f, 1.f);
@@ -181,7 +182,8 @@ void ExtendLanePath(const traffic::LaneNetwork& network, LanePath& path, float m
   const float until = path.Length() + metres;
   const LanePath::Leg last = path.legs.back();
   int lane = last.lane;
-  if (last.endS < network.At(lane).length - kSamePoint) AppendLane(network, lane, last.endS, network.At(lane).length, path);
+  if (last.endS < network.At(lane).length - kSamePoint)
+    AppendLane(network, lane, last.endS, network.At(lane).length, path);
   while (path.Length() < until) {
     const traffic::Lane& l = network.At(lane);
     if (l.next.empty() || l.blocked) return;
@@ -190,7 +192,8 @@ void ExtendLanePath(const traffic::LaneNetwork& network, LanePath& path, float m
     float bestTurn = kInfinity;
     for (int next : l.next) {
       const traffic::Lane& n = network.At(next);
-      const glm::vec3 away = network.PoseAt(next, std::min(n.length, 10.f)).position - network.PoseAt(next, 0.f).position;
+      const glm::vec3 away =
+          network.PoseAt(next, std::min(n.length, 10.f)).position - network.PoseAt(next, 0.f).position;
       const float len = glm::length(away);
       if (len <= 0.f) continue;
       const float turn = std::acos(std::clamp(glm::dot(heading, away / len), -1.f, 1.f));

@@ -19,8 +19,8 @@ struct LanePath {
     float pathEnd = 0.f;    // m along the path where it ends
   };
   std::vector<Leg> legs;
-  std::vector<glm::vec3> points;   // centre line, in driving order
-  std::vector<float> cumulative;   // m from the path's start to each point
+  std::vector<glm::vec3> points;  // centre line, in driving order
+  std::vector<float> cumulative;  // m from the path's start to each point
 
   bool Empty() const { return points.size() < 2; }
   float Length() const { return cumulative.empty() ? 0.f : cumulative.back(); }

@@ -86,11 +86,13 @@ void WaypointProgressTracker::PlaceTarget() {
   if (!route) return;
   engine::Transform& t = EnsureTarget().GetTransform();
   if (progressStyle == ProgressStyle::PointToPoint) {
-    const engine::GameObject* node = route->IsUsable() ? route->nodes[static_cast<size_t>(m_progressNum)].Get() : nullptr;
+    const engine::GameObject* node =
+        route->IsUsable() ? route->nodes[static_cast<size_t>(m_progressNum)].Get() : nullptr;
     if (node) t.SetPositionAndRotation(node->GetTransform().Position(), node->GetTransform().Rotation());
     return;
   }
-  t.SetPosition(route->GetRoutePoint(m_progressDistance + lookAheadForTargetOffset + lookAheadForTargetFactor * m_speed).position);
+  t.SetPosition(route->GetRoutePoint(m_progressDistance + lookAheadForTargetOffset + lookAheadForTargetFactor * m_speed)
+                    .position);
   const glm::vec3 heading =
       route->GetRoutePoint(m_progressDistance + lookAheadForSpeedOffset + lookAheadForSpeedFactor * m_speed).direction;
   if (heading != glm::vec3(0.f)) t.SetForward(heading);

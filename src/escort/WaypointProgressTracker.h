@@ -32,11 +32,11 @@ class WaypointProgressTracker : public engine::Behaviour {
 
   // ---- configured by the car's template
   ProgressStyle progressStyle = ProgressStyle::SmoothAlongRoute;
-  float lookAheadForTargetOffset = 5.f;   // m ahead of the progress point
-  float lookAheadForTargetFactor = 0.1f;  // s: extra look-ahead per m/s of speed
-  float lookAheadForSpeedOffset = 10.f;   // m ahead of the progress point for the heading sample
-  float lookAheadForSpeedFactor = 0.2f;   // s: extra heading look-ahead per m/s of speed
-  float pointToPointThreshold = 4.f;      // m
+  float lookAheadForTargetOffset = 5.f;    // m ahead of the progress point
+  float lookAheadForTargetFactor = 0.1f;   // s: extra look-ahead per m/s of speed
+  float lookAheadForSpeedOffset = 10.f;    // m ahead of the progress point for the heading sample
+  float lookAheadForSpeedFactor = 0.2f;    // s: extra heading look-ahead per m/s of speed
+  float pointToPointThreshold = 4.f;       // m
   engine::Ref<engine::GameObject> target;  // made on first use when not set
 
   void OnEnable() override;
@@ -55,7 +55,7 @@ class WaypointProgressTracker : public engine::Behaviour {
   float Speed() const { return m_speed; }                        // m/s, smoothed
   int ProgressNum() const { return m_progressNum; }              // node of point-to-point style
   const RoutePoint& ProgressPoint() const { return m_progressPoint; }
-  float StuckTime() const { return m_stuckTime; }                // s without progress
+  float StuckTime() const { return m_stuckTime; }  // s without progress
 
  private:
   engine::GameObject& EnsureTarget();

@@ -20,9 +20,7 @@ float Lerp(float a, float b, float t) { return a + (b - a) * Clamp01(t); }
 
 float InverseLerp(float a, float b, float v) { return a == b ? 0.f : Clamp01((v - a) / (b - a)); }
 
-float Repeat(float v, float length) {
-  return std::clamp(v - std::floor(v / length) * length, 0.f, length);
-}
+float Repeat(float v, float length) { return std::clamp(v - std::floor(v / length) * length, 0.f, length); }
 
 // Below this a heading sample counts as no movement.
 constexpr float kNoDirection = 1e-6f;  // m

@@ -20,8 +20,10 @@ void WheelEffects::EmitTyreSmoke() {
   engine::ParticleSystem* smoke = skidSmoke.Get();
   if (!smoke || smokeParticles <= 0) return;
   engine::WheelHit hit;
-  if (GetGroundHit(hit)) smoke->EmitAt(hit.point, smokeParticles);
-  else smoke->Emit(smokeParticles);
+  if (GetGroundHit(hit))
+    smoke->EmitAt(hit.point, smokeParticles);
+  else
+    smoke->Emit(smokeParticles);
 }
 
 void WheelEffects::PlayAudio() {

@@ -5,8 +5,8 @@
 #include <fmt/core.h>
 
 #include "engine/Time.h"
-#include "gui/GuiSystem.h"
 #include "flow/GameSettings.h"
+#include "gui/GuiSystem.h"
 
 namespace flow {
 

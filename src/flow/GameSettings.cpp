@@ -7,10 +7,10 @@
 #include "engine/Time.h"
 #include "engine/World.h"
 #include "engine/render/RenderSettings.h"
-#include "platform/Log.h"
 #include "flow/Prefs.h"
 #include "flow/SceneManagement.h"
 #include "flow/SoundManager.h"
+#include "platform/Log.h"
 
 namespace flow {
 namespace {

@@ -10,11 +10,11 @@ namespace flow::prefkeys {
 // One key (or family of indexed keys): the value range the game understands and the default when
 // the key is absent or cannot be used.
 struct PrefKey {
-  std::string_view name;    // the key, or the prefix of an indexed key
-  int minValue;             // smallest option
-  int maxValue;             // largest option
-  int defaultValue;         // when absent
-  int indexCount = 0;       // indexed keys: name + "0" .. name + (indexCount - 1); 0 for plain keys
+  std::string_view name;  // the key, or the prefix of an indexed key
+  int minValue;           // smallest option
+  int maxValue;           // largest option
+  int defaultValue;       // when absent
+  int indexCount = 0;     // indexed keys: name + "0" .. name + (indexCount - 1); 0 for plain keys
   // Out-of-range values: true = take the nearest option (ordered scales such as quality), false =
   // take the default (choices without an order, such as a car).
   bool clampToNearest = true;
@@ -31,9 +31,9 @@ inline constexpr PrefKey kSFX{"SFX", 0, 1, 1};
 inline constexpr PrefKey kSensitivity{"Sensitivity", 0, 100, 100};
 
 // Menu choices.
-inline constexpr PrefKey kGameMode{"GameMode", 0, 1, 0, 0, false};            // 0 free, 1 escort
-inline constexpr PrefKey kEscortCarType{"EscortCarType", 0, 2, 0, 0, false};  // President, Governor, Tour Bus
-inline constexpr PrefKey kFreeCarRoute{"FreeCarRoute", 0, 1, 0, 0, false};    // JAKARTA, BANDUNG
+inline constexpr PrefKey kGameMode{"GameMode", 0, 1, 0, 0, false};              // 0 free, 1 escort
+inline constexpr PrefKey kEscortCarType{"EscortCarType", 0, 2, 0, 0, false};    // President, Governor, Tour Bus
+inline constexpr PrefKey kFreeCarRoute{"FreeCarRoute", 0, 1, 0, 0, false};      // JAKARTA, BANDUNG
 inline constexpr PrefKey kEscortCarRoute{"EscortCarRoute", 0, 1, 0, 3, false};  // + escort type
 inline constexpr PrefKey kEscortCarTrack{"EscortCarTrack", 0, 1, 0, 3, false};  // + escort type
 inline constexpr PrefKey kEscortCarLevel{"EscortCarLevel", 0, 7, 2, 3};         // + escort type
@@ -43,9 +43,21 @@ inline constexpr PrefKey kPlayerPhoto{"PlayerPhoto", 0, 1, 0, 0, false};
 
 // The whole table, for checks over every key (the state dump, tests, a repair pass).
 inline constexpr PrefKey kAll[] = {
-    kQuality,     kSteerMode,      kTraffic,        kShadow,         kBGM,
-    kSFX,         kSensitivity,    kGameMode,       kEscortCarType,  kFreeCarRoute,
-    kEscortCarRoute, kEscortCarTrack, kEscortCarLevel, kSelectedCar, kSelectedCarSkin,
+    kQuality,
+    kSteerMode,
+    kTraffic,
+    kShadow,
+    kBGM,
+    kSFX,
+    kSensitivity,
+    kGameMode,
+    kEscortCarType,
+    kFreeCarRoute,
+    kEscortCarRoute,
+    kEscortCarTrack,
+    kEscortCarLevel,
+    kSelectedCar,
+    kSelectedCarSkin,
     kPlayerPhoto,
 };
 

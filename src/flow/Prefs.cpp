@@ -74,6 +74,8 @@ bool Prefs::Has(const PrefKey& key, int index) { return Store().HasKey(KeyName(k
 
 void Prefs::Set(const PrefKey& key, int value) { Store().SetInt(KeyName(key, 0), value); }
 
-void Prefs::Set(const PrefKey& key, int index, int value) { Store().SetInt(KeyName(key, ClampIndex(key, index)), value); }
+void Prefs::Set(const PrefKey& key, int index, int value) {
+  Store().SetInt(KeyName(key, ClampIndex(key, index)), value);
+}
 
 }  // namespace flow

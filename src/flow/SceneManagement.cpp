@@ -9,11 +9,11 @@
 #include "engine/StateDump.h"
 #include "engine/Time.h"
 #include "engine/World.h"
+#include "flow/DDOL.h"
+#include "flow/Prefs.h"
 #include "gui/Slider.h"
 #include "gui/Text.h"
 #include "platform/Log.h"
-#include "flow/DDOL.h"
-#include "flow/Prefs.h"
 
 namespace flow {
 namespace {
@@ -126,8 +126,8 @@ engine::Routine SceneManagement::ILoadScene(std::string_view message, engine::Lo
 
 engine::Routine SceneManagement::ILoadEnvirontment(std::string_view message) {
   engine::World& world = GetGameObject().GetWorld();
-  engine::AsyncOperation* load = &world.LoadSceneAsync(EnvirontmentSceneName(m_enviLoadIndex),
-                                                      engine::LoadSceneMode::Additive);
+  engine::AsyncOperation* load =
+      &world.LoadSceneAsync(EnvirontmentSceneName(m_enviLoadIndex), engine::LoadSceneMode::Additive);
   while (!load->isDone()) {
     ShowProgress(message, load->progress());
     co_await engine::NextFrame{};

@@ -27,11 +27,11 @@ class Slider;
 namespace flow {
 
 // Scene names (profile/SceneNames.h); environment scenes are kEnvirontmentPrefix + a decimal index.
-using profile::kInitializeMenuScene;
-using profile::kMainMenuScene;
+using profile::kEnvirontmentPrefix;
 using profile::kEscortModeScene;
 using profile::kFreeModeScene;
-using profile::kEnvirontmentPrefix;
+using profile::kInitializeMenuScene;
+using profile::kMainMenuScene;
 std::string EnvirontmentSceneName(int index);
 
 // Loading-screen messages.

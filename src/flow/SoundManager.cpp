@@ -1,9 +1,9 @@
 #include "flow/SoundManager.h"
 
 #include "engine/GameObject.h"
-#include "engine/audio/AudioSource.h"
 #include "engine/StateDump.h"
 #include "engine/World.h"
+#include "engine/audio/AudioSource.h"
 #include "flow/IDriveManager.h"
 #include "platform/Log.h"
 

@@ -2,10 +2,10 @@
 
 #include "engine/GameObject.h"
 #include "engine/physics/Collider.h"
-#include "platform/Log.h"
 #include "flow/IDriveManager.h"
 #include "flow/IEnvironmentSky.h"
 #include "flow/SceneManagement.h"
+#include "platform/Log.h"
 #include "vehicle/PlayerTag.h"
 
 namespace flow {

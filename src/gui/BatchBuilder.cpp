@@ -70,9 +70,8 @@ void BatchBuilder::AddQuad(const Affine2& m, const RectF& r, const UVRect& uv, r
   idx.insert(idx.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
 }
 
-void BatchBuilder::AddSliced(const Affine2& m, const RectF& r, const UVRect& uv, glm::vec4 border,
-                             glm::vec4 borderSize, bool fillCenter, render::Color32 color,
-                             const render::TexturePtr& texture) {
+void BatchBuilder::AddSliced(const Affine2& m, const RectF& r, const UVRect& uv, glm::vec4 border, glm::vec4 borderSize,
+                             bool fillCenter, render::Color32 color, const render::TexturePtr& texture) {
   if (r.width <= 0.f || r.height <= 0.f || color.a == 0) return;
   // Shrink the edges evenly when the rect is too small for them.
   const float sx = borderSize.x + borderSize.z;
@@ -130,8 +129,8 @@ std::vector<glm::vec2> FillPolygon(const RectF& r, FillMethod method, int origin
   } else if (method == FillMethod::Radial180) {
     range = 180.f;
     static constexpr float kStarts[4] = {180.f, -90.f, 0.f, 90.f};
-    const glm::vec2 mids[4] = {{r.Center().x, r.YMax()}, {r.x, r.Center().y}, {r.Center().x, r.y},
-                               {r.XMax(), r.Center().y}};
+    const glm::vec2 mids[4] = {
+        {r.Center().x, r.YMax()}, {r.x, r.Center().y}, {r.Center().x, r.y}, {r.XMax(), r.Center().y}};
     centre = mids[origin];
     start = kStarts[origin];
   } else {

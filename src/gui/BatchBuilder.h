@@ -22,8 +22,8 @@ enum class FillMethod { Horizontal = 0, Vertical = 1, Radial90 = 2, Radial180 = 
 
 // Where a fill starts, per method.
 namespace fill {
-inline constexpr int kLeft = 0, kRight = 1;                                  // Horizontal
-inline constexpr int kBottom = 0, kTop = 1;                                  // Vertical
+inline constexpr int kLeft = 0, kRight = 1;                                           // Horizontal
+inline constexpr int kBottom = 0, kTop = 1;                                           // Vertical
 inline constexpr int kBottomLeft = 0, kTopLeft = 1, kTopRight = 2, kBottomRight = 3;  // Radial90
 inline constexpr int k180Bottom = 0, k180Left = 1, k180Top = 2, k180Right = 3;        // Radial180
 inline constexpr int k360Bottom = 0, k360Right = 1, k360Top = 2, k360Left = 3;        // Radial360
@@ -41,12 +41,11 @@ class BatchBuilder {
                const render::TexturePtr& texture, bool alphaOnly = false, float shear = 0.f);
   // border: left, top, right, bottom in texture-coordinate units; borderSize: the same edges in
   // canvas units (shrunk evenly when the rect is smaller than both edges together).
-  void AddSliced(const Affine2& m, const RectF& rect, const UVRect& uv, glm::vec4 border,
-                 glm::vec4 borderSize, bool fillCenter, render::Color32 color,
-                 const render::TexturePtr& texture);
+  void AddSliced(const Affine2& m, const RectF& rect, const UVRect& uv, glm::vec4 border, glm::vec4 borderSize,
+                 bool fillCenter, render::Color32 color, const render::TexturePtr& texture);
   // amount 0..1 of the rect, from origin (see fill::), clockwise or not for the radial methods.
-  void AddFilled(const Affine2& m, const RectF& rect, const UVRect& uv, FillMethod method, int origin,
-                 float amount, bool clockwise, render::Color32 color, const render::TexturePtr& texture);
+  void AddFilled(const Affine2& m, const RectF& rect, const UVRect& uv, FillMethod method, int origin, float amount,
+                 bool clockwise, render::Color32 color, const render::TexturePtr& texture);
   // A convex fan around points[0], with texture coordinates mapped linearly from rect to uv.
   void AddFan(const Affine2& m, std::span<const glm::vec2> points, const RectF& rect, const UVRect& uv,
               render::Color32 color, const render::TexturePtr& texture);

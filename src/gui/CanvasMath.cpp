@@ -42,16 +42,14 @@ float CanvasScaleFactor(const CanvasScaling& scaling, glm::vec2 windowSize) {
   if (windowSize.x <= 0.f || windowSize.y <= 0.f) return 1.f;
   const glm::vec2 ref = glm::max(scaling.referenceResolution, glm::vec2(1.f));
   switch (scaling.mode) {
-    case ScaleMode::ConstantPixelSize:
-      return scaling.scaleFactor > 0.f ? scaling.scaleFactor : 1.f;
+    case ScaleMode::ConstantPixelSize: return scaling.scaleFactor > 0.f ? scaling.scaleFactor : 1.f;
     case ScaleMode::MatchWidthOrHeight: {
       const float m = std::clamp(scaling.match, 0.f, 1.f);
       const float logW = std::log2(windowSize.x / ref.x);
       const float logH = std::log2(windowSize.y / ref.y);
       return std::exp2(logW + (logH - logW) * m);
     }
-    case ScaleMode::Expand:
-      return std::min(windowSize.x / ref.x, windowSize.y / ref.y);
+    case ScaleMode::Expand: return std::min(windowSize.x / ref.x, windowSize.y / ref.y);
   }
   return 1.f;
 }

@@ -17,8 +17,8 @@ enum class ScaleMode {
 struct CanvasScaling {
   ScaleMode mode = ScaleMode::Expand;
   glm::vec2 referenceResolution{1920.f, 1080.f};
-  float match = 0.5f;        // MatchWidthOrHeight only
-  float scaleFactor = 1.f;   // ConstantPixelSize only
+  float match = 0.5f;       // MatchWidthOrHeight only
+  float scaleFactor = 1.f;  // ConstantPixelSize only
 };
 
 // Window pixels per canvas unit for a window of the given size.

@@ -1,6 +1,5 @@
 #include "gui/Font.h"
 
-
 #include "platform/FileSystem.h"
 #include "platform/Log.h"
 
@@ -64,8 +63,7 @@ std::unique_ptr<Font> Font::FromFile(const std::string& path, std::string& error
   return FromMemory(std::move(data), path, error);
 }
 
-std::unique_ptr<Font> Font::FromMemory(std::vector<unsigned char> data, std::string name,
-                                       std::string& error) {
+std::unique_ptr<Font> Font::FromMemory(std::vector<unsigned char> data, std::string name, std::string& error) {
   std::unique_ptr<Font> font(new Font());
   font->m_name = std::move(name);
   font->m_impl->data = std::move(data);
@@ -80,14 +78,11 @@ std::unique_ptr<Font> Font::FromMemory(std::vector<unsigned char> data, std::str
     error = "not a TrueType font: " + font->m_name;
     return nullptr;
   }
-  stbtt_GetFontVMetrics(&font->m_impl->info, &font->m_impl->ascent, &font->m_impl->descent,
-                        &font->m_impl->lineGap);
+  stbtt_GetFontVMetrics(&font->m_impl->info, &font->m_impl->ascent, &font->m_impl->descent, &font->m_impl->lineGap);
   return font;
 }
 
-int Font::FindGlyph(char32_t cp) const {
-  return stbtt_FindGlyphIndex(&m_impl->info, static_cast<int>(cp));
-}
+int Font::FindGlyph(char32_t cp) const { return stbtt_FindGlyphIndex(&m_impl->info, static_cast<int>(cp)); }
 
 Font::VMetrics Font::Metrics(float pixelSize) const {
   const float s = stbtt_ScaleForMappingEmToPixels(&m_impl->info, pixelSize);

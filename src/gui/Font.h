@@ -18,14 +18,13 @@ class Font {
   };
   struct Bitmap {
     int width = 0, height = 0;
-    int xOffset = 0, yOffset = 0;  // top-left of the bitmap from the pen position, pixels, y down
+    int xOffset = 0, yOffset = 0;        // top-left of the bitmap from the pen position, pixels, y down
     std::vector<std::uint8_t> coverage;  // width*height, top row first
   };
 
   // Null with a reason when the file is missing or not a font.
   static std::unique_ptr<Font> FromFile(const std::string& path, std::string& error);
-  static std::unique_ptr<Font> FromMemory(std::vector<unsigned char> data, std::string name,
-                                          std::string& error);
+  static std::unique_ptr<Font> FromMemory(std::vector<unsigned char> data, std::string name, std::string& error);
   ~Font();
   Font(const Font&) = delete;
   Font& operator=(const Font&) = delete;
@@ -58,8 +57,7 @@ class FontLibrary {
  public:
   static constexpr const char* kRegularPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
   static constexpr const char* kBoldPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
-  static constexpr const char* kFallbackPath =
-      "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf";
+  static constexpr const char* kFallbackPath = "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf";
 
   // Loads the three system faces. A missing file logs one line and its role is taken by another
   // face; returns false only when no face at all could be loaded.

@@ -14,7 +14,7 @@ namespace gui {
 
 struct AtlasGlyph {
   int x = 0, y = 0, width = 0, height = 0;  // atlas pixels, top-left origin
-  int xOffset = 0, yOffset = 0;              // bitmap top-left from the pen position, pixels
+  int xOffset = 0, yOffset = 0;             // bitmap top-left from the pen position, pixels
 };
 
 class GlyphAtlas {

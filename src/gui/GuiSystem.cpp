@@ -96,7 +96,8 @@ const Sprite* GuiSystem::FindSprite(const std::string& name) {
 }
 
 void GuiSystem::SetScreenSize(glm::vec2 windowPixels) {
-  if (std::isfinite(windowPixels.x) && std::isfinite(windowPixels.y) && windowPixels.x >= 0.f && windowPixels.y >= 0.f) {
+  if (std::isfinite(windowPixels.x) && std::isfinite(windowPixels.y) && windowPixels.x >= 0.f &&
+      windowPixels.y >= 0.f) {
     m_screen = windowPixels;
   }
 }
@@ -296,7 +297,8 @@ void GuiSystem::BuildOnce() {
   for (Canvas* c : Canvas::Enabled()) {
     if (c->IsActiveAndEnabled() && !HasCanvasAncestor(c->GetGameObject())) roots.push_back(c);
   }
-  std::stable_sort(roots.begin(), roots.end(), [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+  std::stable_sort(roots.begin(), roots.end(),
+                   [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
   for (Canvas* c : roots) {
     const bool projected = static_cast<bool>(c->projection);
     const float s = projected ? 1.f : CanvasScaleFactor(c->scaling, m_screen);

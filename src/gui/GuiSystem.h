@@ -123,8 +123,8 @@ class GuiSystem : public engine::ISystem {
     LabelStyle style;
   };
 
-  void Visit(engine::GameObject& go, const Affine2& parentMatrix, const RectF& parentRect, float alpha,
-             bool blocks, render::UIClipRect clip, BatchBuilder& batch);
+  void Visit(engine::GameObject& go, const Affine2& parentMatrix, const RectF& parentRect, float alpha, bool blocks,
+             render::UIClipRect clip, BatchBuilder& batch);
   void BuildOnce();
   void DrawLabels(BatchBuilder& batch);
   PointerHandler* HandlerFor(engine::GameObject* hit, engine::Component** owner) const;

@@ -59,9 +59,7 @@ void Image::Draw(DrawContext& ctx) {
     }
   }
   switch (type) {
-    case Type::Simple:
-      ctx.batch.AddQuad(ctx.matrix, r, uv, c, texture);
-      break;
+    case Type::Simple: ctx.batch.AddQuad(ctx.matrix, r, uv, c, texture); break;
     case Type::Sliced:
       if (sp && sp->HasBorder()) {
         ctx.batch.AddSliced(ctx.matrix, r, uv, sp->BorderUV(), sp->border * sliceScale, fillCenter, c, texture);

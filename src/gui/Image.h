@@ -13,14 +13,14 @@ class Image : public Graphic {
  public:
   enum class Type { Simple, Sliced, Filled };
 
-  std::string sprite;        // atlas sprite name; empty = flat colour
+  std::string sprite;  // atlas sprite name; empty = flat colour
   Type type = Type::Simple;
   FillMethod fillMethod = FillMethod::Radial360;
-  int fillOrigin = 0;        // see fill:: in BatchBuilder.h
-  float fillAmount = 1.f;    // 0..1
+  int fillOrigin = 0;      // see fill:: in BatchBuilder.h
+  float fillAmount = 1.f;  // 0..1
   bool fillClockwise = true;
-  bool fillCenter = true;    // Sliced
-  float sliceScale = 1.f;    // canvas units per sprite border pixel
+  bool fillCenter = true;  // Sliced
+  float sliceScale = 1.f;  // canvas units per sprite border pixel
   bool preserveAspect = false;
 
   // A texture instead of a sprite (uv in texture coordinates, v = 0 at the top row).

@@ -43,8 +43,7 @@ void RectTransform::Place(glm::vec2 anchor, glm::vec2 offset, glm::vec2 size) {
 }
 
 RectF RectTransform::ScreenBounds() const {
-  const glm::vec2 c[4] = {m_localToScreen.Apply(m_rect.Min()),
-                          m_localToScreen.Apply({m_rect.XMax(), m_rect.y}),
+  const glm::vec2 c[4] = {m_localToScreen.Apply(m_rect.Min()), m_localToScreen.Apply({m_rect.XMax(), m_rect.y}),
                           m_localToScreen.Apply({m_rect.XMax(), m_rect.YMax()}),
                           m_localToScreen.Apply({m_rect.x, m_rect.YMax()})};
   glm::vec2 lo = c[0], hi = c[0];

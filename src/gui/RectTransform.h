@@ -33,7 +33,7 @@ class RectTransform : public engine::Component {
   // from that space to window pixels.
   const RectF& Rect() const { return m_rect; }
   const Affine2& LocalToScreen() const { return m_localToScreen; }
-  RectF ScreenBounds() const;          // axis-aligned bounds in window pixels
+  RectF ScreenBounds() const;  // axis-aligned bounds in window pixels
   glm::vec2 ScreenCenter() const;
   bool ContainsScreenPoint(glm::vec2 p) const;
   glm::vec2 ScreenToLocal(glm::vec2 p) const;

@@ -15,18 +15,14 @@ struct NamedColor {
 };
 
 constexpr std::array<NamedColor, 23> kNamedColors{{
-    {"aqua", {0, 255, 255, 255}},      {"black", {0, 0, 0, 255}},
-    {"blue", {0, 0, 255, 255}},        {"brown", {165, 42, 42, 255}},
-    {"cyan", {0, 255, 255, 255}},      {"darkblue", {0, 0, 160, 255}},
-    {"fuchsia", {255, 0, 255, 255}},   {"green", {0, 128, 0, 255}},
-    {"grey", {128, 128, 128, 255}},    {"gray", {128, 128, 128, 255}},
-    {"lightblue", {173, 216, 230, 255}}, {"lime", {0, 255, 0, 255}},
-    {"magenta", {255, 0, 255, 255}},   {"maroon", {128, 0, 0, 255}},
-    {"navy", {0, 0, 128, 255}},        {"olive", {128, 128, 0, 255}},
-    {"orange", {255, 165, 0, 255}},    {"purple", {128, 0, 128, 255}},
-    {"red", {255, 0, 0, 255}},         {"silver", {192, 192, 192, 255}},
-    {"teal", {0, 128, 128, 255}},      {"white", {255, 255, 255, 255}},
-    {"yellow", {255, 255, 0, 255}},
+    {"aqua", {0, 255, 255, 255}},    {"black", {0, 0, 0, 255}},           {"blue", {0, 0, 255, 255}},
+    {"brown", {165, 42, 42, 255}},   {"cyan", {0, 255, 255, 255}},        {"darkblue", {0, 0, 160, 255}},
+    {"fuchsia", {255, 0, 255, 255}}, {"green", {0, 128, 0, 255}},         {"grey", {128, 128, 128, 255}},
+    {"gray", {128, 128, 128, 255}},  {"lightblue", {173, 216, 230, 255}}, {"lime", {0, 255, 0, 255}},
+    {"magenta", {255, 0, 255, 255}}, {"maroon", {128, 0, 0, 255}},        {"navy", {0, 0, 128, 255}},
+    {"olive", {128, 128, 0, 255}},   {"orange", {255, 165, 0, 255}},      {"purple", {128, 0, 128, 255}},
+    {"red", {255, 0, 0, 255}},       {"silver", {192, 192, 192, 255}},    {"teal", {0, 128, 128, 255}},
+    {"white", {255, 255, 255, 255}}, {"yellow", {255, 255, 0, 255}},
 }};
 
 int HexDigit(char c) {
@@ -53,9 +49,7 @@ std::string_view Unquote(std::string_view s) {
 bool EqualsNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
   }
   return true;
 }

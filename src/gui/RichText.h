@@ -16,7 +16,7 @@ struct TextStyle {
   bool bold = false;
   bool italic = false;
   std::optional<render::Color32> color;  // none = the Text component's colour
-  std::optional<float> size;              // canvas units; none = the component's font size
+  std::optional<float> size;             // canvas units; none = the component's font size
   friend bool operator==(const TextStyle&, const TextStyle&) = default;
 };
 

@@ -86,7 +86,8 @@ int SpriteAtlas::AddFolder(const std::string& folder) {
         glm::vec4 border{0.f};
         if (entry.is_object() && entry.contains("border")) {
           const auto& b = entry["border"];
-          if (b.is_array() && b.size() == 4 && std::all_of(b.begin(), b.end(), [](const auto& v) { return v.is_number(); })) {
+          if (b.is_array() && b.size() == 4 &&
+              std::all_of(b.begin(), b.end(), [](const auto& v) { return v.is_number(); })) {
             border = {b[0].get<float>(), b[1].get<float>(), b[2].get<float>(), b[3].get<float>()};
           } else {
             platform::LogWarn("gui: {}: \"{}\".border must be four numbers; ignored", manifestPath, name);
@@ -175,7 +176,8 @@ void SpriteAtlas::Build() {
   m_texture->Resize(size, size);
   std::vector<render::Color32> bottomUp(topDown.size());
   for (int y = 0; y < size; ++y) {
-    std::copy_n(&topDown[static_cast<std::size_t>(y) * size], size, &bottomUp[static_cast<std::size_t>(size - 1 - y) * size]);
+    std::copy_n(&topDown[static_cast<std::size_t>(y) * size], size,
+                &bottomUp[static_cast<std::size_t>(size - 1 - y) * size]);
   }
   m_texture->SetPixels(bottomUp);
   m_texture->SetName("gui-sprites");

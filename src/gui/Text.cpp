@@ -18,7 +18,8 @@ void Text::SetText(std::string text) {
 }
 
 Text::Key Text::CurrentKey(glm::vec2 box) const {
-  return Key{m_textRevision, fontSize, bestFitMin, lineSpacing, box, horizontal, vertical, wrap, bestFit, richText, bold, italic};
+  return Key{m_textRevision, fontSize, bestFitMin, lineSpacing, box,  horizontal,
+             vertical,       wrap,     bestFit,    richText,    bold, italic};
 }
 
 const TextLayout& Text::Layout(glm::vec2 boxSize) {

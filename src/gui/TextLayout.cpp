@@ -15,9 +15,8 @@ bool IsSpace(char32_t cp) { return cp == ' ' || cp == '\t' || cp == 0x3000; }
 
 // Ideographs, kana and hangul may break anywhere.
 bool IsBreakAnywhere(char32_t cp) {
-  return (cp >= 0x2E80 && cp <= 0x9FFF) || (cp >= 0xAC00 && cp <= 0xD7AF) ||
-         (cp >= 0xF900 && cp <= 0xFAFF) || (cp >= 0xFF00 && cp <= 0xFFEF) ||
-         (cp >= 0x20000 && cp <= 0x2FFFF);
+  return (cp >= 0x2E80 && cp <= 0x9FFF) || (cp >= 0xAC00 && cp <= 0xD7AF) || (cp >= 0xF900 && cp <= 0xFAFF) ||
+         (cp >= 0xFF00 && cp <= 0xFFEF) || (cp >= 0x20000 && cp <= 0x2FFFF);
 }
 
 struct Item {
@@ -216,8 +215,7 @@ TextLayout LayoutAtSize(std::span<const TextSpan> spans, const FontLibrary& font
 
 }  // namespace
 
-TextLayout LayoutText(std::span<const TextSpan> spans, const FontLibrary& fonts,
-                      const TextLayoutSettings& settings) {
+TextLayout LayoutText(std::span<const TextSpan> spans, const FontLibrary& fonts, const TextLayoutSettings& settings) {
   if (!settings.bestFit) return LayoutAtSize(spans, fonts, settings, settings.fontSize);
   // Largest whole size in [min, max] that fits; the minimum when nothing does.
   int lo = std::max(1, static_cast<int>(std::floor(settings.bestFitMin)));

@@ -25,11 +25,11 @@ struct TextLayoutSettings {
   glm::vec2 boxSize{0.f, 0.f};  // canvas units
   HorizontalAlign horizontal = HorizontalAlign::Left;
   VerticalAlign vertical = VerticalAlign::Top;
-  bool wrap = true;             // break lines at the box width (a width of 0 never wraps)
-  float lineSpacing = 1.f;      // multiple of the natural line height
+  bool wrap = true;         // break lines at the box width (a width of 0 never wraps)
+  float lineSpacing = 1.f;  // multiple of the natural line height
   bool bestFit = false;
-  float bestFitMin = 10.f;      // canvas units
-  bool bold = false;            // base style under any rich-text tags
+  float bestFitMin = 10.f;  // canvas units
+  bool bold = false;        // base style under any rich-text tags
   bool italic = false;
   // Width over height of an inline picture; pictures are as tall as the font size.
   std::function<float(const std::string& sprite)> spriteAspect;
@@ -39,12 +39,12 @@ struct LaidChar {
   std::size_t byteOffset = 0;  // into the spans' text joined together
   std::size_t byteLength = 0;
   char32_t codePoint = 0;
-  glm::vec2 pen{0.f, 0.f};     // baseline origin, canvas units
-  float advance = 0.f;         // canvas units
-  float size = 0.f;            // em size, canvas units
+  glm::vec2 pen{0.f, 0.f};  // baseline origin, canvas units
+  float advance = 0.f;      // canvas units
+  float size = 0.f;         // em size, canvas units
   int fontId = 0;
   int glyph = 0;
-  int sprite = -1;             // index into TextLayout::sprites, -1 for a glyph
+  int sprite = -1;  // index into TextLayout::sprites, -1 for a glyph
   int line = 0;
   bool bold = false;
   bool italic = false;
@@ -52,11 +52,11 @@ struct LaidChar {
 };
 
 struct LaidLine {
-  float top = 0.f;       // canvas units from the box top
+  float top = 0.f;  // canvas units from the box top
   float baseline = 0.f;
   float height = 0.f;
-  float left = 0.f;      // x of the first character
-  float width = 0.f;     // without trailing spaces
+  float left = 0.f;                        // x of the first character
+  float width = 0.f;                       // without trailing spaces
   std::size_t firstChar = 0, endChar = 0;  // range in TextLayout::chars
   std::size_t byteBegin = 0, byteEnd = 0;  // range in the joined text (a hard break excluded)
 };
@@ -65,13 +65,12 @@ struct TextLayout {
   std::vector<LaidChar> chars;
   std::vector<LaidLine> lines;  // at least one, even for empty text
   std::vector<std::string> sprites;
-  float fontSize = 0.f;         // the size used (after best fit)
-  glm::vec2 extent{0.f, 0.f};   // width of the widest line, height of all lines
-  bool fits = true;             // inside the box (and, when wrapping, no word had to be broken)
+  float fontSize = 0.f;        // the size used (after best fit)
+  glm::vec2 extent{0.f, 0.f};  // width of the widest line, height of all lines
+  bool fits = true;            // inside the box (and, when wrapping, no word had to be broken)
 };
 
-TextLayout LayoutText(std::span<const TextSpan> spans, const FontLibrary& fonts,
-                      const TextLayoutSettings& settings);
+TextLayout LayoutText(std::span<const TextSpan> spans, const FontLibrary& fonts, const TextLayoutSettings& settings);
 
 // Caret helpers for the text entry field (single or multi-line).
 glm::vec2 CaretPosition(const TextLayout& layout, std::size_t byteOffset);  // top of the caret

@@ -21,13 +21,13 @@ engine::GameObject& CreateCanvas(const std::string& name, int sortingOrder = 0);
 // A plain UI object (RectTransform only) under parent, anchored at one point.
 engine::GameObject& CreateUIObject(const std::string& name, engine::GameObject& parent, glm::vec2 anchor = {0.5f, 0.5f},
                                    glm::vec2 offset = {0.f, 0.f}, glm::vec2 size = {100.f, 100.f});
-Image& CreateImage(const std::string& name, engine::GameObject& parent, const std::string& sprite,
-                   glm::vec2 anchor, glm::vec2 offset, glm::vec2 size);
+Image& CreateImage(const std::string& name, engine::GameObject& parent, const std::string& sprite, glm::vec2 anchor,
+                   glm::vec2 offset, glm::vec2 size);
 Text& CreateText(const std::string& name, engine::GameObject& parent, const std::string& text, float fontSize,
                  glm::vec2 anchor, glm::vec2 offset, glm::vec2 size);
 // A button whose background image is on the same object; label text (if any) in a child "Text".
-Button& CreateButton(const std::string& name, engine::GameObject& parent, const std::string& sprite,
-                     glm::vec2 anchor, glm::vec2 offset, glm::vec2 size, const std::string& label = {});
+Button& CreateButton(const std::string& name, engine::GameObject& parent, const std::string& sprite, glm::vec2 anchor,
+                     glm::vec2 offset, glm::vec2 size, const std::string& label = {});
 // Background, "Fill Area/Fill" and "Handle" children.
 Slider& CreateSlider(const std::string& name, engine::GameObject& parent, glm::vec2 anchor, glm::vec2 offset,
                      glm::vec2 size);

@@ -230,8 +230,8 @@ void InputState::UpdateKeyAxes(float dt) {
     return false;
   };
   for (const auto& [name, a] : m_bindings.axes) {
-    const bool hasKeys = !a.positiveKeys.empty() || !a.negativeKeys.empty() ||
-                         !a.positiveGamepadButtons.empty() || !a.negativeGamepadButtons.empty();
+    const bool hasKeys = !a.positiveKeys.empty() || !a.negativeKeys.empty() || !a.positiveGamepadButtons.empty() ||
+                         !a.negativeGamepadButtons.empty();
     if (!hasKeys) continue;
     const float target = (anyKey(a.positiveKeys) || anyPad(a.positiveGamepadButtons) ? 1.f : 0.f) -
                          (anyKey(a.negativeKeys) || anyPad(a.negativeGamepadButtons) ? 1.f : 0.f);

@@ -78,8 +78,8 @@ class InputState {
  private:
   struct Axis {
     std::map<SourceId, float> sources;
-    float keyValue = 0.f;     // smoothed keyboard value
-    float pendingDelta = 0.f; // from touch pads, since the last frame
+    float keyValue = 0.f;      // smoothed keyboard value
+    float pendingDelta = 0.f;  // from touch pads, since the last frame
     float frameValue = 0.f;
   };
   Axis& AxisNamed(std::string_view name);

@@ -41,26 +41,26 @@ namespace physics {
 
 struct BodyDesc {
   BodyType type = BodyType::Dynamic;
-  Pose pose;                           // of the body's origin (the object's origin), world
-  float mass = 1.f;                    // kg, dynamic bodies only
-  glm::vec3 centerOfMass{0.f};         // m, relative to the body's origin
-  glm::vec3 inertiaTensor{0.f};        // kg m^2, principal moments; 0 = from the colliders' bounds
-  float linearDrag = 0.f;              // 1/s: velocity falls by exp(-drag * t)
-  float angularDrag = 0.05f;           // 1/s
+  Pose pose;                     // of the body's origin (the object's origin), world
+  float mass = 1.f;              // kg, dynamic bodies only
+  glm::vec3 centerOfMass{0.f};   // m, relative to the body's origin
+  glm::vec3 inertiaTensor{0.f};  // kg m^2, principal moments; 0 = from the colliders' bounds
+  float linearDrag = 0.f;        // 1/s: velocity falls by exp(-drag * t)
+  float angularDrag = 0.05f;     // 1/s
   bool useGravity = true;
   bool canSleep = true;
-  bool reportContacts = false;         // collect ContactEvents for pairs with this body
+  bool reportContacts = false;  // collect ContactEvents for pairs with this body
   std::uint64_t userData = 0;
 };
 
 struct ColliderDesc {
   ShapeDesc shape = BoxShape{};
-  Pose localPose;                      // relative to the body's origin
+  Pose localPose;  // relative to the body's origin
   bool isTrigger = false;
-  float friction = 0.6f;               // Coulomb coefficient for body contacts
+  float friction = 0.6f;  // Coulomb coefficient for body contacts
   float restitution = 0.f;
-  float wheelGrip = 1.f;               // multiplier on a wheel's tyre grip on this surface
-  std::uint8_t layer = 0;              // 0..31
+  float wheelGrip = 1.f;   // multiplier on a wheel's tyre grip on this surface
+  std::uint8_t layer = 0;  // 0..31
   std::uint64_t userData = 0;
 };
 
@@ -69,21 +69,21 @@ struct ColliderDesc {
 // The wheel's right is cross(up, forward): with the engine's axes (+x right, +y up, +z forward)
 // that is +x, and a positive steer angle turns towards it.
 struct WheelMount {
-  glm::vec3 position{0.f};             // m
-  glm::vec3 up{0.f, 1.f, 0.f};         // unit
-  glm::vec3 forward{0.f, 0.f, 1.f};    // unit, perpendicular to up
+  glm::vec3 position{0.f};           // m
+  glm::vec3 up{0.f, 1.f, 0.f};       // unit
+  glm::vec3 forward{0.f, 0.f, 1.f};  // unit, perpendicular to up
 };
 
 struct WheelHit {
-  glm::vec3 point{0.f};                // world, m
-  glm::vec3 normal{0.f};               // world, unit
-  glm::vec3 forwardDir{0.f};           // world, unit: the tyre's rolling direction on the ground
-  glm::vec3 sidewaysDir{0.f};          // world, unit: the tyre's right on the ground
-  float force = 0.f;                   // N, suspension force pressing the tyre down
-  float forwardSlip = 0.f;             // see TyreResult
+  glm::vec3 point{0.f};        // world, m
+  glm::vec3 normal{0.f};       // world, unit
+  glm::vec3 forwardDir{0.f};   // world, unit: the tyre's rolling direction on the ground
+  glm::vec3 sidewaysDir{0.f};  // world, unit: the tyre's right on the ground
+  float force = 0.f;           // N, suspension force pressing the tyre down
+  float forwardSlip = 0.f;     // see TyreResult
   float sidewaysSlip = 0.f;
-  float forwardForce = 0.f;            // N, tyre force along forwardDir
-  float sidewaysForce = 0.f;           // N, tyre force along sidewaysDir
+  float forwardForce = 0.f;   // N, tyre force along forwardDir
+  float sidewaysForce = 0.f;  // N, tyre force along sidewaysDir
   ColliderId collider;
   BodyId body;
   std::uint64_t colliderUserData = 0;
@@ -91,14 +91,14 @@ struct WheelHit {
 
 struct WheelState {
   bool grounded = false;
-  WheelHit hit;                        // valid while grounded
-  float angularVelocity = 0.f;         // rad/s, positive rolling forwards
-  float rpm = 0.f;                     // revolutions per minute
-  float compression = 0.f;             // m, 0 = fully extended
-  float steerAngle = 0.f;              // degrees, positive steers right
-  float motorTorque = 0.f;             // N m
-  float brakeTorque = 0.f;             // N m
-  Pose pose;                           // world pose of the wheel centre, spin and steer included
+  WheelHit hit;                 // valid while grounded
+  float angularVelocity = 0.f;  // rad/s, positive rolling forwards
+  float rpm = 0.f;              // revolutions per minute
+  float compression = 0.f;      // m, 0 = fully extended
+  float steerAngle = 0.f;       // degrees, positive steers right
+  float motorTorque = 0.f;      // N m
+  float brakeTorque = 0.f;      // N m
+  Pose pose;                    // world pose of the wheel centre, spin and steer included
 };
 
 class PhysicsWorld {
@@ -141,7 +141,7 @@ class PhysicsWorld {
   void SetMass(BodyId body, float mass);
   glm::vec3 CenterOfMass(BodyId body) const;
   void SetCenterOfMass(BodyId body, const glm::vec3& local);
-  glm::vec3 InertiaTensor(BodyId body) const;  // kg m^2
+  glm::vec3 InertiaTensor(BodyId body) const;                    // kg m^2
   void SetInertiaTensor(BodyId body, const glm::vec3& moments);  // 0 = from the colliders
   void SetDrag(BodyId body, float linearDrag, float angularDrag);
   void SetUseGravity(BodyId body, bool useGravity);

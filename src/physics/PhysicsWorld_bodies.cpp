@@ -27,8 +27,10 @@ void PhysicsWorld::Impl::UpdateLayerBits(BodyRec& b) {
 void PhysicsWorld::Impl::AddToWorld(BodyRec& b) {
   world.addRigidBody(b.rb.get());
   b.inWorld = true;
-  if (!b.useGravity || b.type != BodyType::Dynamic) b.rb->setGravity(btVector3(0, 0, 0));
-  else b.rb->setGravity(world.getGravity());
+  if (!b.useGravity || b.type != BodyType::Dynamic)
+    b.rb->setGravity(btVector3(0, 0, 0));
+  else
+    b.rb->setGravity(world.getGravity());
 }
 
 void PhysicsWorld::Impl::RemoveFromWorld(BodyRec& b) {
@@ -77,9 +79,12 @@ void PhysicsWorld::Impl::RebuildAt(BodyRec& b, const btTransform& object) {
   btVector3 inertia(0, 0, 0);
   if (b.type == BodyType::Dynamic) {
     mass = std::max(b.mass, 1e-4f);
-    if (glm::length(b.inertiaOverride) > 0.f) inertia = ToBt(b.inertiaOverride);
-    else if (b.compound) b.compound->calculateLocalInertia(mass, inertia);
-    else inertia = btVector3(1, 1, 1) * (0.1f * mass);
+    if (glm::length(b.inertiaOverride) > 0.f)
+      inertia = ToBt(b.inertiaOverride);
+    else if (b.compound)
+      b.compound->calculateLocalInertia(mass, inertia);
+    else
+      inertia = btVector3(1, 1, 1) * (0.1f * mass);
   }
 
   if (!b.rb) {
@@ -101,8 +106,9 @@ void PhysicsWorld::Impl::RebuildAt(BodyRec& b, const btTransform& object) {
     b.rb->setFriction(b.solids.front()->friction);
     b.rb->setRestitution(b.solids.front()->restitution);
   }
-  int flags = b.rb->getCollisionFlags() & ~(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_KINEMATIC_OBJECT |
-                                            btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
+  int flags =
+      b.rb->getCollisionFlags() & ~(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_KINEMATIC_OBJECT |
+                                    btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
   for (const ColliderRec* c : b.solids)
     if (c->concave) flags |= btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK;
   if (b.type == BodyType::Static) flags |= btCollisionObject::CF_STATIC_OBJECT;
@@ -121,8 +127,10 @@ void PhysicsWorld::Impl::RebuildAt(BodyRec& b, const btTransform& object) {
   UpdateLayerBits(b);
   AddToWorld(b);
   // Static bodies stay asleep so the world never refreshes their bounds; SetPose does it.
-  if (b.type == BodyType::Static) b.rb->forceActivationState(ISLAND_SLEEPING);
-  else b.rb->activate(true);
+  if (b.type == BodyType::Static)
+    b.rb->forceActivationState(ISLAND_SLEEPING);
+  else
+    b.rb->activate(true);
   RefreshTriggerList(b);
   PlaceTriggers(b);
 }
@@ -191,8 +199,10 @@ void PhysicsWorld::SetPose(BodyId id, const Pose& pose) {
   const btTransform t = ToBt(pose) * b->offset;
   b->rb->setWorldTransform(t);
   b->rb->setInterpolationWorldTransform(t);
-  if (b->type == BodyType::Static) m_impl->world.updateSingleAabb(b->rb.get());
-  else b->rb->activate(true);
+  if (b->type == BodyType::Static)
+    m_impl->world.updateSingleAabb(b->rb.get());
+  else
+    b->rb->activate(true);
   m_impl->PlaceTriggers(*b);
 }
 

@@ -12,10 +12,10 @@
 
 #include <glm/glm.hpp>
 
-#include <btBulletDynamicsCommon.h>
 #include <BulletCollision/CollisionShapes/btTriangleIndexVertexArray.h>
 #include <BulletCollision/CollisionShapes/btTriangleInfoMap.h>
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+#include <btBulletDynamicsCommon.h>
 
 #include "physics/PhysicsWorld.h"
 #include "physics/SlotTable.h"
@@ -63,12 +63,12 @@ struct WheelRec {
   BodyRec* body = nullptr;
   WheelSettings settings;
   WheelMount mount;
-  float motorTorque = 0.f;  // N m
-  float brakeTorque = 0.f;  // N m
-  float steerAngle = 0.f;   // degrees
+  float motorTorque = 0.f;      // N m
+  float brakeTorque = 0.f;      // N m
+  float steerAngle = 0.f;       // degrees
   float angularVelocity = 0.f;  // rad/s
-  float spinAngle = 0.f;    // rad
-  float compression = 0.f;  // m
+  float spinAngle = 0.f;        // rad
+  float compression = 0.f;      // m
   bool grounded = false;
   WheelHit hit;
 };
@@ -88,7 +88,7 @@ struct BodyRec {
   std::unique_ptr<btRigidBody> rb;
   std::unique_ptr<btCompoundShape> compound;
   btTransform offset = btTransform::getIdentity();  // from the body's origin to the Bullet body frame
-  std::vector<ColliderRec*> solids;                  // compound child order
+  std::vector<ColliderRec*> solids;                 // compound child order
   std::vector<ColliderRec*> triggers;
   std::vector<WheelRec*> wheels;
   std::uint32_t layerBits = 0;    // layers of the solid colliders

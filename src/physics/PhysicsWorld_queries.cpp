@@ -12,8 +12,8 @@ namespace {
 // is centimetres off on a box hundreds of metres wide and can miss one kilometres wide (a flat
 // ground, a road slab); boxes, alone or as compound children, get an analytic slab test here,
 // everything else goes to Bullet's own per-object test.
-bool RayBox(const btTransform& t, const btVector3& half, const btVector3& from, const btVector3& to,
-            float& fraction, btVector3& normal) {
+bool RayBox(const btTransform& t, const btVector3& half, const btVector3& from, const btVector3& to, float& fraction,
+            btVector3& normal) {
   const btTransform inv = t.inverse();
   const btVector3 p = inv * from;
   const btVector3 d = inv.getBasis() * (to - from);
@@ -101,7 +101,8 @@ struct ExactRayCallback : btBroadphaseRayCallback {
       }
       return true;
     }
-    btCollisionWorld::rayTestSingle(fromTrans, toTrans, const_cast<btCollisionObject*>(o), shape, o->getWorldTransform(), result);
+    btCollisionWorld::rayTestSingle(fromTrans, toTrans, const_cast<btCollisionObject*>(o), shape,
+                                    o->getWorldTransform(), result);
     return true;
   }
 
@@ -150,7 +151,8 @@ struct QueryFilter {
 };
 
 struct ClosestRay : btCollisionWorld::ClosestRayResultCallback {
-  ClosestRay(const btVector3& from, const btVector3& to, QueryFilter f) : ClosestRayResultCallback(from, to), filter(f) {
+  ClosestRay(const btVector3& from, const btVector3& to, QueryFilter f)
+      : ClosestRayResultCallback(from, to), filter(f) {
     m_flags = kAccurateRays;
   }
   bool needsCollision(btBroadphaseProxy* proxy) const override {
@@ -197,7 +199,8 @@ struct AllRay : btCollisionWorld::RayResultCallback {
 };
 
 struct ClosestSweep : btCollisionWorld::ClosestConvexResultCallback {
-  ClosestSweep(const btVector3& from, const btVector3& to, QueryFilter f) : ClosestConvexResultCallback(from, to), filter(f) {}
+  ClosestSweep(const btVector3& from, const btVector3& to, QueryFilter f)
+      : ClosestConvexResultCallback(from, to), filter(f) {}
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     return filter.Object(static_cast<const btCollisionObject*>(proxy->m_clientObject));
   }
@@ -260,9 +263,11 @@ std::vector<RaycastHit> PhysicsWorld::RaycastAll(const glm::vec3& origin, const 
   const btVector3 to = ToBt(origin + dir * maxDistance);
   AllRay cb(from, to, QueryFilter{layerMask, triggers, nullptr});
   ExactRayTest(m_impl->broadphase, from, to, cb);
-  std::sort(cb.hits.begin(), cb.hits.end(), [](const AllRay::Hit& a, const AllRay::Hit& b) { return a.fraction < b.fraction; });
+  std::sort(cb.hits.begin(), cb.hits.end(),
+            [](const AllRay::Hit& a, const AllRay::Hit& b) { return a.fraction < b.fraction; });
   for (const AllRay::Hit& h : cb.hits) {
-    const bool seen = std::any_of(out.begin(), out.end(), [&](const RaycastHit& o) { return o.collider == h.collider->id; });
+    const bool seen =
+        std::any_of(out.begin(), out.end(), [&](const RaycastHit& o) { return o.collider == h.collider->id; });
     if (seen) continue;  // a mesh reports every triangle it crosses: keep the nearest per collider
     out.push_back(MakeHit(*h.collider, from.lerp(to, h.fraction), h.normal, h.fraction * maxDistance));
   }

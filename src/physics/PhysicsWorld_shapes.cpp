@@ -57,7 +57,8 @@ std::string PhysicsWorld::Impl::ValidateShape(const ShapeDesc& shape, BodyType t
     for (const glm::vec3& p : hull->points)
       if (!Finite(p)) return "convex collider has a non-finite point";
   } else if (const auto* mesh = std::get_if<TriangleMeshShape>(&shape)) {
-    if (type == BodyType::Dynamic) return "a triangle mesh collider needs a static or kinematic body (use a convex collider)";
+    if (type == BodyType::Dynamic)
+      return "a triangle mesh collider needs a static or kinematic body (use a convex collider)";
     if (!mesh->mesh || mesh->mesh->indices.size() < 3) return "mesh collider has no triangles";
     if (mesh->mesh->indices.size() % 3 != 0) return "mesh collider index count is not a multiple of 3";
     const std::size_t n = mesh->mesh->vertices.size();
@@ -79,9 +80,12 @@ void PhysicsWorld::Impl::BuildShape(ColliderRec& c, const ShapeDesc& shape) {
   } else if (const auto* capsule = std::get_if<CapsuleShape>(&shape)) {
     const float r = std::max(std::fabs(capsule->radius), kMin);
     const float mid = std::max(std::fabs(capsule->height) - 2.f * r, 0.f);
-    if (capsule->axis == 0) c.shape = std::make_unique<btCapsuleShapeX>(r, mid);
-    else if (capsule->axis == 2) c.shape = std::make_unique<btCapsuleShapeZ>(r, mid);
-    else c.shape = std::make_unique<btCapsuleShape>(r, mid);
+    if (capsule->axis == 0)
+      c.shape = std::make_unique<btCapsuleShapeX>(r, mid);
+    else if (capsule->axis == 2)
+      c.shape = std::make_unique<btCapsuleShapeZ>(r, mid);
+    else
+      c.shape = std::make_unique<btCapsuleShape>(r, mid);
   } else if (const auto* hull = std::get_if<ConvexHullShape>(&shape)) {
     auto s = std::make_unique<btConvexHullShape>(&hull->points[0].x, int(hull->points.size()), int(sizeof(glm::vec3)));
     s->optimizeConvexHull();

@@ -41,7 +41,8 @@ void PhysicsWorld::Impl::AddTriggerObject(ColliderRec& c) {
   c.triggerObject->setUserIndex(kKindTrigger);
   c.triggerObject->setUserPointer(&c);
   int flags = btCollisionObject::CF_NO_CONTACT_RESPONSE;
-  flags |= c.body->type == BodyType::Static ? btCollisionObject::CF_STATIC_OBJECT : btCollisionObject::CF_KINEMATIC_OBJECT;
+  flags |=
+      c.body->type == BodyType::Static ? btCollisionObject::CF_STATIC_OBJECT : btCollisionObject::CF_KINEMATIC_OBJECT;
   c.triggerObject->setCollisionFlags(flags);
   c.triggerObject->forceActivationState(DISABLE_DEACTIVATION);
   world.addCollisionObject(c.triggerObject.get());

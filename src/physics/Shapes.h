@@ -33,7 +33,7 @@ struct ConvexHullShape {
 // Triangle soup for a concave collider; only static and kinematic bodies may use it. Shared so
 // many colliders reuse one acceleration structure: the server builds it once per data object.
 struct TriangleMeshData {
-  std::vector<glm::vec3> vertices;  // m, local
+  std::vector<glm::vec3> vertices;     // m, local
   std::vector<std::uint32_t> indices;  // three per triangle
 };
 

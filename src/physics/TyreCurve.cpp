@@ -19,12 +19,10 @@ float TyreCurve::Evaluate(float slip) const {
   return stiffness * (extremumValue + (asymptoteValue - extremumValue) * blend);
 }
 
-float TyreCurve::InitialSlope() const {
-  return stiffness * extremumValue * 2.f / std::max(extremumSlip, 1e-4f);
-}
+float TyreCurve::InitialSlope() const { return stiffness * extremumValue * 2.f / std::max(extremumSlip, 1e-4f); }
 
-TyreCoefficients CombinedTyreCoefficients(const TyreCurve& forward, const TyreCurve& sideways,
-                                          float forwardSlip, float sidewaysSlip) {
+TyreCoefficients CombinedTyreCoefficients(const TyreCurve& forward, const TyreCurve& sideways, float forwardSlip,
+                                          float sidewaysSlip) {
   const float fwdPeak = std::max(forward.extremumSlip, 1e-4f);
   const float sidePeak = std::max(sideways.extremumSlip, 1e-4f);
   const float sx = forwardSlip / fwdPeak;

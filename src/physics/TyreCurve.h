@@ -23,7 +23,7 @@ struct TyreCoefficients {
   float forward = 0.f;
   float sideways = 0.f;
 };
-TyreCoefficients CombinedTyreCoefficients(const TyreCurve& forward, const TyreCurve& sideways,
-                                          float forwardSlip, float sidewaysSlip);
+TyreCoefficients CombinedTyreCoefficients(const TyreCurve& forward, const TyreCurve& sideways, float forwardSlip,
+                                          float sidewaysSlip);
 
 }  // namespace physics

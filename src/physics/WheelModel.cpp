@@ -43,8 +43,10 @@ float Combined(const FastCurve& fwd, const FastCurve& side, float kappa, float b
   const float rho2 = sx * sx + sy * sy;
   if (rho2 < 1e-12f) return 0.f;
   const float rho = std::sqrt(rho2);
-  if constexpr (forward) return fwd(rho * fwd.peak) * (sx / rho);
-  else return side(rho * side.peak) * (sy / rho);
+  if constexpr (forward)
+    return fwd(rho * fwd.peak) * (sx / rho);
+  else
+    return side(rho * side.peak) * (sy / rho);
 }
 
 // Solves x = a - b * F(x) for x: backward Euler for one velocity pushed by one tyre force, with
@@ -94,8 +96,8 @@ Root SolveImplicit(float a, float b, float k0, Force&& force) {
 
 }  // namespace
 
-TyreResult StepGroundedWheel(const WheelSettings& settings, const WheelInputs& inputs,
-                             const WheelContact& contact, float dt, float& angularVelocity) {
+TyreResult StepGroundedWheel(const WheelSettings& settings, const WheelInputs& inputs, const WheelContact& contact,
+                             float dt, float& angularVelocity) {
   TyreResult out;
   const float v0 = contact.forwardVelocity;
   const float vy0 = contact.sidewaysVelocity;
@@ -118,7 +120,7 @@ TyreResult StepGroundedWheel(const WheelSettings& settings, const WheelInputs& i
   const FastCurve fwdFast(fwdCurve);
   const FastCurve sideFast(sideCurve);
   const float fwdMax = grip * fwdCurve.stiffness * std::max(fwdCurve.extremumValue, fwdCurve.asymptoteValue);
-  const float fwdSlope0 = grip * fwdCurve.InitialSlope();    // N per unit of slip
+  const float fwdSlope0 = grip * fwdCurve.InitialSlope();  // N per unit of slip
   const float sideSlope0 = grip * sideCurve.InitialSlope();
   const float mobility = r * r / inertia + 1.f / massShare;  // slip speed change per N s of tyre force
   const float h = dt / kSubSteps;
@@ -136,18 +138,14 @@ TyreResult StepGroundedWheel(const WheelSettings& settings, const WheelInputs& i
     const float kappa = (w * r - v) * invVden;
 
     // Sideways, with this sub-step's rolling slip.
-    auto sideForce = [&](float x) {
-      return grip * Combined<false>(fwdFast, sideFast, kappa, x * invVden);
-    };
+    auto sideForce = [&](float x) { return grip * Combined<false>(fwdFast, sideFast, kappa, x * invVden); };
     const Root side = SolveImplicit(vy, h / sideShare, sideSlope0 * invVden, sideForce);
     const float vyNew = side.x;
     const float fy = -side.force;
     const float beta = vyNew / vden;
 
     // Rolling: u is the slip speed of the tyre surface over the ground.
-    auto fwdForce = [&](float u) {
-      return grip * Combined<true>(fwdFast, sideFast, u * invVden, beta);
-    };
+    auto fwdForce = [&](float u) { return grip * Combined<true>(fwdFast, sideFast, u * invVden, beta); };
     const float u = w * r - v;
     float fx = 0.f;
     float wNew = 0.f;
@@ -194,8 +192,7 @@ TyreResult StepGroundedWheel(const WheelSettings& settings, const WheelInputs& i
   return out;
 }
 
-void StepAirborneWheel(const WheelSettings& settings, const WheelInputs& inputs, float dt,
-                       float& angularVelocity) {
+void StepAirborneWheel(const WheelSettings& settings, const WheelInputs& inputs, float dt, float& angularVelocity) {
   if (!(dt > 0.f)) return;
   const float inertia = std::max(settings.EffectiveInertia(), 1e-4f);
   float w = angularVelocity + dt * inputs.motorTorque / inertia;
@@ -204,8 +201,8 @@ void StepAirborneWheel(const WheelSettings& settings, const WheelInputs& inputs,
   angularVelocity = w;
 }
 
-float SuspensionForce(const WheelSettings& settings, float compression, float compressionSpeed,
-                      float carriedMass, float dt) {
+float SuspensionForce(const WheelSettings& settings, float compression, float compressionSpeed, float carriedMass,
+                      float dt) {
   float damper = settings.damper * compressionSpeed;
   if (carriedMass > 0.f && dt > 0.f) {
     const float limit = carriedMass * std::fabs(compressionSpeed) / dt;

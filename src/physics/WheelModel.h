@@ -9,23 +9,23 @@
 // neither chatters at standstill nor explodes when it locks or spins.
 #include <cstdint>
 
-#include "physics/TyreCurve.h"
 #include "physics/Types.h"
+#include "physics/TyreCurve.h"
 
 namespace physics {
 
 // Tuning of a wheel, normally loaded from a vehicle data file.
 struct WheelSettings {
-  float radius = 0.34f;               // m
-  float mass = 20.f;                  // kg (wheel and tyre)
-  float inertia = 0.f;                // kg m^2 about the axle; 0 = 0.5 * mass * radius^2
-  float suspensionDistance = 0.25f;   // m, full travel of the suspension
-  float spring = 35000.f;             // N/m
-  float damper = 4500.f;              // N s/m
-  float maxSuspensionForce = 0.f;     // N; 0 = no limit
-  float forceAppPointDistance = 0.1f; // m above the contact point where the tyre forces act
-  float rollingResistance = 0.012f;   // rolling resistance force / load
-  float minSlipSpeed = 1.f;           // m/s; slips are measured against at least this speed
+  float radius = 0.34f;                  // m
+  float mass = 20.f;                     // kg (wheel and tyre)
+  float inertia = 0.f;                   // kg m^2 about the axle; 0 = 0.5 * mass * radius^2
+  float suspensionDistance = 0.25f;      // m, full travel of the suspension
+  float spring = 35000.f;                // N/m
+  float damper = 4500.f;                 // N s/m
+  float maxSuspensionForce = 0.f;        // N; 0 = no limit
+  float forceAppPointDistance = 0.1f;    // m above the contact point where the tyre forces act
+  float rollingResistance = 0.012f;      // rolling resistance force / load
+  float minSlipSpeed = 1.f;              // m/s; slips are measured against at least this speed
   std::uint32_t layerMask = kAllLayers;  // layers the suspension ray can hit
   TyreCurve forwardFriction{0.1f, 1.05f, 0.6f, 0.8f, 1.f};
   TyreCurve sidewaysFriction{0.14f, 1.f, 0.6f, 0.72f, 1.f};
@@ -62,17 +62,16 @@ struct TyreResult {
 
 // Advances a grounded wheel's spin (rad/s, positive rolling forwards) over dt and returns the tyre
 // forces that go with it.
-TyreResult StepGroundedWheel(const WheelSettings& settings, const WheelInputs& inputs,
-                             const WheelContact& contact, float dt, float& angularVelocity);
+TyreResult StepGroundedWheel(const WheelSettings& settings, const WheelInputs& inputs, const WheelContact& contact,
+                             float dt, float& angularVelocity);
 
 // Advances the spin of a wheel in the air: drive torque spins it, brakes and bearing drag slow it.
-void StepAirborneWheel(const WheelSettings& settings, const WheelInputs& inputs, float dt,
-                       float& angularVelocity);
+void StepAirborneWheel(const WheelSettings& settings, const WheelInputs& inputs, float dt, float& angularVelocity);
 
 // Suspension force (N, >= 0) for a compression (m, 0 = fully extended) and its rate (m/s). Given
 // the mass the wheel carries (kg) and the step (s), the damper never does more than stop the
 // compression within the step, so a stiff damper stays stable at a coarse step.
-float SuspensionForce(const WheelSettings& settings, float compression, float compressionSpeed,
-                      float carriedMass = 0.f, float dt = 0.f);
+float SuspensionForce(const WheelSettings& settings, float compression, float compressionSpeed, float carriedMass = 0.f,
+                      float dt = 0.f);
 
 }  // namespace physics

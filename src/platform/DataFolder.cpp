@@ -1,8 +1,8 @@
 #include "platform/DataFolder.h"
 
+#include <limits.h>
 #include <cerrno>
 #include <cstdlib>
-#include <limits.h>
 
 #include <fmt/core.h>
 

@@ -61,7 +61,7 @@ struct GamepadConnectionEvent {
 struct WindowEvent {
   enum class Kind { Resized, FocusLost, FocusGained, Minimized, Restored, Quit };
   Kind kind = Kind::Resized;
-  int width = 0;   // drawable pixels, for Resized
+  int width = 0;  // drawable pixels, for Resized
   int height = 0;
 };
 
@@ -70,7 +70,7 @@ struct DropEvent {
   std::string path;
 };
 
-using Event = std::variant<TouchEvent, WheelEvent, KeyEvent, TextEvent, GamepadButtonEvent,
-                           GamepadAxisEvent, GamepadConnectionEvent, WindowEvent, DropEvent>;
+using Event = std::variant<TouchEvent, WheelEvent, KeyEvent, TextEvent, GamepadButtonEvent, GamepadAxisEvent,
+                           GamepadConnectionEvent, WindowEvent, DropEvent>;
 
 }  // namespace platform

@@ -1,13 +1,13 @@
 #include "platform/FileSystem.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstdint>
-#include <cstring>
 #include <fcntl.h>
-#include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <limits>
 
 #include <fmt/core.h>
 
@@ -66,7 +66,9 @@ std::string ParentFolder(const std::string& path) {
   return path.substr(0, slash);
 }
 
-Result<std::string> ReadFile(const std::string& path) { return ReadFile(path, std::numeric_limits<std::size_t>::max()); }
+Result<std::string> ReadFile(const std::string& path) {
+  return ReadFile(path, std::numeric_limits<std::size_t>::max());
+}
 
 Result<std::string> ReadFile(const std::string& path, std::size_t maxBytes) {
   FdGuard fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));

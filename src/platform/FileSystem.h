@@ -2,11 +2,11 @@
 // Whole-file access for everything the game keeps on disk (profile, preferences, images, log).
 // Writes replace a file atomically: a reader, or the next start after a crash or power loss,
 // sees either the old content or the new one, never a mix.
+#include <sys/types.h>
 #include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
-#include <sys/types.h>
 
 #include "platform/Result.h"
 
@@ -32,8 +32,7 @@ Result<std::string> ReadFile(const std::string& path, std::size_t maxBytes);
 
 // Writes a temporary file beside `path`, flushes it to disk, renames it over `path` and
 // flushes the folder. On any failure the temporary file is removed and `path` is untouched.
-Status WriteFileAtomic(const std::string& path, std::string_view data,
-                       const FileOps& ops = DefaultFileOps());
+Status WriteFileAtomic(const std::string& path, std::string_view data, const FileOps& ops = DefaultFileOps());
 
 // Creates a folder and any missing parents; succeeds when the folder already exists.
 Status CreateFolder(const std::string& path);

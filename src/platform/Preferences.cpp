@@ -207,18 +207,22 @@ Result<std::map<std::string, int, std::less<>>> Preferences::Parse(std::string_v
     std::string_view content = Trim(line);
     if (content.empty() || content.front() == '#' || content.front() == ';') continue;
     auto equals = content.find('=');
-    if (equals == std::string_view::npos) return Error{fmt::format("line {}: no '=' in \"{}\"", lineNumber, Printable(content))};
+    if (equals == std::string_view::npos)
+      return Error{fmt::format("line {}: no '=' in \"{}\"", lineNumber, Printable(content))};
     std::string_view rawKey = Trim(content.substr(0, equals));
     std::string_view rawValue = Trim(content.substr(equals + 1));
     if (rawKey.empty()) return Error{fmt::format("line {}: empty key", lineNumber)};
-    if (!UnescapeKey(rawKey, key)) return Error{fmt::format("line {}: bad %-escape in key \"{}\"", lineNumber, Printable(rawKey))};
+    if (!UnescapeKey(rawKey, key))
+      return Error{fmt::format("line {}: bad %-escape in key \"{}\"", lineNumber, Printable(rawKey))};
 
     std::int64_t value = 0;
-    if (rawValue.size() > 1 && rawValue[0] == '+' && rawValue[1] >= '0' && rawValue[1] <= '9') rawValue.remove_prefix(1);
+    if (rawValue.size() > 1 && rawValue[0] == '+' && rawValue[1] >= '0' && rawValue[1] <= '9')
+      rawValue.remove_prefix(1);
     auto [ptr, ec] = std::from_chars(rawValue.data(), rawValue.data() + rawValue.size(), value);
-    if (rawValue.empty() || ec != std::errc() || ptr != rawValue.data() + rawValue.size() ||
-        value < INT32_MIN || value > INT32_MAX) {
-      return Error{fmt::format("line {}: value \"{}\" of \"{}\" is not a 32-bit whole number", lineNumber, Printable(rawValue), Printable(key))};
+    if (rawValue.empty() || ec != std::errc() || ptr != rawValue.data() + rawValue.size() || value < INT32_MIN ||
+        value > INT32_MAX) {
+      return Error{fmt::format("line {}: value \"{}\" of \"{}\" is not a 32-bit whole number", lineNumber,
+                               Printable(rawValue), Printable(key))};
     }
     values[key] = static_cast<int>(value);
   }

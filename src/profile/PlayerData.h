@@ -18,11 +18,11 @@ struct PlayerData {
   std::optional<std::string> version;
   std::optional<std::string> name;
   std::int32_t coin = 0;
-  std::int32_t point = 0;  // points within the current rank
-  std::int32_t rank = 0;   // index into PlayerRank
-  std::optional<std::vector<bool>> unlocked;  // car ownership by car index
+  std::int32_t point = 0;                                        // points within the current rank
+  std::int32_t rank = 0;                                         // index into PlayerRank
+  std::optional<std::vector<bool>> unlocked;                     // car ownership by car index
   std::optional<std::vector<std::optional<SkinData>>> skinData;  // one record per car slot
-  float fuel = 0;  // litres
+  float fuel = 0;                                                // litres
 
   static PlayerData New();
   static std::vector<std::optional<SkinData>> NewSkinData();

@@ -11,9 +11,9 @@ struct PlayerRank {
   static constexpr int kCount = 16;
   static constexpr int kTopRank = kCount - 1;
 
-  std::array<std::string_view, kCount> policeRanks = {
-      "BRIPDA", "BRIPTU", "BRIGPOL", "BRIPKA", "AIPDA",   "AIPTU", "IPDA",   "IPTU",
-      "AKP",    "KOMPOL", "AKBP",    "KOMBES", "BRIGJEN", "IRJEN", "KOMJEN", "JENDRAL"};
+  std::array<std::string_view, kCount> policeRanks = {"BRIPDA",  "BRIPTU", "BRIGPOL", "BRIPKA", "AIPDA", "AIPTU",
+                                                      "IPDA",    "IPTU",   "AKP",     "KOMPOL", "AKBP",  "KOMBES",
+                                                      "BRIGJEN", "IRJEN",  "KOMJEN",  "JENDRAL"};
   std::array<std::int32_t, kCount> policePoints = {};  // element i is 200 * i
 
   PlayerRank() {

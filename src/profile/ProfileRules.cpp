@@ -5,8 +5,8 @@
 
 #include <fmt/core.h>
 
-#include "profile/CarData.h"
 #include "platform/App.h"
+#include "profile/CarData.h"
 
 namespace profile {
 
@@ -118,9 +118,9 @@ namespace {
 // Length in bytes of the white-space character that starts (or, when `atEnd`, ends) the text,
 // or 0 when there is none.
 std::size_t WhiteSpaceAt(std::string_view s, bool atEnd) {
-  static constexpr std::string_view kSpaces[] = {
-      "\u0085", "\u00A0", "\u1680", "\u2000", "\u2001", "\u2002", "\u2003", "\u2004", "\u2005", "\u2006",
-      "\u2007", "\u2008", "\u2009", "\u200A", "\u2028", "\u2029", "\u202F", "\u205F", "\u3000"};
+  static constexpr std::string_view kSpaces[] = {"\u0085", "\u00A0", "\u1680", "\u2000", "\u2001", "\u2002", "\u2003",
+                                                 "\u2004", "\u2005", "\u2006", "\u2007", "\u2008", "\u2009", "\u200A",
+                                                 "\u2028", "\u2029", "\u202F", "\u205F", "\u3000"};
   if (s.empty()) return 0;
   const char c = atEnd ? s.back() : s.front();
   if (c == ' ' || (c >= '\t' && c <= '\r')) return 1;

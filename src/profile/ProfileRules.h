@@ -26,7 +26,7 @@ class ProfileRules {
   std::string webDataLink;
   std::string webPromoteLink;
   bool isGameOnline = false;
-  std::string gameCode;  // promotion code; empty means no name ever matches
+  std::string gameCode;              // promotion code; empty means no name ever matches
   std::string gameVersion = "1.22";  // newest released version, shown by the update notice
   std::string gameUseAds;
   std::string promoteImage;

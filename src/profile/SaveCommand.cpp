@@ -78,6 +78,8 @@ int RunSaveCommand(const std::vector<std::string>& args, std::istream& in, std::
   return 2;
 }
 
-int RunSaveCommand(const std::vector<std::string>& args) { return RunSaveCommand(args, std::cin, std::cout, std::cerr); }
+int RunSaveCommand(const std::vector<std::string>& args) {
+  return RunSaveCommand(args, std::cin, std::cout, std::cerr);
+}
 
 }  // namespace profile

@@ -133,9 +133,9 @@ class ProfileReader {
     const nrbf::Object* root = m_m.Root();
     if (root->kind != nrbf::ObjectKind::Class || m_m.ClassName(*root) != kPlayerDataClass)
       return Fail(*root, fmt::format("the root object is {}, not a {}", Describe(*root), kPlayerDataClass));
-    return String(*root, "version", p.version) && String(*root, "name", p.name) &&
-           Int32(*root, "coin", p.coin) && Int32(*root, "point", p.point) && Int32(*root, "rank", p.rank) &&
-           BoolArray(*root, "unlocked", p.unlocked) && Skins(*root, p.skinData) && Single(*root, "fuel", p.fuel);
+    return String(*root, "version", p.version) && String(*root, "name", p.name) && Int32(*root, "coin", p.coin) &&
+           Int32(*root, "point", p.point) && Int32(*root, "rank", p.rank) && BoolArray(*root, "unlocked", p.unlocked) &&
+           Skins(*root, p.skinData) && Single(*root, "fuel", p.fuel);
   }
 
   SaveFileError error;
@@ -227,9 +227,7 @@ class ProfileReader {
 
 std::string SaveFileError::ToString() const { return fmt::format("offset {}: {}", offset, reason); }
 
-void SerializePlayerData(const PlayerData& data, std::vector<std::uint8_t>& out) {
-  ProfileWriter(out).Write(data);
-}
+void SerializePlayerData(const PlayerData& data, std::vector<std::uint8_t>& out) { ProfileWriter(out).Write(data); }
 
 std::vector<std::uint8_t> SerializePlayerData(const PlayerData& data) {
   std::vector<std::uint8_t> out;

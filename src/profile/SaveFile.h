@@ -16,7 +16,8 @@
 namespace profile {
 
 // Display name of the game's main code library, as earlier releases wrote it.
-inline constexpr std::string_view kLibraryName = "Assembly-CSharp, Version=0.0.0.0, Culture=neutral, PublicKeyToken=null";
+inline constexpr std::string_view kLibraryName =
+    "Assembly-CSharp, Version=0.0.0.0, Culture=neutral, PublicKeyToken=null";
 // A profile is a few hundred bytes; anything much larger is not one.
 inline constexpr std::size_t kMaxSaveFileBytes = std::size_t{1} << 20;
 

@@ -31,9 +31,7 @@ platform::Result<std::string> ReadStart(const std::string& path, std::size_t lim
 
 }  // namespace
 
-std::string SaveGameFiles::Folder() const {
-  return dataFolder.empty() ? platform::App::DataFolder() : dataFolder;
-}
+std::string SaveGameFiles::Folder() const { return dataFolder.empty() ? platform::App::DataFolder() : dataFolder; }
 
 std::string SaveGameFiles::Version() const {
   return applicationVersion.empty() ? std::string(platform::App::Version()) : applicationVersion;
@@ -72,12 +70,12 @@ void SaveGameFiles::SetAside(const std::string& path, std::string_view reason) {
     if (!moved && moved.GetError().code != EEXIST) break;
   }
   if (moved) {
-    platform::LogWarn("profile: cannot read {} ({}); kept it as {} and started with the default profile", path,
-                      reason, aside);
+    platform::LogWarn("profile: cannot read {} ({}); kept it as {} and started with the default profile", path, reason,
+                      aside);
   } else {
     m_protected.insert(path);
-    platform::LogError("profile: cannot read {} ({}) and cannot set it aside ({}); it will not be overwritten",
-                       path, reason, moved.Message());
+    platform::LogError("profile: cannot read {} ({}) and cannot set it aside ({}); it will not be overwritten", path,
+                       reason, moved.Message());
   }
 }
 
@@ -90,8 +88,7 @@ std::optional<PlayerData> SaveGameFiles::LoadProfile(std::string_view name) {
     return std::nullopt;
   }
   const std::string& raw = bytes.Value();
-  DecodeResult decoded =
-      DeserializePlayerData({reinterpret_cast<const std::uint8_t*>(raw.data()), raw.size()});
+  DecodeResult decoded = DeserializePlayerData({reinterpret_cast<const std::uint8_t*>(raw.data()), raw.size()});
   if (!decoded.Ok()) {
     SetAside(path, decoded.error.ToString());
     return std::nullopt;
@@ -109,8 +106,7 @@ bool SaveGameFiles::WriteProfile(const PlayerData& data) {
   if (newSaveGameName.empty()) newSaveGameName = "/datas" + Version() + ".zdx";
   const std::string path = PathOf(newSaveGameName);
   if (m_protected.count(path)) {
-    platform::LogError("profile: not saving over {}: it holds an unreadable profile that could not be set aside",
-                       path);
+    platform::LogError("profile: not saving over {}: it holds an unreadable profile that could not be set aside", path);
     return false;
   }
   const std::vector<std::uint8_t> bytes = SerializePlayerData(data);

@@ -12,9 +12,7 @@ struct Bounds {
   glm::vec3 min{std::numeric_limits<float>::max()};
   glm::vec3 max{std::numeric_limits<float>::lowest()};
 
-  static Bounds FromCenterExtents(glm::vec3 center, glm::vec3 extents) {
-    return {center - extents, center + extents};
-  }
+  static Bounds FromCenterExtents(glm::vec3 center, glm::vec3 extents) { return {center - extents, center + extents}; }
   bool IsEmpty() const { return min.x > max.x || min.y > max.y || min.z > max.z; }
   glm::vec3 Center() const { return (min + max) * 0.5f; }
   glm::vec3 Extents() const { return (max - min) * 0.5f; }
@@ -29,12 +27,11 @@ struct Bounds {
     max = glm::max(max, b.max);
   }
   bool Intersects(const Bounds& b) const {
-    return min.x <= b.max.x && max.x >= b.min.x && min.y <= b.max.y && max.y >= b.min.y &&
-           min.z <= b.max.z && max.z >= b.min.z;
+    return min.x <= b.max.x && max.x >= b.min.x && min.y <= b.max.y && max.y >= b.min.y && min.z <= b.max.z &&
+           max.z >= b.min.z;
   }
   bool Contains(glm::vec3 p) const {
-    return p.x >= min.x && p.x <= max.x && p.y >= min.y && p.y <= max.y && p.z >= min.z &&
-           p.z <= max.z;
+    return p.x >= min.x && p.x <= max.x && p.y >= min.y && p.y <= max.y && p.z >= min.z && p.z <= max.z;
   }
   // Squared distance from p to the box (0 inside).
   float SqrDistance(glm::vec3 p) const {
@@ -47,8 +44,7 @@ struct Bounds {
     glm::vec3 c = Center(), e = Extents();
     glm::vec3 wc = glm::vec3(m * glm::vec4(c, 1.f));
     glm::vec3 we;
-    for (int i = 0; i < 3; ++i)
-      we[i] = std::abs(m[0][i]) * e.x + std::abs(m[1][i]) * e.y + std::abs(m[2][i]) * e.z;
+    for (int i = 0; i < 3; ++i) we[i] = std::abs(m[0][i]) * e.x + std::abs(m[1][i]) * e.y + std::abs(m[2][i]) * e.z;
     return {wc - we, wc + we};
   }
 };

@@ -9,9 +9,7 @@ namespace render {
 
 namespace {
 
-bool LayerVisible(std::uint32_t mask, std::uint32_t layer) {
-  return layer < 32 && (mask & (1u << layer)) != 0;
-}
+bool LayerVisible(std::uint32_t mask, std::uint32_t layer) { return layer < 32 && (mask & (1u << layer)) != 0; }
 
 Bounds LineBounds(const LineItem& line) {
   Bounds b;
@@ -83,9 +81,8 @@ const RenderPlan& FramePlanner::Plan(const RenderFrame& frame) {
     if (!p.material) continue;
     PlannedProjector pp;
     pp.item = &p;
-    pp.viewProjection = ProjectionMatrix(p.orthographic, p.fieldOfView, p.orthographicSize,
-                                         p.aspect, p.nearClip, p.farClip) *
-                        p.view;
+    pp.viewProjection =
+        ProjectionMatrix(p.orthographic, p.fieldOfView, p.orthographicSize, p.aspect, p.nearClip, p.farClip) * p.view;
     // The box around the projector's frustum corners.
     glm::mat4 inv = glm::inverse(pp.viewProjection);
     for (int c = 0; c < 8; ++c) {
@@ -147,12 +144,11 @@ void FramePlanner::PlanCamera(const RenderFrame& frame, const CameraView& cam, P
   out.viewportX = static_cast<int>(std::lround(cam.viewport.x * out.targetWidth));
   out.viewportY = static_cast<int>(std::lround(cam.viewport.y * out.targetHeight));
   out.viewportWidth = std::max(1, static_cast<int>(std::lround(cam.viewport.width * out.targetWidth)));
-  out.viewportHeight =
-      std::max(1, static_cast<int>(std::lround(cam.viewport.height * out.targetHeight)));
+  out.viewportHeight = std::max(1, static_cast<int>(std::lround(cam.viewport.height * out.targetHeight)));
   float aspect = static_cast<float>(out.viewportWidth) / static_cast<float>(out.viewportHeight);
   out.view = cam.view;
-  out.projection = ProjectionMatrix(cam.orthographic, cam.fieldOfView, cam.orthographicSize,
-                                    aspect, cam.nearClip, cam.farClip);
+  out.projection =
+      ProjectionMatrix(cam.orthographic, cam.fieldOfView, cam.orthographicSize, aspect, cam.nearClip, cam.farClip);
   out.viewProjection = out.projection * out.view;
   glm::mat4 camWorld = glm::inverse(cam.view);
   out.position = glm::vec3(camWorld[3]);
@@ -163,8 +159,7 @@ void FramePlanner::PlanCamera(const RenderFrame& frame, const CameraView& cam, P
   const float lodBias = frame.quality.lodBias > 0.f ? frame.quality.lodBias : 1.f;
   // A flat-lit map view takes no lights or projectors at all.
   const bool flat = cam.flatLight.a > 0.f;
-  const int maxLights =
-      flat ? 0 : std::clamp(frame.quality.maxLightsPerDraw, 0, static_cast<int>(kMaxLightsPerDraw));
+  const int maxLights = flat ? 0 : std::clamp(frame.quality.maxLightsPerDraw, 0, static_cast<int>(kMaxLightsPerDraw));
 
   for (std::size_t i = 0; i < frame.items.size(); ++i) {
     const DrawItem& it = frame.items[i];
@@ -197,8 +192,7 @@ void FramePlanner::PlanCamera(const RenderFrame& frame, const CameraView& cam, P
         m_lightScratch.push_back({d2 / r2 + camD2 * 1e-9f, li});
       }
       std::size_t keep = std::min<std::size_t>(m_lightScratch.size(), maxLights);
-      std::partial_sort(m_lightScratch.begin(), m_lightScratch.begin() + keep,
-                        m_lightScratch.end());
+      std::partial_sort(m_lightScratch.begin(), m_lightScratch.begin() + keep, m_lightScratch.end());
       for (std::size_t k = 0; k < keep; ++k) lights[k] = m_lightScratch[k].second;
       lightCount = static_cast<std::uint8_t>(keep);
       stats.lightsPerDrawMax = std::max<std::uint32_t>(stats.lightsPerDrawMax, lightCount);
@@ -252,12 +246,11 @@ void FramePlanner::PlanCamera(const RenderFrame& frame, const CameraView& cam, P
     if (a.material != b.material) return a.material->Id() < b.material->Id();
     return a.mesh < b.mesh;
   });
-  std::sort(out.transparent.begin(), out.transparent.end(),
-            [](const PlannedDraw& a, const PlannedDraw& b) {
-              int qa = a.material->RenderQueue(), qb = b.material->RenderQueue();
-              if (qa != qb) return qa < qb;
-              return a.depth > b.depth;
-            });
+  std::sort(out.transparent.begin(), out.transparent.end(), [](const PlannedDraw& a, const PlannedDraw& b) {
+    int qa = a.material->RenderQueue(), qb = b.material->RenderQueue();
+    if (qa != qb) return qa < qb;
+    return a.depth > b.depth;
+  });
 
   if (out.drawSky) {
     ++stats.drawCalls;
@@ -319,8 +312,7 @@ void FramePlanner::PlanShadow(const RenderFrame& frame, const PlannedCamera& mai
     }
   if (light < 0) return;
   const LightItem& l = frame.lights[light];
-  glm::vec3 dir = glm::length(l.direction) > 0.f ? glm::normalize(l.direction)
-                                                  : glm::vec3(0.f, -1.f, 0.f);
+  glm::vec3 dir = glm::length(l.direction) > 0.f ? glm::normalize(l.direction) : glm::vec3(0.f, -1.f, 0.f);
   const float distance = std::max(1.f, frame.quality.shadowDistance);
   const int size = std::clamp(frame.quality.shadowMapSize, 256, 4096);
   glm::mat4 camWorld = glm::inverse(main.view);
@@ -336,8 +328,8 @@ void FramePlanner::PlanShadow(const RenderFrame& frame, const PlannedCamera& mai
   float texel = 2.f * radius / static_cast<float>(size);
   lc.x = std::floor(lc.x / texel) * texel;
   lc.y = std::floor(lc.y / texel) * texel;
-  glm::mat4 proj = glm::ortho(lc.x - radius, lc.x + radius, lc.y - radius, lc.y + radius,
-                              -lc.z - radius - back, -lc.z + radius);
+  glm::mat4 proj =
+      glm::ortho(lc.x - radius, lc.x + radius, lc.y - radius, lc.y + radius, -lc.z - radius - back, -lc.z + radius);
   sh.viewProjection = proj * lightView;
   sh.light = light;
   sh.mapSize = size;

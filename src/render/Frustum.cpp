@@ -17,8 +17,7 @@ Frustum::Frustum(const glm::mat4& m) {
 bool Frustum::Intersects(const Bounds& b) const {
   if (b.IsEmpty()) return false;
   for (const auto& p : m_planes) {
-    glm::vec3 v{p.x >= 0.f ? b.max.x : b.min.x, p.y >= 0.f ? b.max.y : b.min.y,
-                p.z >= 0.f ? b.max.z : b.min.z};
+    glm::vec3 v{p.x >= 0.f ? b.max.x : b.min.x, p.y >= 0.f ? b.max.y : b.min.y, p.z >= 0.f ? b.max.z : b.min.z};
     if (glm::dot(glm::vec3(p), v) + p.w < 0.f) return false;
   }
   return true;
@@ -30,8 +29,8 @@ bool Frustum::Contains(glm::vec3 pt) const {
   return true;
 }
 
-glm::mat4 ProjectionMatrix(bool orthographic, float fovYDegrees, float orthoHalfHeight,
-                           float aspect, float nearClip, float farClip) {
+glm::mat4 ProjectionMatrix(bool orthographic, float fovYDegrees, float orthoHalfHeight, float aspect, float nearClip,
+                           float farClip) {
   if (aspect <= 0.f) aspect = 1.f;
   if (orthographic) {
     float h = orthoHalfHeight, w = h * aspect;

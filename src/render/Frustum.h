@@ -23,7 +23,7 @@ class Frustum {
 };
 
 // Perspective or orthographic projection for GL clip space (z -1..1).
-glm::mat4 ProjectionMatrix(bool orthographic, float fovYDegrees, float orthoHalfHeight,
-                           float aspect, float nearClip, float farClip);
+glm::mat4 ProjectionMatrix(bool orthographic, float fovYDegrees, float orthoHalfHeight, float aspect, float nearClip,
+                           float farClip);
 
 }  // namespace render

@@ -17,17 +17,13 @@ const Shader& FallbackShader() {
 }
 }  // namespace
 
-Material::Material(std::string_view shaderName, std::string name)
-    : m_name(std::move(name)), m_id(NextMaterialId()) {
+Material::Material(std::string_view shaderName, std::string name) : m_name(std::move(name)), m_id(NextMaterialId()) {
   const render::Shader* s = ShaderLibrary::Instance().Find(shaderName);
   m_shader = s ? s : &FallbackShader();
 }
 
 Material::Material(const Material& other)
-    : m_name(other.m_name),
-      m_shader(other.m_shader),
-      m_values(other.m_values),
-      m_id(NextMaterialId()) {
+    : m_name(other.m_name), m_shader(other.m_shader), m_values(other.m_values), m_id(NextMaterialId()) {
   renderQueue = other.renderQueue;
 }
 

@@ -43,8 +43,7 @@ void Mesh::SetSubMeshCount(int count) {
   MarkChanged();
 }
 
-void Mesh::SetTriangles(std::span<const std::uint32_t> indices, int subMesh,
-                        bool recalculateBounds) {
+void Mesh::SetTriangles(std::span<const std::uint32_t> indices, int subMesh, bool recalculateBounds) {
   if (subMesh < 0) return;
   if (subMesh >= SubMeshCount()) SetSubMeshCount(subMesh + 1);
   std::vector<std::uint32_t> clean;

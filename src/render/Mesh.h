@@ -55,8 +55,7 @@ class Mesh {
   void SetSubMeshCount(int count);
   // Indices of one sub-mesh (creating sub-meshes up to it). Indices past the vertex count are
   // dropped with their whole triangle; a trailing partial triangle is dropped too.
-  void SetTriangles(std::span<const std::uint32_t> indices, int subMesh = 0,
-                    bool recalculateBounds = true);
+  void SetTriangles(std::span<const std::uint32_t> indices, int subMesh = 0, bool recalculateBounds = true);
   std::vector<std::uint32_t> GetTriangles(int subMesh = 0) const;
 
   void RecalculateNormals();   // smooth normals, area-weighted over shared vertices
@@ -70,9 +69,7 @@ class Mesh {
   std::size_t TriangleCount(int subMesh) const;
 
   bool HasNormals() const { return !m_normals.empty() && m_normals.size() == m_positions.size(); }
-  bool HasTangents() const {
-    return !m_tangents.empty() && m_tangents.size() == m_positions.size();
-  }
+  bool HasTangents() const { return !m_tangents.empty() && m_tangents.size() == m_positions.size(); }
   bool HasUVs() const { return !m_uvs.empty() && m_uvs.size() == m_positions.size(); }
   bool HasColors() const { return !m_colors.empty() && m_colors.size() == m_positions.size(); }
 

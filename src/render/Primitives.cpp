@@ -145,9 +145,8 @@ MeshPtr Cylinder(float radius, float height, int segments, Color color) {
 
 MeshPtr Quad(float width, float height) {
   float w = width * 0.5f, h = height * 0.5f;
-  return Finish({{-w, -h, 0}, {w, -h, 0}, {w, h, 0}, {-w, h, 0}},
-                {{0, 0, 1}, {0, 0, 1}, {0, 0, 1}, {0, 0, 1}}, {{0, 0}, {1, 0}, {1, 1}, {0, 1}},
-                {0, 1, 2, 0, 2, 3}, colors::kWhite, "Quad");
+  return Finish({{-w, -h, 0}, {w, -h, 0}, {w, h, 0}, {-w, h, 0}}, {{0, 0, 1}, {0, 0, 1}, {0, 0, 1}, {0, 0, 1}},
+                {{0, 0}, {1, 0}, {1, 1}, {0, 1}}, {0, 1, 2, 0, 2, 3}, colors::kWhite, "Quad");
 }
 
 }  // namespace render::primitives

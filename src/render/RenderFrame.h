@@ -31,7 +31,7 @@ struct Viewport {
 enum class CameraClear { Skybox, SolidColor, DepthOnly, Nothing };
 
 struct CameraView {
-  glm::mat4 view{1.f};  // world to camera
+  glm::mat4 view{1.f};       // world to camera
   float fieldOfView = 60.f;  // vertical, degrees
   float nearClip = 0.3f;     // metres
   float farClip = 1000.f;    // metres
@@ -42,8 +42,8 @@ struct CameraView {
   CameraClear clear = CameraClear::Skybox;
   Color background{0.2f, 0.25f, 0.3f, 1.f};
   std::uint32_t cullingMask = kAllLayers;
-  int depth = 0;               // cameras draw in ascending depth (targets before the screen)
-  bool renderShadows = true;   // the main view; the first such camera gets the shadow map
+  int depth = 0;              // cameras draw in ascending depth (targets before the screen)
+  bool renderShadows = true;  // the main view; the first such camera gets the shadow map
   bool renderFlares = true;
   // Alpha > 0: a map view. Surfaces are lit by this colour alone (their emission added): no sun,
   // moon, lamps, projectors, shadows or fog, so the view reads the same by day and by night and
@@ -60,16 +60,16 @@ struct LodLevel {
 
 struct DrawItem {
   glm::mat4 world{1.f};
-  const Mesh* mesh = nullptr;               // level 0 / the only mesh
-  std::span<const MaterialPtr> materials;   // one per sub-mesh; a sub-mesh without one is skipped
-  std::uint32_t layer = 0;                  // 0..31, tested against the camera's culling mask
+  const Mesh* mesh = nullptr;              // level 0 / the only mesh
+  std::span<const MaterialPtr> materials;  // one per sub-mesh; a sub-mesh without one is skipped
+  std::uint32_t layer = 0;                 // 0..31, tested against the camera's culling mask
   bool castShadows = true;
   bool receiveShadows = true;
-  std::array<LodLevel, 3> lods{};           // used when lodCount > 0
+  std::array<LodLevel, 3> lods{};  // used when lodCount > 0
   int lodCount = 0;
-  float cullDistance = 0.f;                 // metres from the camera; 0 = only the far clip
-  Bounds worldBounds;                       // optional; computed from the mesh when empty
-  std::uint64_t group = 0;                  // which model it belongs to (projectors may skip it)
+  float cullDistance = 0.f;  // metres from the camera; 0 = only the far clip
+  Bounds worldBounds;        // optional; computed from the mesh when empty
+  std::uint64_t group = 0;   // which model it belongs to (projectors may skip it)
 };
 
 enum class LightType { Directional, Point, Spot };
@@ -80,9 +80,9 @@ struct LightItem {
   glm::vec3 direction{0.f, -1.f, 0.f};  // where the light shines (directional, spot)
   Color color = colors::kWhite;
   float intensity = 1.f;
-  float range = 10.f;       // metres (point, spot)
-  float spotAngle = 45.f;   // full cone, degrees
-  bool shadows = false;     // directional only
+  float range = 10.f;      // metres (point, spot)
+  float spotAngle = 45.f;  // full cone, degrees
+  bool shadows = false;    // directional only
   float shadowStrength = 1.f;
   std::uint32_t cullingMask = kAllLayers;
 };
@@ -99,11 +99,11 @@ struct ProjectorItem {
   float orthographicSize = 1.f;
   const Material* material = nullptr;  // "Projector/Multiply" or "Projector/Light"
   std::uint32_t ignoreLayers = 0;
-  std::uint64_t ignoreGroup = 0;       // draw items of this group do not receive it (0 = none)
+  std::uint64_t ignoreGroup = 0;  // draw items of this group do not receive it (0 = none)
 };
 
 struct LineItem {
-  std::span<const glm::vec3> points;  // world
+  std::span<const glm::vec3> points;         // world
   float startWidth = 0.5f, endWidth = 0.5f;  // metres
   Color startColor = colors::kWhite, endColor = colors::kWhite;
   const Material* material = nullptr;  // nullptr = "Lines/Colored"
@@ -124,20 +124,20 @@ struct ParticleItem {
   std::span<const Particle> particles;
   const Material* material = nullptr;  // nullptr = "Particles/Alpha Blended"
   ParticleRenderMode mode = ParticleRenderMode::Billboard;
-  float lengthScale = 1.f;     // stretched: length = size * lengthScale + speed * velocityScale
+  float lengthScale = 1.f;  // stretched: length = size * lengthScale + speed * velocityScale
   float velocityScale = 0.05f;
   std::uint32_t layer = 0;
   Bounds bounds;  // world; computed when empty
 };
 
 struct FlareItem {
-  std::uint64_t id = 0;       // stable per flare, keeps its fade state across frames
-  glm::vec3 position{0.f};    // world; for a directional flare (sun) the direction toward it
+  std::uint64_t id = 0;     // stable per flare, keeps its fade state across frames
+  glm::vec3 position{0.f};  // world; for a directional flare (sun) the direction toward it
   bool directional = false;
   Color color = colors::kWhite;
   float brightness = 1.f;
-  float size = 0.08f;         // fraction of the view height at brightness 1
-  float fadeSpeed = 8.f;      // 1/s; 0 = no fade
+  float size = 0.08f;            // fraction of the view height at brightness 1
+  float fadeSpeed = 8.f;         // 1/s; 0 = no fade
   float occlusionOffset = 0.6f;  // metres toward the viewer: the lamp's own glass must not hide it
   bool ghosts = true;
   std::uint32_t layer = 0;
@@ -156,13 +156,13 @@ struct Environment {
 };
 
 struct QualitySettings {
-  float renderScale = 1.f;      // the 3D view's size as a fraction of the window
+  float renderScale = 1.f;  // the 3D view's size as a fraction of the window
   bool shadows = true;
   int shadowMapSize = 1024;
   float shadowDistance = 80.f;  // metres from the camera covered by the shadow map
   int maxLightsPerDraw = 8;
-  int pixelLightCount = 4;      // of those, the nearest lit per pixel; the rest per vertex
-  float lodBias = 1.f;          // > 1 keeps detail farther
+  int pixelLightCount = 4;  // of those, the nearest lit per pixel; the rest per vertex
+  float lodBias = 1.f;      // > 1 keeps detail farther
 };
 
 struct RenderFrame {

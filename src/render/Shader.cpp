@@ -16,21 +16,16 @@ std::string Shader::ProgramKey() const {
 
 namespace {
 
-ShaderProperty Col(std::string name, glm::vec4 v) {
-  return {std::move(name), PropertyType::Color, v};
-}
+ShaderProperty Col(std::string name, glm::vec4 v) { return {std::move(name), PropertyType::Color, v}; }
 ShaderProperty Flt(std::string name, float v) { return {std::move(name), PropertyType::Float, v}; }
-ShaderProperty Tex(std::string name) {
-  return {std::move(name), PropertyType::Texture, TexturePtr{}};
-}
+ShaderProperty Tex(std::string name) { return {std::move(name), PropertyType::Texture, TexturePtr{}}; }
 
 constexpr glm::vec4 kWhite{1.f, 1.f, 1.f, 1.f};
 constexpr glm::vec4 kBlack{0.f, 0.f, 0.f, 1.f};
 
 std::vector<Shader> BuiltInShaders() {
   std::vector<Shader> s;
-  auto lit = [&](std::string name, std::vector<std::string> defines,
-                 std::vector<ShaderProperty> props) -> Shader& {
+  auto lit = [&](std::string name, std::vector<std::string> defines, std::vector<ShaderProperty> props) -> Shader& {
     Shader sh;
     sh.name = std::move(name);
     sh.program = ShaderProgram::Lit;
@@ -41,18 +36,16 @@ std::vector<Shader> BuiltInShaders() {
   };
   lit("Standard", {"TEXTURE", "SPECULAR", "EMISSION"},
       {Col("_Color", kWhite), Tex("_MainTex"), Col("_EmissionColor", kBlack),
-       Col("_SpecColor", {0.25f, 0.25f, 0.25f, 1.f}), Flt("_Glossiness", 0.5f),
-       Flt("_Metallic", 0.f)});
+       Col("_SpecColor", {0.25f, 0.25f, 0.25f, 1.f}), Flt("_Glossiness", 0.5f), Flt("_Metallic", 0.f)});
   lit("Mobile/Color Specular", {"SPECULAR"},
-      {Col("_Color", kWhite), Col("_SpecColor", {0.5f, 0.5f, 0.5f, 1.f}),
-       Flt("_Glossiness", 0.7f)});
+      {Col("_Color", kWhite), Col("_SpecColor", {0.5f, 0.5f, 0.5f, 1.f}), Flt("_Glossiness", 0.7f)});
   lit("Mobile/Diffuse", {"TEXTURE"}, {Col("_Color", kWhite), Tex("_MainTex")});
   lit("Nature/Tree", {"TEXTURE", "EMISSION", "EMISSION_NAMED"},
       {Col("_Color", kWhite), Tex("_MainTex"), Col("_Emission", kBlack)});
   {
-    Shader& t = lit("Transparent/Diffuse", {"TEXTURE", "SPECULAR"},
-                    {Col("_Color", kWhite), Tex("_MainTex"),
-                     Col("_SpecColor", {0.3f, 0.3f, 0.3f, 1.f}), Flt("_Glossiness", 0.8f)});
+    Shader& t = lit(
+        "Transparent/Diffuse", {"TEXTURE", "SPECULAR"},
+        {Col("_Color", kWhite), Tex("_MainTex"), Col("_SpecColor", {0.3f, 0.3f, 0.3f, 1.f}), Flt("_Glossiness", 0.8f)});
     t.blend = BlendMode::Alpha;
     t.depthWrite = false;
     t.queue = kQueueTransparent;
@@ -66,9 +59,8 @@ std::vector<Shader> BuiltInShaders() {
   }
   {
     Shader& t = lit("Decal/Tire Track", {"TEXTURE", "SPECULAR", "NORMAL_MAP"},
-                    {Col("_Color", kWhite), Tex("_MainTex"), Tex("_NormalMap"),
-                     Flt("_NormFactor", 0.7f), Flt("_Glossiness", 0.f), Flt("_Metallic", 0.f),
-                     Col("_SpecColor", {0.2f, 0.2f, 0.2f, 1.f})});
+                    {Col("_Color", kWhite), Tex("_MainTex"), Tex("_NormalMap"), Flt("_NormFactor", 0.7f),
+                     Flt("_Glossiness", 0.f), Flt("_Metallic", 0.f), Col("_SpecColor", {0.2f, 0.2f, 0.2f, 1.f})});
     t.blend = BlendMode::Alpha;
     t.depthWrite = false;
     t.depthOffset = 2.f;
@@ -76,8 +68,7 @@ std::vector<Shader> BuiltInShaders() {
     t.castsShadows = false;
     t.cull = CullMode::Off;
   }
-  auto unlit = [&](std::string name, std::vector<std::string> defines,
-                   std::vector<ShaderProperty> props) -> Shader& {
+  auto unlit = [&](std::string name, std::vector<std::string> defines, std::vector<ShaderProperty> props) -> Shader& {
     Shader sh;
     sh.name = std::move(name);
     sh.program = ShaderProgram::Unlit;

@@ -43,8 +43,7 @@ struct MeshAccumulator {
           glm::vec4 t = mesh.Tangents()[v];
           glm::vec3 tt = glm::mat3(m) * glm::vec3(t);
           float tl = glm::length(tt);
-          tangents.push_back(
-              glm::vec4(tl > 1e-12f ? tt / tl : glm::vec3(1, 0, 0), mirrored ? -t.w : t.w));
+          tangents.push_back(glm::vec4(tl > 1e-12f ? tt / tl : glm::vec3(1, 0, 0), mirrored ? -t.w : t.w));
           anyTangent = true;
         } else {
           tangents.push_back(glm::vec4(1.f, 0.f, 0.f, 1.f));
@@ -85,8 +84,7 @@ struct MeshAccumulator {
 
 }  // namespace
 
-void CombineMeshes(Mesh& target, std::span<const CombineInstance> instances,
-                   bool mergeSubMeshes) {
+void CombineMeshes(Mesh& target, std::span<const CombineInstance> instances, bool mergeSubMeshes) {
   MeshAccumulator acc;
   std::vector<std::vector<std::uint32_t>> subs;
   if (mergeSubMeshes) subs.resize(1);
@@ -100,8 +98,7 @@ void CombineMeshes(Mesh& target, std::span<const CombineInstance> instances,
   }
   acc.WriteTo(target);
   target.SetSubMeshCount(static_cast<int>(subs.size()));
-  for (std::size_t s = 0; s < subs.size(); ++s)
-    target.SetTriangles(subs[s], static_cast<int>(s), false);
+  for (std::size_t s = 0; s < subs.size(); ++s) target.SetTriangles(subs[s], static_cast<int>(s), false);
   target.RecalculateBounds();
 }
 
@@ -165,8 +162,7 @@ std::vector<StaticBatch> StaticBatcher::Combine(std::span<const BatchSource> sou
           std::min<std::size_t>(src.mesh->VertexCount(), src.mesh->SubMeshes()[part.subMesh].indexCount));
       if (!acc.positions.empty() && acc.positions.size() + partVerts > options.maxVertices) flush();
       acc.Append(*src.mesh, part.subMesh, src.world, indices);
-      if (batch.sources.empty() || batch.sources.back() != part.source)
-        batch.sources.push_back(part.source);
+      if (batch.sources.empty() || batch.sources.back() != part.source) batch.sources.push_back(part.source);
     }
     flush();
   }

@@ -22,8 +22,7 @@ struct CombineInstance {
 };
 
 // Replaces target's contents. mergeSubMeshes: one sub-mesh for all; otherwise one per instance.
-void CombineMeshes(Mesh& target, std::span<const CombineInstance> instances,
-                   bool mergeSubMeshes = true);
+void CombineMeshes(Mesh& target, std::span<const CombineInstance> instances, bool mergeSubMeshes = true);
 
 struct BatchSource {
   const Mesh* mesh = nullptr;
@@ -44,15 +43,14 @@ struct StaticBatch {
 };
 
 struct StaticBatchOptions {
-  float cellSize = 64.f;                // metres; 0 = no spatial split
+  float cellSize = 64.f;                 // metres; 0 = no spatial split
   std::uint32_t maxVertices = 1u << 18;  // per batch mesh
 };
 
 class StaticBatcher {
  public:
   // Sources whose mesh is missing, or sub-meshes without a material, are left out.
-  static std::vector<StaticBatch> Combine(std::span<const BatchSource> sources,
-                                          const StaticBatchOptions& options = {});
+  static std::vector<StaticBatch> Combine(std::span<const BatchSource> sources, const StaticBatchOptions& options = {});
 };
 
 }  // namespace render

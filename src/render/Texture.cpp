@@ -29,9 +29,7 @@
 
 namespace render {
 
-Texture::Texture(int width, int height, std::string name) : m_name(std::move(name)) {
-  Resize(width, height);
-}
+Texture::Texture(int width, int height, std::string name) : m_name(std::move(name)) { Resize(width, height); }
 
 Color32 Texture::GetPixel(int x, int y) const {
   if (m_pixels.empty()) return {};
@@ -105,16 +103,14 @@ std::vector<std::uint8_t> Texture::EncodePNG() const {
   std::vector<std::uint8_t> rows(m_pixels.size() * 4);
   for (int y = 0; y < m_height; ++y) {
     const Color32* src = &m_pixels[static_cast<std::size_t>(m_height - 1 - y) * m_width];
-    std::memcpy(&rows[static_cast<std::size_t>(y) * m_width * 4], src,
-                static_cast<std::size_t>(m_width) * 4);
+    std::memcpy(&rows[static_cast<std::size_t>(y) * m_width * 4], src, static_cast<std::size_t>(m_width) * 4);
   }
   auto sink = [](void* ctx, void* data, int size) {
     auto* v = static_cast<std::vector<std::uint8_t>*>(ctx);
     auto* p = static_cast<std::uint8_t*>(data);
     v->insert(v->end(), p, p + size);
   };
-  if (!stbi_write_png_to_func(sink, &out, m_width, m_height, 4, rows.data(), m_width * 4))
-    out.clear();
+  if (!stbi_write_png_to_func(sink, &out, m_width, m_height, 4, rows.data(), m_width * 4)) out.clear();
   return out;
 }
 
@@ -132,16 +128,16 @@ bool Texture::DecodePNG(std::span<const std::uint8_t> data, std::string* error) 
   // Refuse pictures that would need absurd memory before decoding them.
   constexpr long long kMaxPixels = 64ll * 1024 * 1024;
   if (w <= 0 || h <= 0 || w > kMaxPngSide || h > kMaxPngSide || static_cast<long long>(w) * h > kMaxPixels)
-    return fail(fmt::format("PNG image too large ({}x{}; at most {} a side and {} pixels)", w, h, kMaxPngSide, kMaxPixels));
-  unsigned char* pixels =
-      stbi_load_from_memory(data.data(), static_cast<int>(data.size()), &w, &h, &n, 4);
+    return fail(
+        fmt::format("PNG image too large ({}x{}; at most {} a side and {} pixels)", w, h, kMaxPngSide, kMaxPixels));
+  unsigned char* pixels = stbi_load_from_memory(data.data(), static_cast<int>(data.size()), &w, &h, &n, 4);
   if (!pixels) return fail(fmt::format("cannot decode PNG ({})", stbi_failure_reason()));
   m_width = w;
   m_height = h;
   m_pixels.resize(static_cast<std::size_t>(w) * h);
   for (int y = 0; y < h; ++y)
-    std::memcpy(&m_pixels[static_cast<std::size_t>(h - 1 - y) * w],
-                pixels + static_cast<std::size_t>(y) * w * 4, static_cast<std::size_t>(w) * 4);
+    std::memcpy(&m_pixels[static_cast<std::size_t>(h - 1 - y) * w], pixels + static_cast<std::size_t>(y) * w * 4,
+                static_cast<std::size_t>(w) * 4);
   stbi_image_free(pixels);
   MarkChanged();
   return true;

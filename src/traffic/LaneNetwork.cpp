@@ -76,8 +76,7 @@ float LaneNetwork::Project(int laneIndex, const glm::vec3& point, float* distanc
   return bestS;
 }
 
-int LaneNetwork::NearestLane(const glm::vec3& point, const glm::vec3& heading, float* sOut,
-                             float* distanceOut) const {
+int LaneNetwork::NearestLane(const glm::vec3& point, const glm::vec3& heading, float* sOut, float* distanceOut) const {
   int bestLane = kNoLane;
   float best = std::numeric_limits<float>::max();
   float bestS = 0.f;
@@ -100,11 +99,9 @@ std::vector<LaneProblem> LaneNetwork::CheckConnectivity() const {
   std::vector<LaneProblem> problems;
   const int n = LaneCount();
   for (int i = 0; i < n; ++i) {
-    if (At(i).next.empty())
-      problems.push_back({i, fmt::format("lane '{}' leads nowhere", At(i).label)});
+    if (At(i).next.empty()) problems.push_back({i, fmt::format("lane '{}' leads nowhere", At(i).label)});
     if (At(i).prev.empty())
-      problems.push_back({i, fmt::format("lane '{}' cannot be reached (no lane leads into it)",
-                                         At(i).label)});
+      problems.push_back({i, fmt::format("lane '{}' cannot be reached (no lane leads into it)", At(i).label)});
   }
   if (!problems.empty() || n == 0) return problems;
 
@@ -129,11 +126,10 @@ std::vector<LaneProblem> LaneNetwork::CheckConnectivity() const {
   std::vector<char> bwd = reach(false);
   for (int i = 0; i < n; ++i) {
     if (!fwd[static_cast<size_t>(i)])
-      problems.push_back({i, fmt::format("lane '{}' cannot be reached from lane '{}'", At(i).label,
-                                         At(0).label)});
+      problems.push_back({i, fmt::format("lane '{}' cannot be reached from lane '{}'", At(i).label, At(0).label)});
     else if (!bwd[static_cast<size_t>(i)])
-      problems.push_back({i, fmt::format("lane '{}' is a trap: lane '{}' cannot be reached from it",
-                                         At(i).label, At(0).label)});
+      problems.push_back(
+          {i, fmt::format("lane '{}' is a trap: lane '{}' cannot be reached from it", At(i).label, At(0).label)});
   }
   return problems;
 }

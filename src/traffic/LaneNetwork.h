@@ -14,24 +14,24 @@ namespace traffic {
 inline constexpr int kNoLane = -1;
 
 struct Lane {
-  std::vector<glm::vec3> points;   // centre line, metres, in driving order
-  std::vector<float> cumulative;   // distance from the start to each point, metres
-  float length = 0.f;              // metres
-  float width = 3.5f;              // metres
-  float speedLimit = 13.9f;        // m/s
-  int road = -1;                   // index of the map road, -1 for a junction connector
-  int junction = -1;               // index of the junction this connector crosses, else -1
-  int laneIndex = 0;               // 0 is the lane next to the centre line / median
-  int left = kNoLane;              // neighbour lane in the same direction, outer side
-  int right = kNoLane;             // neighbour lane in the same direction, inner side
-  int signalJunction = -1;         // junction whose signal controls the end of this lane, else -1
-  int signalApproach = -1;         // the approach (phase) of that junction this lane belongs to
-  float tollStopAt = -1.f;         // metres from the start where cars stop at a toll booth, else -1
-  bool blocked = false;            // set by the game: the end of the lane is closed
-  std::vector<int> next;           // lanes that start where this one ends
-  std::vector<int> prev;           // lanes that end where this one starts
-  std::vector<int> conflicts;      // junction connectors that cross or merge with this one
-  std::string label;               // "road 3 fwd 1" style name for messages
+  std::vector<glm::vec3> points;  // centre line, metres, in driving order
+  std::vector<float> cumulative;  // distance from the start to each point, metres
+  float length = 0.f;             // metres
+  float width = 3.5f;             // metres
+  float speedLimit = 13.9f;       // m/s
+  int road = -1;                  // index of the map road, -1 for a junction connector
+  int junction = -1;              // index of the junction this connector crosses, else -1
+  int laneIndex = 0;              // 0 is the lane next to the centre line / median
+  int left = kNoLane;             // neighbour lane in the same direction, outer side
+  int right = kNoLane;            // neighbour lane in the same direction, inner side
+  int signalJunction = -1;        // junction whose signal controls the end of this lane, else -1
+  int signalApproach = -1;        // the approach (phase) of that junction this lane belongs to
+  float tollStopAt = -1.f;        // metres from the start where cars stop at a toll booth, else -1
+  bool blocked = false;           // set by the game: the end of the lane is closed
+  std::vector<int> next;          // lanes that start where this one ends
+  std::vector<int> prev;          // lanes that end where this one starts
+  std::vector<int> conflicts;     // junction connectors that cross or merge with this one
+  std::string label;              // "road 3 fwd 1" style name for messages
 };
 
 struct LanePose {
@@ -46,7 +46,7 @@ struct LaneProblem {
 };
 
 class LaneNetwork {
-public:
+ public:
   int AddLane(Lane lane);  // computes lengths; returns the new lane's index
   void Connect(int from, int to);
   void AddConflict(int a, int b);
@@ -72,7 +72,7 @@ public:
   int SignalJunctionCount() const { return m_signalJunctions; }
   void SetSignalJunctionCount(int n) { m_signalJunctions = n; }
 
-private:
+ private:
   std::vector<Lane> m_lanes;
   int m_signalJunctions = 0;
 };

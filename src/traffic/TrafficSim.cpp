@@ -21,8 +21,7 @@ float IdmAcceleration(float v, float v0, float gap, float leaderSpeed, float acc
                       const TrafficTuning& t) {
   float freeTerm = v0 > 0.1f ? std::pow(v / v0, 4.f) : 1.f;
   if (gap >= kFar * 0.5f) return accel * (1.f - freeTerm);
-  float sStar = t.minGap + std::max(0.f, v * t.timeHeadway +
-                                             v * (v - leaderSpeed) / (2.f * std::sqrt(accel * decel)));
+  float sStar = t.minGap + std::max(0.f, v * t.timeHeadway + v * (v - leaderSpeed) / (2.f * std::sqrt(accel * decel)));
   float g = std::max(gap, 0.1f);
   return accel * (1.f - freeTerm - (sStar / g) * (sStar / g));
 }
@@ -33,7 +32,8 @@ TrafficSim::TrafficSim(const LaneNetwork& network, std::vector<VehicleType> type
     : m_network(network), m_types(std::move(types)) {
   assert(!m_types.empty());
   m_cars.resize(static_cast<size_t>(std::max(capacity, 0)));
-  for (size_t i = 0; i < m_cars.size(); ++i) m_cars[i].rng = engine::Random::FromState(0x1234567u + 7919u * static_cast<uint32_t>(i + 1));
+  for (size_t i = 0; i < m_cars.size(); ++i)
+    m_cars[i].rng = engine::Random::FromState(0x1234567u + 7919u * static_cast<uint32_t>(i + 1));
   m_laneHead.assign(static_cast<size_t>(network.LaneCount()), -1);
   int junctions = network.SignalJunctionCount();
   m_signals.resize(static_cast<size_t>(junctions));
@@ -307,10 +307,10 @@ void TrafficSim::Step(float dt, std::span<const Obstacle> obstacles) {
       float obstacleSpeed = 0.f;
       float obstacleGap = ObstacleGap(i, obstacles, obstacleSpeed);
       accel = IdmAcceleration(c.speed, v0, leaderGap, leaderSpeed, type.acceleration, type.deceleration, m_tuning);
-      accel = std::min(accel, IdmAcceleration(c.speed, v0, stopGap, 0.f, type.acceleration,
+      accel =
+          std::min(accel, IdmAcceleration(c.speed, v0, stopGap, 0.f, type.acceleration, type.deceleration, m_tuning));
+      accel = std::min(accel, IdmAcceleration(c.speed, v0, obstacleGap, obstacleSpeed, type.acceleration,
                                               type.deceleration, m_tuning));
-      accel = std::min(accel, IdmAcceleration(c.speed, v0, obstacleGap, obstacleSpeed,
-                                              type.acceleration, type.deceleration, m_tuning));
       // Toll booth: wait once stopped at it, then go on.
       if (lane.tollStopAt >= 0.f && !c.tollDone && c.speed < 0.1f &&
           lane.tollStopAt - (c.s + type.length * 0.5f) < 1.5f) {
@@ -318,8 +318,7 @@ void TrafficSim::Step(float dt, std::span<const Obstacle> obstacles) {
         if (c.waitTimer >= m_tuning.tollWait) c.tollDone = true;
       }
       c.laneChangeCooldown -= dt;
-      if (c.laneChangeCooldown <= 0.f && leaderGap < 45.f && leaderSpeed < 0.7f * v0 &&
-          obstacleGap >= kFar * 0.5f) {
+      if (c.laneChangeCooldown <= 0.f && leaderGap < 45.f && leaderSpeed < 0.7f * v0 && obstacleGap >= kFar * 0.5f) {
         TryLaneChange(i, leaderGap);
       }
     }

@@ -28,9 +28,9 @@ struct Obstacle {
 // interval every approach is closed.
 struct SignalPlan {
   int approaches = 0;
-  float interval = 12.f;   // seconds each approach stays open
-  float timeLeft = 12.f;   // seconds until the next switch
-  int open = -1;           // open approach, -1 = all closed
+  float interval = 12.f;  // seconds each approach stays open
+  float timeLeft = 12.f;  // seconds until the next switch
+  int open = -1;          // open approach, -1 = all closed
   bool running = true;
 };
 
@@ -38,36 +38,36 @@ struct CarState {
   bool active = false;
   int type = 0;
   int lane = kNoLane;
-  float s = 0.f;          // metres along the lane
-  float speed = 0.f;      // m/s
-  float desiredSpeed = 0.f;  // m/s, the driver's own preference on a free road
-  int next = kNoLane;     // lane chosen for after this one
-  int next2 = kNoLane;    // and the one after
-  float lateral = 0.f;    // metres to the right of the lane centre, left over from a lane change
+  float s = 0.f;                   // metres along the lane
+  float speed = 0.f;               // m/s
+  float desiredSpeed = 0.f;        // m/s, the driver's own preference on a free road
+  int next = kNoLane;              // lane chosen for after this one
+  int next2 = kNoLane;             // and the one after
+  float lateral = 0.f;             // metres to the right of the lane centre, left over from a lane change
   float laneChangeCooldown = 0.f;  // seconds
-  float waitTimer = 0.f;  // seconds waited at a toll booth
+  float waitTimer = 0.f;           // seconds waited at a toll booth
   bool tollDone = false;
-  bool forceStop = false;   // the car model's force-stop flag: stop and stay stopped
-  bool navigation = true;   // the navigation component is switched on
-  bool ai = true;           // the traffic AI component is switched on
-  engine::Random rng;   // its own draws, so runs repeat exactly
+  bool forceStop = false;  // the car model's force-stop flag: stop and stay stopped
+  bool navigation = true;  // the navigation component is switched on
+  bool ai = true;          // the traffic AI component is switched on
+  engine::Random rng;      // its own draws, so runs repeat exactly
   glm::vec3 position{0.f};
   glm::vec3 forward{0.f, 0.f, 1.f};
-  int laneNextCar = -1;   // next car further along the same lane (internal)
+  int laneNextCar = -1;  // next car further along the same lane (internal)
 };
 
 struct TrafficTuning {
-  float minGap = 2.5f;          // metres kept to a stopped leader
-  float timeHeadway = 1.3f;     // seconds
-  float lookAhead = 90.f;       // metres searched for leaders and stop lines
-  float forceStopDecel = 9.f;   // m/s^2
-  float tollWait = 1.5f;        // seconds at a toll booth
-  float laneChangeTime = 2.f;   // seconds to drift into the new lane
+  float minGap = 2.5f;         // metres kept to a stopped leader
+  float timeHeadway = 1.3f;    // seconds
+  float lookAhead = 90.f;      // metres searched for leaders and stop lines
+  float forceStopDecel = 9.f;  // m/s^2
+  float tollWait = 1.5f;       // seconds at a toll booth
+  float laneChangeTime = 2.f;  // seconds to drift into the new lane
   bool signalsRunning = true;
 };
 
 class TrafficSim {
-public:
+ public:
   TrafficSim(const LaneNetwork& network, std::vector<VehicleType> types, int capacity);
 
   const LaneNetwork& Network() const { return m_network; }
@@ -97,7 +97,7 @@ public:
   std::vector<SignalPlan>& Signals() { return m_signals; }
   bool IsOpen(int lane) const;  // may a car leave the end of this lane now
 
-private:
+ private:
   void RebuildLaneLists();
   void UpdateSignals(float dt);
   float LeaderGap(int car, float& leaderSpeed) const;

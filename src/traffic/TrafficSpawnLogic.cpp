@@ -11,8 +11,8 @@
 namespace traffic {
 namespace {
 
-constexpr float kRewalkDistance = 8.f;   // metres
-constexpr float kRewalkTurn = 0.966f;    // cosine of 15 degrees
+constexpr float kRewalkDistance = 8.f;  // metres
+constexpr float kRewalkTurn = 0.966f;   // cosine of 15 degrees
 
 }  // namespace
 
@@ -121,7 +121,8 @@ void TrafficSpawnLogic::BuildRoadTables() {
   }
   m_intoJunctionStart.assign(static_cast<size_t>(junctions) + 1, 0);
   for (int j = 0; j < junctions; ++j) {
-    m_intoJunction.insert(m_intoJunction.end(), into[static_cast<size_t>(j)].begin(), into[static_cast<size_t>(j)].end());
+    m_intoJunction.insert(m_intoJunction.end(), into[static_cast<size_t>(j)].begin(),
+                          into[static_cast<size_t>(j)].end());
     m_intoJunctionStart[static_cast<size_t>(j) + 1] = static_cast<int>(m_intoJunction.size());
   }
   // Scratch for Update, so that it never allocates.
@@ -171,10 +172,14 @@ void TrafficSpawnLogic::Walk(bool forward, float limit) {
 int TrafficSpawnLogic::NearestLaneAhead(const glm::vec3& position, const glm::vec3& heading, float& s) const {
   if (m_samples.empty()) return kNoLane;
   const float reach = m_settings.laneReach;
-  const int cx0 = std::clamp(static_cast<int>(std::floor((position.x - reach - m_origin.x) / m_cellSize)), 0, m_cellsX - 1);
-  const int cx1 = std::clamp(static_cast<int>(std::floor((position.x + reach - m_origin.x) / m_cellSize)), 0, m_cellsX - 1);
-  const int cz0 = std::clamp(static_cast<int>(std::floor((position.z - reach - m_origin.z) / m_cellSize)), 0, m_cellsZ - 1);
-  const int cz1 = std::clamp(static_cast<int>(std::floor((position.z + reach - m_origin.z) / m_cellSize)), 0, m_cellsZ - 1);
+  const int cx0 =
+      std::clamp(static_cast<int>(std::floor((position.x - reach - m_origin.x) / m_cellSize)), 0, m_cellsX - 1);
+  const int cx1 =
+      std::clamp(static_cast<int>(std::floor((position.x + reach - m_origin.x) / m_cellSize)), 0, m_cellsX - 1);
+  const int cz0 =
+      std::clamp(static_cast<int>(std::floor((position.z - reach - m_origin.z) / m_cellSize)), 0, m_cellsZ - 1);
+  const int cz1 =
+      std::clamp(static_cast<int>(std::floor((position.z + reach - m_origin.z) / m_cellSize)), 0, m_cellsZ - 1);
   int best = kNoLane;
   float bestDistance = reach;
   for (int cz = cz0; cz <= cz1; ++cz) {
@@ -257,7 +262,8 @@ void TrafficSpawnLogic::FindRoadsAhead(const Traveller& traveller) {
     if (j < 0 || m_junctionSeen[static_cast<size_t>(j)]) continue;
     m_junctionSeen[static_cast<size_t>(j)] = 1;
     const float toJunction = m_reach[static_cast<size_t>(lane)].base;
-    for (int k = m_intoJunctionStart[static_cast<size_t>(j)]; k < m_intoJunctionStart[static_cast<size_t>(j) + 1]; ++k) {
+    for (int k = m_intoJunctionStart[static_cast<size_t>(j)]; k < m_intoJunctionStart[static_cast<size_t>(j) + 1];
+         ++k) {
       const int side = m_intoJunction[static_cast<size_t>(k)];
       Reach& reach = m_reach[static_cast<size_t>(side)];
       if (reach.sign != 0) continue;
@@ -300,7 +306,8 @@ void TrafficSpawnLogic::CollectMeetingPoints(const Traveller& traveller, const V
     const Lane& l = m_network.At(lane);
     // Cars are put on the road at 60% of the limit: a slower traveller is caught up from behind.
     const bool caughtUp = traveller.speed < l.speedLimit * 0.6f;
-    for (int k = m_laneSampleStart[static_cast<size_t>(lane)]; k < m_laneSampleStart[static_cast<size_t>(lane) + 1]; ++k) {
+    for (int k = m_laneSampleStart[static_cast<size_t>(lane)]; k < m_laneSampleStart[static_cast<size_t>(lane) + 1];
+         ++k) {
       const Sample& sample = m_laneSamples[static_cast<size_t>(k)];
       float gap = 0.f;
       GapToMeet(lane, sample.s, gap);
@@ -356,7 +363,8 @@ bool TrafficSpawnLogic::TrySpawnToMeet(TrafficSim& sim, const ViewVolume& view, 
   for (int attempt = 0; attempt < st.triesPerUpdate; ++attempt) {
     const bool toward = !m_toward.empty() && (m_along.empty() || m_rng.Uniform() < st.towardShare);
     const std::vector<int>& points = toward ? m_toward : m_along;
-    const Sample& s = m_laneSamples[static_cast<size_t>(points[static_cast<size_t>(m_rng.Below(static_cast<int>(points.size())))])];
+    const Sample& s =
+        m_laneSamples[static_cast<size_t>(points[static_cast<size_t>(m_rng.Below(static_cast<int>(points.size())))])];
     if (view.CanSee(s.position, radius)) continue;
     if (Place(sim, s, car)) return true;
   }
@@ -374,8 +382,7 @@ int TrafficSpawnLogic::Update(TrafficSim& sim, const Traveller& traveller, const
     const CarState& c = sim.Car(i);
     if (!c.active || (m_onRoads && IsStillToMeet(c))) continue;
     float d = glm::distance(c.position, centre);
-    if (d > st.despawnRadius && (!view.CanSee(c.position, 6.f) || d > st.despawnRadius * 1.6f))
-      sim.Deactivate(i);
+    if (d > st.despawnRadius && (!view.CanSee(c.position, 6.f) || d > st.despawnRadius * 1.6f)) sim.Deactivate(i);
   }
   // Too many (the active number was lowered): drop the farthest unseen cars first, those still
   // to be met last.

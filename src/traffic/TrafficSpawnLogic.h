@@ -24,15 +24,15 @@
 namespace traffic {
 
 struct SpawnSettings {
-  float spawnRadius = 230.f;       // metres: cars placed around the centre appear within this distance of it
-  float minSpawnDistance = 60.f;   // metres: ... and no car appears closer than this
-  float despawnRadius = 320.f;     // metres: cars farther than this are recycled, unless still to be met
-  float meetReach = 900.f;         // metres along the roads ahead within which cars are placed to be met
-  float behindReach = 250.f;       // metres back along the player's road for cars that catch a slow player up
-  float towardShare = 0.7f;        // share of the cars placed to be met that come toward the player
-  float laneReach = 30.f;          // metres from the centre to the nearest lane for the player to be on the roads
-  float clearance = 14.f;          // metres of free lane needed ahead and behind a new car
-  float viewMargin = 6.f;          // metres added to a car's radius for the view test
+  float spawnRadius = 230.f;      // metres: cars placed around the centre appear within this distance of it
+  float minSpawnDistance = 60.f;  // metres: ... and no car appears closer than this
+  float despawnRadius = 320.f;    // metres: cars farther than this are recycled, unless still to be met
+  float meetReach = 900.f;        // metres along the roads ahead within which cars are placed to be met
+  float behindReach = 250.f;      // metres back along the player's road for cars that catch a slow player up
+  float towardShare = 0.7f;       // share of the cars placed to be met that come toward the player
+  float laneReach = 30.f;         // metres from the centre to the nearest lane for the player to be on the roads
+  float clearance = 14.f;         // metres of free lane needed ahead and behind a new car
+  float viewMargin = 6.f;         // metres added to a car's radius for the view test
   int triesPerUpdate = 32;
 };
 
@@ -45,7 +45,7 @@ struct Traveller {
 };
 
 class TrafficSpawnLogic {
-public:
+ public:
   explicit TrafficSpawnLogic(const LaneNetwork& network, float sampleSpacing = 12.f);
 
   SpawnSettings& Settings() { return m_settings; }
@@ -72,7 +72,7 @@ public:
   // side road into a junction ahead), false when it goes the traveller's way.
   bool IsComingToward(int lane) const;
 
-private:
+ private:
   struct Sample {
     int lane;
     float s;
@@ -96,35 +96,35 @@ private:
 
   const LaneNetwork& m_network;
   SpawnSettings m_settings;
-  std::vector<Sample> m_samples;   // sorted by grid cell
-  std::vector<int> m_cellStart;    // first sample of each cell, size cells + 1
-  std::vector<Sample> m_laneSamples;    // the same, in lane order
-  std::vector<int> m_laneSampleStart;   // first of each lane in m_laneSamples, size lanes + 1
+  std::vector<Sample> m_samples;       // sorted by grid cell
+  std::vector<int> m_cellStart;        // first sample of each cell, size cells + 1
+  std::vector<Sample> m_laneSamples;   // the same, in lane order
+  std::vector<int> m_laneSampleStart;  // first of each lane in m_laneSamples, size lanes + 1
   // The other side of each lane's road: lanes of the same road going the other way, with the
   // distance along this lane where each one starts (metres).
-  std::vector<int> m_twinStart;         // size lanes + 1
+  std::vector<int> m_twinStart;  // size lanes + 1
   std::vector<std::pair<int, float>> m_twins;
   // Lanes (not junction connectors) that lead into each junction.
   std::vector<int> m_intoJunctionStart;  // size junctions + 1
   std::vector<int> m_intoJunction;
   glm::vec3 m_origin{0.f};
-  float m_cellSize = 64.f;         // metres
+  float m_cellSize = 64.f;  // metres
   int m_cellsX = 1;
   int m_cellsZ = 1;
   engine::Random m_rng;
   int m_nextCar = 0;
 
   // Scratch of one Update, sized once.
-  std::vector<Reach> m_reach;              // per lane
-  std::vector<int> m_reached;              // lanes with a reach
-  std::vector<float> m_walkDistance;       // per lane, metres
+  std::vector<Reach> m_reach;         // per lane
+  std::vector<int> m_reached;         // lanes with a reach
+  std::vector<float> m_walkDistance;  // per lane, metres
   std::vector<std::pair<float, int>> m_heap;
-  std::vector<char> m_junctionSeen;        // per junction
-  std::vector<int> m_toward;               // meeting points (m_laneSamples indices) coming toward
-  std::vector<int> m_along;                // ... and going the traveller's way
+  std::vector<char> m_junctionSeen;  // per junction
+  std::vector<int> m_toward;         // meeting points (m_laneSamples indices) coming toward
+  std::vector<int> m_along;          // ... and going the traveller's way
   bool m_onRoads = false;
   bool m_hasWalked = false;
-  glm::vec3 m_walkedFrom{0.f};      // where the roads ahead were last found
+  glm::vec3 m_walkedFrom{0.f};  // where the roads ahead were last found
   glm::vec3 m_walkedHeading{0.f};
 };
 

@@ -14,8 +14,8 @@
 namespace traffic {
 namespace {
 
-using nlohmann::json;
 using engine::JsonFields;
+using nlohmann::json;
 
 VehicleBody ReadBody(const JsonFields& r, const json& v, const std::string& at) {
   static const std::pair<const char*, VehicleBody> kBodies[] = {{"car", VehicleBody::Car},
@@ -31,38 +31,40 @@ VehicleBody ReadBody(const JsonFields& r, const json& v, const std::string& at) 
 
 VehicleType ReadType(const JsonFields& r, const json& v, const std::string& at) {
   VehicleType t;
-  r.Object(v, at, {{"name", [&](const json& x, const std::string& a) { t.name = r.Name(x, a); }},
-                   {"length", r.Num(t.length, 0.5f, 30.f)},
-                   {"width", r.Num(t.width, 0.3f, 5.f)},
-                   {"height", r.Num(t.height, 0.5f, 6.f)},
-                   {"maxSpeed", r.Num(t.maxSpeed, 1.f, 60.f)},
-                   {"acceleration", r.Num(t.acceleration, 0.1f, 10.f)},
-                   {"deceleration", r.Num(t.deceleration, 0.1f, 15.f)},
-                   {"frequency", r.Num(t.frequency, 0.f, 100.f)},
-                   {"colour", r.Vec(t.bodyColour, 0.f, 1.f)},
-                   {"body", [&](const json& x, const std::string& a) { t.body = ReadBody(r, x, a); }},
-                   {"wheelRadius", r.Num(t.wheelRadius, 0.1f, 1.5f)},
-                   {"roofSign", r.Flag(t.roofSign)},
-                   {"sideStripe", r.Flag(t.sideStripe)}});
+  r.Object(v, at,
+           {{"name", [&](const json& x, const std::string& a) { t.name = r.Name(x, a); }},
+            {"length", r.Num(t.length, 0.5f, 30.f)},
+            {"width", r.Num(t.width, 0.3f, 5.f)},
+            {"height", r.Num(t.height, 0.5f, 6.f)},
+            {"maxSpeed", r.Num(t.maxSpeed, 1.f, 60.f)},
+            {"acceleration", r.Num(t.acceleration, 0.1f, 10.f)},
+            {"deceleration", r.Num(t.deceleration, 0.1f, 15.f)},
+            {"frequency", r.Num(t.frequency, 0.f, 100.f)},
+            {"colour", r.Vec(t.bodyColour, 0.f, 1.f)},
+            {"body", [&](const json& x, const std::string& a) { t.body = ReadBody(r, x, a); }},
+            {"wheelRadius", r.Num(t.wheelRadius, 0.1f, 1.5f)},
+            {"roofSign", r.Flag(t.roofSign)},
+            {"sideStripe", r.Flag(t.sideStripe)}});
   if (t.name.empty()) r.Fail(JsonFields::Child(at, "name"), "is missing");
   return t;
 }
 
 void ReadTypes(const JsonFields& r, const json& doc, std::vector<VehicleType>& types) {
   bool haveTypes = false;
-  r.Object(doc, "", {{"comment", [](const json&, const std::string&) {}},
-                     {"types", [&](const json& v, const std::string& at) {
-                        if (!v.is_array() || v.empty()) r.Fail(at, "must be a list of at least one vehicle type");
-                        for (std::size_t i = 0; i < v.size(); ++i) {
-                          const std::string item = JsonFields::Item(at, i);
-                          VehicleType t = ReadType(r, v[i], item);
-                          // Templates are named after the type, so two of one name would share one.
-                          if (std::any_of(types.begin(), types.end(), [&](const VehicleType& o) { return o.name == t.name; }))
-                            r.Fail(JsonFields::Child(item, "name"), fmt::format("'{}' is already a type", t.name));
-                          types.push_back(std::move(t));
-                        }
-                        haveTypes = true;
-                      }}});
+  r.Object(doc, "",
+           {{"comment", [](const json&, const std::string&) {}},
+            {"types", [&](const json& v, const std::string& at) {
+               if (!v.is_array() || v.empty()) r.Fail(at, "must be a list of at least one vehicle type");
+               for (std::size_t i = 0; i < v.size(); ++i) {
+                 const std::string item = JsonFields::Item(at, i);
+                 VehicleType t = ReadType(r, v[i], item);
+                 // Templates are named after the type, so two of one name would share one.
+                 if (std::any_of(types.begin(), types.end(), [&](const VehicleType& o) { return o.name == t.name; }))
+                   r.Fail(JsonFields::Child(item, "name"), fmt::format("'{}' is already a type", t.name));
+                 types.push_back(std::move(t));
+               }
+               haveTypes = true;
+             }}});
   if (!haveTypes) r.Fail("types", "is missing");
 }
 
@@ -95,8 +97,10 @@ const std::vector<VehicleType>& DefaultVehicleTypes() {
   std::lock_guard<std::mutex> lock(mutex);
   if (types.empty()) {
     VehicleTypesResult loaded = LoadVehicleTypesFile(VehicleTypesFilePath());
-    if (loaded.error.empty()) types = std::move(loaded.types);
-    else engine::Warn("{}", loaded.error);
+    if (loaded.error.empty())
+      types = std::move(loaded.types);
+    else
+      engine::Warn("{}", loaded.error);
   }
   return types;
 }

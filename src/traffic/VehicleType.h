@@ -22,19 +22,19 @@ enum class VehicleBody {
 };
 
 struct VehicleType {
-  std::string name;              // model name, e.g. "CityCar"
-  float length = 4.2f;           // metres
-  float width = 1.7f;            // metres
-  float height = 1.5f;           // metres
-  float maxSpeed = 16.7f;        // m/s the driver aims for on a free road
-  float acceleration = 2.0f;     // m/s^2 comfortable
-  float deceleration = 3.5f;     // m/s^2 comfortable braking
-  float frequency = 1.f;         // relative spawn weight
-  glm::vec3 bodyColour{1.f};     // linear RGB, 0..1
+  std::string name;           // model name, e.g. "CityCar"
+  float length = 4.2f;        // metres
+  float width = 1.7f;         // metres
+  float height = 1.5f;        // metres
+  float maxSpeed = 16.7f;     // m/s the driver aims for on a free road
+  float acceleration = 2.0f;  // m/s^2 comfortable
+  float deceleration = 3.5f;  // m/s^2 comfortable braking
+  float frequency = 1.f;      // relative spawn weight
+  glm::vec3 bodyColour{1.f};  // linear RGB, 0..1
   VehicleBody body = VehicleBody::Car;
-  float wheelRadius = 0.33f;     // metres
-  bool roofSign = false;         // a taxi's lit sign on the roof
-  bool sideStripe = false;       // an angkot's coloured band along its sides
+  float wheelRadius = 0.33f;  // metres
+  bool roofSign = false;      // a taxi's lit sign on the roof
+  bool sideStripe = false;    // an angkot's coloured band along its sides
 };
 
 struct VehicleTypesResult {
@@ -50,8 +50,8 @@ std::string VehicleTypesFilePath();
 
 // The traffic of Indonesian roads (small city cars, MPVs, light-blue taxis, angkot minibuses,
 // pickups, lorries, buses and motorbikes), read from VehicleTypesFilePath() on first use. A file
-// that cannot be read is reported (engine::Warn, one line) and gives no types, so there is no traffic; the next call tries
-// the file again.
+// that cannot be read is reported (engine::Warn, one line) and gives no types, so there is no traffic; the next call
+// tries the file again.
 const std::vector<VehicleType>& DefaultVehicleTypes();
 
 }  // namespace traffic

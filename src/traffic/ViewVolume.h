@@ -9,17 +9,16 @@
 namespace traffic {
 
 class ViewVolume {
-public:
+ public:
   ViewVolume() = default;
   // viewProjection maps world to clip space (OpenGL convention, -w..w on every axis).
-  static ViewVolume FromViewProjection(const glm::mat4& viewProjection, const glm::vec3& eye,
-                                       float range);
+  static ViewVolume FromViewProjection(const glm::mat4& viewProjection, const glm::vec3& eye, float range);
 
   bool IsValid() const { return m_valid; }
   // True when a sphere (world position, radius in metres) may be seen.
   bool CanSee(const glm::vec3& centre, float radius) const;
 
-private:
+ private:
   glm::vec4 m_planes[6]{};
   glm::vec3 m_eye{0.f};
   float m_range = 0.f;

@@ -7,6 +7,8 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/World.h"
+#include "flow/PrefKeys.h"
+#include "flow/Prefs.h"
 #include "gui/Button.h"
 #include "gui/Canvas.h"
 #include "gui/Image.h"
@@ -17,8 +19,6 @@
 #include "input/OnScreenButton.h"
 #include "input/SteeringWheel.h"
 #include "input/TouchPad.h"
-#include "flow/PrefKeys.h"
-#include "flow/Prefs.h"
 #include "ui/Clock.h"
 #include "ui/HudButtonImage.h"
 #include "ui/HudSlots.h"
@@ -87,8 +87,8 @@ HudButtonImage& Pedal(const std::string& name, GameObject& parent, const std::st
   return image;
 }
 
-gui::Button& PanelButton(const std::string& name, GameObject& parent, const std::string& label, vec2 offset,
-                         vec2 size, render::Color32 color) {
+gui::Button& PanelButton(const std::string& name, GameObject& parent, const std::string& label, vec2 offset, vec2 size,
+                         render::Color32 color) {
   gui::Button& b = gui::CreateButton(name, parent, "panel_white", {0.5f, 0.5f}, offset, size, label);
   auto* image = b.GetGameObject().GetComponent<gui::Image>();
   image->type = gui::Image::Type::Sliced;
@@ -103,8 +103,8 @@ gui::Button& PanelButton(const std::string& name, GameObject& parent, const std:
 
 // The video picture on the corner of a button that pays with a rewarded video.
 void AdBadge(gui::Button& button) {
-  gui::Image& badge = gui::CreateImage("AdBadge", button.GetGameObject(), "ad_video", {1.f, 0.f}, {16.f, -16.f},
-                                       {52.f, 52.f});
+  gui::Image& badge =
+      gui::CreateImage("AdBadge", button.GetGameObject(), "ad_video", {1.f, 0.f}, {16.f, -16.f}, {52.f, 52.f});
   badge.raycastTarget = false;
 }
 
@@ -141,8 +141,8 @@ Gauge MakeGauge(const std::string& name, GameObject& panel, const std::string& d
   GameObject& needle = gui::CreateUIObject(needleName, group, {0.5f, 0.5f}, {0.f, 0.f}, {0.f, 0.f});
   GameObject& rest = gui::CreateUIObject(needleName + "Rest", needle, {0.5f, 0.5f}, {0.f, 0.f}, {0.f, 0.f});
   rest.GetTransform().SetLocalRotation(glm::angleAxis(glm::radians(needleRest), glm::vec3(0.f, 0.f, 1.f)));
-  gui::Image& art = gui::CreateImage(needleName + "Art", rest, "needle", {0.5f, 0.5f}, {0.f, 0.f},
-                                     {size * 0.9f, size * 0.9f});
+  gui::Image& art =
+      gui::CreateImage(needleName + "Art", rest, "needle", {0.5f, 0.5f}, {0.f, 0.f}, {size * 0.9f, size * 0.9f});
   art.raycastTarget = false;
   gui::Text& text = Label(textName, group, "0", textSize, {0.5f, 0.5f}, {0.f, textY}, {size * 0.7f, textSize * 1.3f});
   text.richText = true;
@@ -154,8 +154,8 @@ Gauge MakeGauge(const std::string& name, GameObject& panel, const std::string& d
 // turns on an object at the face's centre; its bar sits above that centre, so it points to 12
 // at rest.
 void AnalogueClock(GameObject& parent, vec2 offset, float size) {
-  gui::Image& face = gui::CreateImage(std::string(hudobj::kClockFace), parent, "plate_round", {0.5f, 0.5f}, offset,
-                                      {size, size});
+  gui::Image& face =
+      gui::CreateImage(std::string(hudobj::kClockFace), parent, "plate_round", {0.5f, 0.5f}, offset, {size, size});
   face.raycastTarget = false;
   GameObject& faceObj = face.GetGameObject();
   for (int hour = 0; hour < 12; ++hour) {
@@ -218,9 +218,10 @@ UIManager& BuildDriveHud(GameObject& canvasRoot) {
   auto image = [&](HudImage slot, HudButtonImage& img) { hud.uiImages[SlotIndex(slot)] = &img; };
 
   // ---- the dashboard cluster (bottom centre); created first so panels draw over it
-  GameObject& mainPanel = group(HudObject::DashboardPanel, std::string(hudobj::kDashboardPanel), {0.5f, 1.f}, {0.f, -6.f}, kDashboardPanelSize);
-  GameObject& textPanel =
-      group(HudObject::DashboardTextPanel, std::string(hudobj::kDashboardTextPanel), {0.5f, 1.f}, {0.f, -6.f}, kDashboardPanelSize);
+  GameObject& mainPanel = group(HudObject::DashboardPanel, std::string(hudobj::kDashboardPanel), {0.5f, 1.f},
+                                {0.f, -6.f}, kDashboardPanelSize);
+  GameObject& textPanel = group(HudObject::DashboardTextPanel, std::string(hudobj::kDashboardTextPanel), {0.5f, 1.f},
+                                {0.f, -6.f}, kDashboardPanelSize);
   hud.UIMainPanel = mainPanel;
   hud.UITextPanel = textPanel;
   Gauge fuel = MakeGauge("FuelGauge", mainPanel, "dial_fuel", {-400.f, 40.f}, 240.f, -50.f,
@@ -242,8 +243,8 @@ UIManager& BuildDriveHud(GameObject& canvasRoot) {
                               {HudLamp::Hazard, "hazard", -250.f},     {HudLamp::Sirine, "siren", -200.f},
                               {HudLamp::Wiper, "wipers", 200.f},       {HudLamp::Light, "headlamp_off", 250.f}};
     for (const LampSpot& spot : spots) {
-      gui::Image& lamp = gui::CreateImage(std::string("DashboardLamp ") + spot.sprite, lamps, spot.sprite,
-                                          {0.5f, 0.5f}, {spot.x, 0.f}, {44.f, 44.f});
+      gui::Image& lamp = gui::CreateImage(std::string("DashboardLamp ") + spot.sprite, lamps, spot.sprite, {0.5f, 0.5f},
+                                          {spot.x, 0.f}, {44.f, 44.f});
       lamp.color = kLampOff;
       lamp.raycastTarget = false;
       hud.uiImagesDB[SlotIndex(spot.slot)] = &lamp;
@@ -267,16 +268,16 @@ UIManager& BuildDriveHud(GameObject& canvasRoot) {
     bg.raycastTarget = false;
     gui::Image& coin = gui::CreateImage("CoinIcon", stats, "coin", {0.f, 0.f}, {16.f, 12.f}, {52.f, 52.f});
     coin.raycastTarget = false;
-    gui::Text& coins = Label(std::string(hudobj::kCoinText), stats, "0", 42.f, {0.f, 0.f}, {80.f, 10.f},
-                             {280.f, 56.f}, gui::HorizontalAlign::Left);
+    gui::Text& coins = Label(std::string(hudobj::kCoinText), stats, "0", 42.f, {0.f, 0.f}, {80.f, 10.f}, {280.f, 56.f},
+                             gui::HorizontalAlign::Left);
     coins.color = kGold;
-    gui::Text& rank = Label(std::string(hudobj::kRankText), stats, "", 28.f, {0.f, 0.f}, {18.f, 72.f},
-                            {344.f, 40.f}, gui::HorizontalAlign::Left);
+    gui::Text& rank = Label(std::string(hudobj::kRankText), stats, "", 28.f, {0.f, 0.f}, {18.f, 72.f}, {344.f, 40.f},
+                            gui::HorizontalAlign::Left);
     rank.color = kSubtle;
     hud.playerStatTexts = {coins, rank};
     GameObject& mode = group(HudObject::ModeGroup, "ModeGroup", {0.f, 0.f}, {28.f, 150.f}, {380.f, 40.f});
-    gui::Text& modeText =
-        Label(std::string(hudobj::kModeText), mode, "", 26.f, {0.f, 0.f}, {0.f, 0.f}, {380.f, 40.f}, gui::HorizontalAlign::Left);
+    gui::Text& modeText = Label(std::string(hudobj::kModeText), mode, "", 26.f, {0.f, 0.f}, {0.f, 0.f}, {380.f, 40.f},
+                                gui::HorizontalAlign::Left);
     hud.modeTexts.push_back(modeText);
     GameObject& reset = group(HudObject::ResetGroup, "ResetGroup", {0.f, 0.f}, {24.f, 204.f}, {kButton, kButton});
     image(HudImage::Reset, ControlButton("ResetButton", reset, "reset", ctl::kReset, {0.f, 0.f}, {0.f, 0.f}));
@@ -292,25 +293,32 @@ UIManager& BuildDriveHud(GameObject& canvasRoot) {
       return centre;
     };
     GameObject& siren = group(HudObject::SirineGroup, "SirineGroup", {0.5f, 0.f}, {0.f, 24.f}, {0.f, 0.f});
-    image(HudImage::Sirine, ControlButton("SirineButton", siren, "siren", ctl::kSirine, {0.5f, 0.f}, {next(kButton), 0.f}));
+    image(HudImage::Sirine,
+          ControlButton("SirineButton", siren, "siren", ctl::kSirine, {0.5f, 0.f}, {next(kButton), 0.f}));
     const std::string_view tones[3] = {ctl::kClaxon1, ctl::kClaxon2, ctl::kClaxon3};
     for (int i = 0; i < 3; ++i) {
       HudButtonImage& tone = ControlButton("Claxon" + std::to_string(i + 1) + "Button", siren, "", tones[i],
                                            {0.5f, 0.f}, {next(small), (kButton - small) * 0.5f}, small);
       tone.color = render::Color32{0, 0, 0, 0};
-      Label("Claxon" + std::to_string(i + 1) + "Label", tone.GetGameObject(), std::to_string(i + 1), 34.f,
-            {0.5f, 0.5f}, {0.f, 0.f}, {small, small});
+      Label("Claxon" + std::to_string(i + 1) + "Label", tone.GetGameObject(), std::to_string(i + 1), 34.f, {0.5f, 0.5f},
+            {0.f, 0.f}, {small, small});
     }
     GameObject& lamp = group(HudObject::LampGroup, "LampGroup", {0.5f, 0.f}, {0.f, 24.f}, {0.f, 0.f});
-    image(HudImage::Light, ControlButton("LightButton", lamp, "headlamp_off", ctl::kLight, {0.5f, 0.f}, {next(kButton), 0.f}));
+    image(HudImage::Light,
+          ControlButton("LightButton", lamp, "headlamp_off", ctl::kLight, {0.5f, 0.f}, {next(kButton), 0.f}));
     GameObject& signals = group(HudObject::SignalGroup, "SignalGroup", {0.5f, 0.f}, {0.f, 24.f}, {0.f, 0.f});
-    image(HudImage::SeinL, ControlButton("SeinLeftButton", signals, "signal_left", ctl::kSeinLeft, {0.5f, 0.f}, {next(kButton), 0.f}));
-    image(HudImage::Hazard, ControlButton("HazardButton", signals, "hazard", ctl::kHazard, {0.5f, 0.f}, {next(kButton), 0.f}));
-    image(HudImage::SeinR, ControlButton("SeinRightButton", signals, "signal_right", ctl::kSeinRight, {0.5f, 0.f}, {next(kButton), 0.f}));
+    image(HudImage::SeinL,
+          ControlButton("SeinLeftButton", signals, "signal_left", ctl::kSeinLeft, {0.5f, 0.f}, {next(kButton), 0.f}));
+    image(HudImage::Hazard,
+          ControlButton("HazardButton", signals, "hazard", ctl::kHazard, {0.5f, 0.f}, {next(kButton), 0.f}));
+    image(HudImage::SeinR, ControlButton("SeinRightButton", signals, "signal_right", ctl::kSeinRight, {0.5f, 0.f},
+                                         {next(kButton), 0.f}));
     GameObject& wiper = group(HudObject::WiperGroup, "WiperGroup", {0.5f, 0.f}, {0.f, 24.f}, {0.f, 0.f});
-    image(HudImage::Wiper, ControlButton("WiperButton", wiper, "wipers", ctl::kWiper, {0.5f, 0.f}, {next(kButton), 0.f}));
+    image(HudImage::Wiper,
+          ControlButton("WiperButton", wiper, "wipers", ctl::kWiper, {0.5f, 0.f}, {next(kButton), 0.f}));
     GameObject& mirror = group(HudObject::SpionGroup, "SpionGroup", {0.5f, 0.f}, {0.f, 24.f}, {0.f, 0.f});
-    HudButtonImage& spion = ControlButton("SpionButton", mirror, "mirror", ctl::kSpion, {0.5f, 0.f}, {next(kButton), 0.f});
+    HudButtonImage& spion =
+        ControlButton("SpionButton", mirror, "mirror", ctl::kSpion, {0.5f, 0.f}, {next(kButton), 0.f});
     image(HudImage::Spion, spion);
     // Offered in the driver's-seat view only.
     spion.GetGameObject().SetActive(false);
@@ -319,23 +327,27 @@ UIManager& BuildDriveHud(GameObject& canvasRoot) {
   // ---- top right: menu, clock, camera views, show/hide
   {
     GameObject& menu = group(HudObject::MenuGroup, "MenuGroup", {1.f, 0.f}, {-24.f, 24.f}, {kButton, kButton});
-    HudButtonImage& menuImage = ControlButton(std::string(hudobj::kMenuButton), menu, "menu", "", {0.f, 0.f}, {0.f, 0.f});
+    HudButtonImage& menuImage =
+        ControlButton(std::string(hudobj::kMenuButton), menu, "menu", "", {0.f, 0.f}, {0.f, 0.f});
     menuImage.GetGameObject().AddComponent<gui::Button>().onClick.AddListener([ref = Ref<UIManager>(hud)] {
       if (UIManager* h = ref.Get()) h->ShowHideMainMenu();
     });
-    GameObject& clock = group(HudObject::ClockGroup, "ClockGroup", {1.f, 0.f}, {-24.f - kButton - kGap, 24.f}, {kButton, kButton});
+    GameObject& clock =
+        group(HudObject::ClockGroup, "ClockGroup", {1.f, 0.f}, {-24.f - kButton - kGap, 24.f}, {kButton, kButton});
     HudButtonImage& clockImage =
         ControlButton(std::string(hudobj::kClockButton), clock, "clock", "", {0.f, 0.f}, {0.f, 0.f});
     clockImage.GetGameObject().AddComponent<gui::Button>().onClick.AddListener([ref = Ref<UIManager>(hud)] {
       if (UIManager* h = ref.Get()) h->ShowHideClockMode();
     });
-    GameObject& camera = group(HudObject::CameraGroup, "CameraGroup", {1.f, 0.f}, {-24.f - kButton - kGap, 24.f + kButton + kGap},
-                               {kButton, kButton + 44.f});
+    GameObject& camera = group(HudObject::CameraGroup, "CameraGroup", {1.f, 0.f},
+                               {-24.f - kButton - kGap, 24.f + kButton + kGap}, {kButton, kButton + 44.f});
     image(HudImage::Camera, ControlButton("CameraButton", camera, "camera", ctl::kCamera, {0.5f, 0.f}, {0.f, 0.f}));
-    hud.cameraModeText = &Label(std::string(hudobj::kCameraModeText), camera, "1/5", 30.f, {0.5f, 1.f},
-                                {0.f, 0.f}, {kButton, 40.f});
-    GameObject& showHide = group(HudObject::ShowHideGroup, "ShowHideGroup", {1.f, 0.f}, {-24.f, 24.f + kButton + kGap}, {kButton, kButton});
-    image(HudImage::ShowHide, ControlButton("ShowHideButton", showHide, "eye", ctl::kShowHideUI, {0.f, 0.f}, {0.f, 0.f}));
+    hud.cameraModeText =
+        &Label(std::string(hudobj::kCameraModeText), camera, "1/5", 30.f, {0.5f, 1.f}, {0.f, 0.f}, {kButton, 40.f});
+    GameObject& showHide = group(HudObject::ShowHideGroup, "ShowHideGroup", {1.f, 0.f}, {-24.f, 24.f + kButton + kGap},
+                                 {kButton, kButton});
+    image(HudImage::ShowHide,
+          ControlButton("ShowHideButton", showHide, "eye", ctl::kShowHideUI, {0.f, 0.f}, {0.f, 0.f}));
   }
 
   // ---- look-around pad (centre of the screen, behind the controls): the driver's seat turns
@@ -356,17 +368,18 @@ UIManager& BuildDriveHud(GameObject& canvasRoot) {
     gui::Image& plate = wheelLayout.AddComponent<gui::Image>();
     plate.sprite = "plate_round";
     plate.raycastTarget = false;
-    gui::Image& wheelArt = gui::CreateImage("SteeringWheel", wheelLayout, "steering_wheel", {0.5f, 0.5f},
-                                            {0.f, 0.f}, {364.f, 364.f});
+    gui::Image& wheelArt =
+        gui::CreateImage("SteeringWheel", wheelLayout, "steering_wheel", {0.5f, 0.5f}, {0.f, 0.f}, {364.f, 364.f});
     auto& wheel = wheelArt.GetGameObject().AddComponent<input::SteeringWheel>();
     wheel.SetMaximumAngle(input::SteeringWheel::MaximumAngleForSensitivity(
         static_cast<float>(flow::Prefs::Get(flow::prefkeys::kSensitivity))));
-    image(HudImage::ClaxonWheel, ControlButton("ClaxonButton", wheelLayout, "horn", ctl::kClaxon, {0.5f, 0.5f}, {0.f, 0.f}, 120.f));
+    image(HudImage::ClaxonWheel,
+          ControlButton("ClaxonButton", wheelLayout, "horn", ctl::kClaxon, {0.5f, 0.5f}, {0.f, 0.f}, 120.f));
     // 1: left and right buttons with the horn above them.
     GameObject& buttonLayout = gui::CreateUIObject("SteerButtonLayout", steer, {0.f, 1.f}, {0.f, 0.f}, {460.f, 400.f});
     for (int side = 0; side < 2; ++side) {
-      GameObject& go = gui::CreateUIObject(side == 0 ? "SteerLeftButton" : "SteerRightButton", buttonLayout,
-                                           {0.f, 1.f}, {side == 0 ? 0.f : 230.f, 0.f}, {200.f, 200.f});
+      GameObject& go = gui::CreateUIObject(side == 0 ? "SteerLeftButton" : "SteerRightButton", buttonLayout, {0.f, 1.f},
+                                           {side == 0 ? 0.f : 230.f, 0.f}, {200.f, 200.f});
       auto& img = go.AddComponent<HudButtonImage>();
       img.sprite = side == 0 ? "arrow_left" : "arrow_right";
       img.color = kIconOff;
@@ -374,13 +387,15 @@ UIManager& BuildDriveHud(GameObject& canvasRoot) {
       b.axisName = std::string(ctl::kHorizontal);
       b.axisValue = side == 0 ? -1.f : 1.f;
     }
-    image(HudImage::ClaxonButtons, ControlButton("ClaxonButton", buttonLayout, "horn", ctl::kClaxon, {0.f, 1.f}, {150.f, -230.f}, 130.f));
+    image(HudImage::ClaxonButtons,
+          ControlButton("ClaxonButton", buttonLayout, "horn", ctl::kClaxon, {0.f, 1.f}, {150.f, -230.f}, 130.f));
     // 2: tilt steering; the horn and a reminder of how to steer.
     GameObject& tiltLayout = gui::CreateUIObject("SteerTiltLayout", steer, {0.f, 1.f}, {0.f, 0.f}, {400.f, 200.f});
     gui::Image& tilt = gui::CreateImage("TiltHint", tiltLayout, "tilt", {0.f, 1.f}, {0.f, -20.f}, {120.f, 120.f});
     tilt.color = kSubtle;
     tilt.raycastTarget = false;
-    image(HudImage::ClaxonTilt, ControlButton("ClaxonButton", tiltLayout, "horn", ctl::kClaxon, {0.f, 1.f}, {150.f, 0.f}, 150.f));
+    image(HudImage::ClaxonTilt,
+          ControlButton("ClaxonButton", tiltLayout, "horn", ctl::kClaxon, {0.f, 1.f}, {150.f, 0.f}, 150.f));
     hud.steerObjs = {wheelLayout, buttonLayout, tiltLayout};
   }
 
@@ -389,12 +404,14 @@ UIManager& BuildDriveHud(GameObject& canvasRoot) {
     GameObject& pedals = group(HudObject::PedalGroup, "PedalGroup", {1.f, 1.f}, {-30.f, -30.f}, {390.f, 300.f});
     image(HudImage::Gas, Pedal("GasPedal", pedals, "gas_pedal", ctl::kGas, {0.f, 0.f}, {160.f, 300.f}));
     image(HudImage::Brake, Pedal("BrakePedal", pedals, "brake_pedal", ctl::kBrake, {-190.f, 0.f}, {200.f, 220.f}));
-    GameObject& gearGroup = group(HudObject::GearGroup, "GearGroup", {1.f, 1.f}, {-30.f - 190.f - 48.f, -360.f}, {kButton, kButton});
-    HudButtonImage& gearImage = ControlButton("GearButton", gearGroup, "gear_d", ctl::kForwardReverse, {0.f, 0.f}, {0.f, 0.f});
+    GameObject& gearGroup =
+        group(HudObject::GearGroup, "GearGroup", {1.f, 1.f}, {-30.f - 190.f - 48.f, -360.f}, {kButton, kButton});
+    HudButtonImage& gearImage =
+        ControlButton("GearButton", gearGroup, "gear_d", ctl::kForwardReverse, {0.f, 0.f}, {0.f, 0.f});
     gearImage.color = kGreen;
     image(HudImage::Gear, gearImage);
-    GameObject& starter = group(HudObject::StarterGroup, "StarterGroup", {1.f, 1.f}, {-30.f - 190.f - 48.f - kButton - kGap, -360.f},
-                                {kButton, kButton});
+    GameObject& starter = group(HudObject::StarterGroup, "StarterGroup", {1.f, 1.f},
+                                {-30.f - 190.f - 48.f - kButton - kGap, -360.f}, {kButton, kButton});
     image(HudImage::Starter, ControlButton("StarterButton", starter, "starter", ctl::kStarter, {0.f, 0.f}, {0.f, 0.f}));
   }
 
@@ -402,8 +419,8 @@ UIManager& BuildDriveHud(GameObject& canvasRoot) {
   group(HudObject::MinimapSlot, "MinimapSlot", {1.f, 0.f}, {-24.f, 300.f}, {300.f, 300.f});
   {
     GameObject& escort = group(HudObject::EscortInfo, "EscortInfo", {0.f, 0.f}, {24.f, 330.f}, {300.f, 60.f});
-    hud.escortTextCount = &Label("EscortCountText", escort, "", 28.f, {0.f, 0.f}, {0.f, 0.f}, {300.f, 60.f},
-                                 gui::HorizontalAlign::Left);
+    hud.escortTextCount =
+        &Label("EscortCountText", escort, "", 28.f, {0.f, 0.f}, {0.f, 0.f}, {300.f, 60.f}, gui::HorizontalAlign::Left);
   }
   for (size_t i = SlotIndex(HudObject::FirstSpare); i <= SlotIndex(HudObject::LastSpare); ++i)
     group(static_cast<HudObject>(i), "HudSlot " + std::to_string(i), {0.5f, 0.5f}, {0.f, 0.f}, {0.f, 0.f});
@@ -412,15 +429,16 @@ UIManager& BuildDriveHud(GameObject& canvasRoot) {
   const vec2 kWide{300.f, 96.f};
   {
     GameObject& p = Panel(std::string(hudobj::kTolPanel), canvasRoot, "TOLL GATE", {880.f, 500.f});
-    Label("TolBody", p, "Pay the toll to open the barrier.", 34.f, {0.5f, 0.5f}, {0.f, -90.f}, {800.f, 60.f})
-        .bold = false;
+    Label("TolBody", p, "Pay the toll to open the barrier.", 34.f, {0.5f, 0.5f}, {0.f, -90.f}, {800.f, 60.f}).bold =
+        false;
     gui::Image& coin = gui::CreateImage("TolPriceIcon", p, "coin", {0.5f, 0.5f}, {-60.f, -10.f}, {64.f, 64.f});
     coin.raycastTarget = false;
     Label("TolPriceText", p, std::to_string(UIManager::kTollPrice), 52.f, {0.5f, 0.5f}, {30.f, -10.f}, {120.f, 70.f})
         .color = kGold;
-    hud.tolBtns = {&PanelButton(std::string(hudobj::kTolPayButton), p, "PAY", {-280.f, 140.f}, {250.f, 96.f}, kPrimary),
-                   &PanelButton(std::string(hudobj::kTolCancelButton), p, "CANCEL", {0.f, 140.f}, {250.f, 96.f}, kSecondary),
-                   &PanelButton(std::string(hudobj::kTolAdsButton), p, "FREE PASS", {280.f, 140.f}, {250.f, 96.f}, kReward)};
+    hud.tolBtns = {
+        &PanelButton(std::string(hudobj::kTolPayButton), p, "PAY", {-280.f, 140.f}, {250.f, 96.f}, kPrimary),
+        &PanelButton(std::string(hudobj::kTolCancelButton), p, "CANCEL", {0.f, 140.f}, {250.f, 96.f}, kSecondary),
+        &PanelButton(std::string(hudobj::kTolAdsButton), p, "FREE PASS", {280.f, 140.f}, {250.f, 96.f}, kReward)};
     AdBadge(*hud.tolBtns[2]);
     hud.tolPanel = p;
   }
@@ -428,19 +446,20 @@ UIManager& BuildDriveHud(GameObject& canvasRoot) {
     GameObject& p = Panel(std::string(hudobj::kGasPanel), canvasRoot, "GAS STATION", {900.f, 560.f});
     gui::Image& fuelIcon = gui::CreateImage("GasIcon", p, "fuel", {0.5f, 0.5f}, {-390.f, -234.f}, {64.f, 64.f});
     fuelIcon.raycastTarget = false;
-    gui::Text& litres = Label(std::string(hudobj::kGasLitresText), p, "0 Lt", 64.f, {0.5f, 0.5f}, {0.f, -60.f},
-                              {300.f, 90.f});
+    gui::Text& litres =
+        Label(std::string(hudobj::kGasLitresText), p, "0 Lt", 64.f, {0.5f, 0.5f}, {0.f, -60.f}, {300.f, 90.f});
     gui::Image& coin = gui::CreateImage("GasPriceIcon", p, "coin", {0.5f, 0.5f}, {-50.f, 40.f}, {56.f, 56.f});
     coin.raycastTarget = false;
-    gui::Text& price = Label(std::string(hudobj::kGasPriceText), p, "0", 48.f, {0.5f, 0.5f}, {40.f, 40.f},
-                             {140.f, 64.f});
+    gui::Text& price =
+        Label(std::string(hudobj::kGasPriceText), p, "0", 48.f, {0.5f, 0.5f}, {40.f, 40.f}, {140.f, 64.f});
     price.color = kGold;
     hud.gasTexts = {litres, price};
-    hud.gasBtns = {&PanelButton(std::string(hudobj::kGasPlusButton), p, "+", {270.f, -60.f}, {110.f, 96.f}, kSecondary),
-                   &PanelButton(std::string(hudobj::kGasMinusButton), p, "-", {-270.f, -60.f}, {110.f, 96.f}, kSecondary),
-                   &PanelButton(std::string(hudobj::kGasBuyButton), p, "BUY", {-280.f, 170.f}, {250.f, 96.f}, kPrimary),
-                   &PanelButton(std::string(hudobj::kGasCloseButton), p, "CLOSE", {0.f, 170.f}, {250.f, 96.f}, kSecondary),
-                   &PanelButton(std::string(hudobj::kGasAdsButton), p, "FREE FUEL", {280.f, 170.f}, {250.f, 96.f}, kReward)};
+    hud.gasBtns = {
+        &PanelButton(std::string(hudobj::kGasPlusButton), p, "+", {270.f, -60.f}, {110.f, 96.f}, kSecondary),
+        &PanelButton(std::string(hudobj::kGasMinusButton), p, "-", {-270.f, -60.f}, {110.f, 96.f}, kSecondary),
+        &PanelButton(std::string(hudobj::kGasBuyButton), p, "BUY", {-280.f, 170.f}, {250.f, 96.f}, kPrimary),
+        &PanelButton(std::string(hudobj::kGasCloseButton), p, "CLOSE", {0.f, 170.f}, {250.f, 96.f}, kSecondary),
+        &PanelButton(std::string(hudobj::kGasAdsButton), p, "FREE FUEL", {280.f, 170.f}, {250.f, 96.f}, kReward)};
     AdBadge(*hud.gasBtns[4]);
     hud.gasPanel = p;
   }
@@ -469,8 +488,8 @@ UIManager& BuildDriveHud(GameObject& canvasRoot) {
   }
   {
     GameObject& p = Panel(std::string(hudobj::kWinPanel), canvasRoot, "MISSION COMPLETE", {900.f, 600.f});
-    gui::Text& title = Label(std::string(hudobj::kWinTitleText), p, "", 40.f, {0.5f, 0.5f}, {0.f, -120.f},
-                             {820.f, 110.f});
+    gui::Text& title =
+        Label(std::string(hudobj::kWinTitleText), p, "", 40.f, {0.5f, 0.5f}, {0.f, -120.f}, {820.f, 110.f});
     title.richText = true;
     title.wrap = true;
     gui::CreateImage("WinCoinIcon", p, "coin", {0.5f, 0.5f}, {-200.f, 20.f}, {64.f, 64.f}).raycastTarget = false;
@@ -481,8 +500,9 @@ UIManager& BuildDriveHud(GameObject& canvasRoot) {
     gui::Text& points = Label(std::string(hudobj::kWinPointText), p, "+0", 52.f, {0.5f, 0.5f}, {290.f, 20.f},
                               {180.f, 70.f}, gui::HorizontalAlign::Left);
     hud.winTexts = {title, coins, points};
-    hud.winBtns = {&PanelButton(std::string(hudobj::kWinMenuButton), p, "MAIN MENU", {-170.f, 190.f}, {310.f, 96.f}, kSecondary),
-                   &PanelButton(std::string(hudobj::kWinRestartButton), p, "PLAY AGAIN", {170.f, 190.f}, {310.f, 96.f}, kPrimary)};
+    hud.winBtns = {
+        &PanelButton(std::string(hudobj::kWinMenuButton), p, "MAIN MENU", {-170.f, 190.f}, {310.f, 96.f}, kSecondary),
+        &PanelButton(std::string(hudobj::kWinRestartButton), p, "PLAY AGAIN", {170.f, 190.f}, {310.f, 96.f}, kPrimary)};
     hud.winPanel = p;
   }
   {

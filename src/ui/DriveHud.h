@@ -76,7 +76,7 @@ inline constexpr std::string_view kClockHourHand = "ClockHourHand";
 inline constexpr std::string_view kClockMinuteHand = "ClockMinuteHand";
 // The four time buttons: "Clock0700Button", "Clock1200Button", "Clock1700Button", "Clock2200Button".
 inline constexpr std::string_view kClockButtons[4] = {"Clock0700Button", "Clock1200Button", "Clock1700Button",
-                                                       "Clock2200Button"};
+                                                      "Clock2200Button"};
 }  // namespace hudobj
 
 }  // namespace ui

@@ -80,15 +80,11 @@ enum class HudGauge : int {
 
 // A slot's index in its array.
 template <class Slot>
-  requires std::is_enum_v<Slot>
-constexpr std::size_t SlotIndex(Slot slot) {
-  return static_cast<std::size_t>(slot);
-}
+requires std::is_enum_v<Slot>
+constexpr std::size_t SlotIndex(Slot slot) { return static_cast<std::size_t>(slot); }
 // The number of slots of an array.
 template <class Slot>
-  requires std::is_enum_v<Slot>
-constexpr std::size_t SlotCount() {
-  return static_cast<std::size_t>(Slot::Count);
-}
+requires std::is_enum_v<Slot>
+constexpr std::size_t SlotCount() { return static_cast<std::size_t>(Slot::Count); }
 
 }  // namespace ui

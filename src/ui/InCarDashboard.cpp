@@ -31,7 +31,8 @@ engine::GameObject& CreateInCarDashboard(engine::GameObject& anchor, glm::vec2 s
     const gui::GuiSystem* gui = gui::GuiSystem::Instance();
     if (!at || !camera || !gui) return std::nullopt;
     const engine::Transform& t = at->GetTransform();
-    const glm::vec3 world = t.Position() + t.Rotation() * (DashboardPlanePoint(p, kDashboardPanelSize, sizeMetres) * t.LossyScale());
+    const glm::vec3 world =
+        t.Position() + t.Rotation() * (DashboardPlanePoint(p, kDashboardPanelSize, sizeMetres) * t.LossyScale());
     const glm::vec2 screen = gui->ScreenSize();
     const glm::vec3 s = camera->WorldToScreenPoint(world, static_cast<int>(screen.x), static_cast<int>(screen.y));
     if (s.z <= camera->nearClipPlane) return std::nullopt;

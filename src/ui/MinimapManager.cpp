@@ -125,8 +125,9 @@ void MinimapManager::LateUpdate() {
     const physics::Pose drawn = engine::Physics::DrawnPose(f->GetTransform());
     const glm::vec3 p = drawn.position;
     icon->GetTransform().SetPosition({p.x, markerBase + markerHeight, p.z});
-    icon->GetTransform().SetRotation(m.turns ? glm::angleAxis(glm::radians(Heading(drawn.rotation)), glm::vec3(0.f, 1.f, 0.f))
-                                             : glm::quat(1.f, 0.f, 0.f, 0.f));
+    icon->GetTransform().SetRotation(
+        m.turns ? glm::angleAxis(glm::radians(Heading(drawn.rotation)), glm::vec3(0.f, 1.f, 0.f))
+                : glm::quat(1.f, 0.f, 0.f, 0.f));
   }
 }
 

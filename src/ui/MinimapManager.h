@@ -12,9 +12,9 @@
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
 
+#include "drive/ICarTarget.h"
 #include "engine/Component.h"
 #include "engine/GameObject.h"
-#include "drive/ICarTarget.h"
 #include "engine/Ref.h"
 #include "render/Color.h"
 #include "render/Material.h"

@@ -5,9 +5,9 @@
 #include <glm/geometric.hpp>
 
 #include "engine/GameObject.h"
+#include "flow/GameSettings.h"
 #include "input/Input.h"
 #include "platform/Log.h"
-#include "flow/GameSettings.h"
 #include "vehicle/VehicleCamera.h"
 
 namespace ui {

@@ -11,6 +11,10 @@
 
 #include "engine/Tween.h"
 #include "engine/World.h"
+#include "flow/PrefKeys.h"
+#include "flow/Prefs.h"
+#include "flow/SceneManagement.h"
+#include "flow/SoundManager.h"
 #include "gui/Button.h"
 #include "gui/GuiSystem.h"
 #include "gui/Image.h"
@@ -21,11 +25,7 @@
 #include "input/TouchPad.h"
 #include "platform/Log.h"
 #include "profile/DataManager.h"
-#include "flow/PrefKeys.h"
-#include "flow/Prefs.h"
 #include "profile/SaveLoadManager.h"
-#include "flow/SceneManagement.h"
-#include "flow/SoundManager.h"
 #include "ui/HudSlots.h"
 #include "ui/HudTexts.h"
 #include "ui/IAdvertising.h"
@@ -41,11 +41,11 @@ namespace ui {
 
 namespace {
 
-constexpr float kGearStretch = 12.85f;   // degrees of the gear dial per gear
-constexpr float kSpeedTextMax = 320.f;   // km/h
-constexpr float kSpeedNeedleMax = 250.f; // degrees, reached at kSpeedScale
-constexpr float kSpeedScale = 240.f;     // km/h
-constexpr float kFuelNeedleMax = 100.f;  // degrees, a full tank
+constexpr float kGearStretch = 12.85f;    // degrees of the gear dial per gear
+constexpr float kSpeedTextMax = 320.f;    // km/h
+constexpr float kSpeedNeedleMax = 250.f;  // degrees, reached at kSpeedScale
+constexpr float kSpeedScale = 240.f;      // km/h
+constexpr float kFuelNeedleMax = 100.f;   // degrees, a full tank
 constexpr float kMsToKmh = 3.6f;
 
 // Element arrays are filled by the scene; a missing element is skipped, never indexed past.
@@ -57,8 +57,7 @@ T* At(const std::vector<engine::Ref<T>>& list, int index) {
 
 // The element in a named slot (HudSlots.h).
 template <class T, class Slot>
-  requires std::is_enum_v<Slot>
-T* At(const std::vector<engine::Ref<T>>& list, Slot slot) {
+requires std::is_enum_v<Slot> T* At(const std::vector<engine::Ref<T>>& list, Slot slot) {
   return At(list, static_cast<int>(slot));
 }
 
@@ -518,16 +517,14 @@ void UIManager::LoadScene(std::string_view name) {
     if (mode == 0) {
       route = flow::Prefs::Get(flow::prefkeys::kFreeCarRoute);
     } else if (mode == 1) {
-      const int type =
-          escort ? escort->EscortType() : flow::Prefs::Get(flow::prefkeys::kEscortCarType);
+      const int type = escort ? escort->EscortType() : flow::Prefs::Get(flow::prefkeys::kEscortCarType);
       route = flow::Prefs::Get(flow::prefkeys::kEscortCarRoute, type);
     } else {
       StartSave();
       return;
     }
     if (scenes)
-      scenes->StartLoadingLevel(flow::kEscortModeScene, flow::LoadMode::SCENEENVI,
-                                flow::EnvirontmentOfRoute(route), 0);
+      scenes->StartLoadingLevel(flow::kEscortModeScene, flow::LoadMode::SCENEENVI, flow::EnvirontmentOfRoute(route), 0);
   } else {
     if (auto* s = Sound()) s->PlayRainSound(false);
     if (scenes) scenes->StartLoadingLevel(name, flow::LoadMode::SCENEONLY, 0, 0);
@@ -649,7 +646,8 @@ void UIManager::ButtonAnimation(HudImage index) {
   tweens.CancelAll(go);
   engine::Ref<engine::GameObject> ref = go;
   tweens.Scale(go, glm::vec3(0.8f), 0.3f).SetEase(engine::Ease::OutBack).OnComplete([ref] {
-    if (engine::GameObject* o = ref.Get()) o->GetWorld().Tweens().Scale(*o, glm::vec3(1.f), 0.5f).SetEase(engine::Ease::OutCubic);
+    if (engine::GameObject* o = ref.Get())
+      o->GetWorld().Tweens().Scale(*o, glm::vec3(1.f), 0.5f).SetEase(engine::Ease::OutCubic);
   });
 }
 
@@ -705,7 +703,8 @@ void UIManager::ShowHideUI() {
   ActiveUIButton(hudcontrol::kShowHide, m_isHiding);
   for (const auto& group : UIObjects) SetActive(group.Get(), !m_isHiding);
   if (m_isHiding && m_cameraIndex == kDriverSeatView) {
-    for (HudObject o : {HudObject::SteerGroup, HudObject::PedalGroup, HudObject::GearGroup}) SetActive(At(UIObjects, o), true);
+    for (HudObject o : {HudObject::SteerGroup, HudObject::PedalGroup, HudObject::GearGroup})
+      SetActive(At(UIObjects, o), true);
   }
   ShowLookPad();
   SetActive(At(UIObjects, HudObject::ShowHideGroup), true);

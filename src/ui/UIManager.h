@@ -21,10 +21,10 @@
 #include <glm/vec3.hpp>
 #include <nlohmann/json_fwd.hpp>
 
+#include "drive/ICarTarget.h"
 #include "engine/Component.h"
 #include "engine/GameObject.h"
 #include "engine/Ref.h"
-#include "drive/ICarTarget.h"
 #include "render/Color.h"
 #include "ui/HudSlots.h"
 #include "ui/ITollGate.h"
@@ -41,10 +41,7 @@ class Text;
 
 namespace ui {
 
-class UIManager : public engine::Behaviour,
-                  public world::ICarHud,
-                  public world::ISkyHud,
-                  public drive::ICarTarget {
+class UIManager : public engine::Behaviour, public world::ICarHud, public world::ISkyHud, public drive::ICarTarget {
  public:
   static constexpr float kTankCapacity = 50.f;  // litres
   static constexpr int kTollPrice = 10;         // coins
@@ -67,8 +64,8 @@ class UIManager : public engine::Behaviour,
   engine::Ref<gui::Text> cameraModeText;
   engine::Ref<gui::Text> dayTimeText;  // the sky clock's "HH:MM" (under the minimap)
   std::vector<engine::Ref<engine::GameObject>> steerObjs;
-  std::vector<engine::Ref<engine::GameObject>> dashboardObjs;  // HudGauge groups, then the lamp row
-  std::vector<engine::Ref<gui::Text>> dashboardText;          // HudGauge slots
+  std::vector<engine::Ref<engine::GameObject>> dashboardObjs;   // HudGauge groups, then the lamp row
+  std::vector<engine::Ref<gui::Text>> dashboardText;            // HudGauge slots
   std::vector<engine::Ref<engine::GameObject>> dashboardTrans;  // needles, HudGauge slots
   engine::Ref<engine::GameObject> clockModeObj;
   std::vector<engine::Ref<gui::Button>> clockModeBtns;
@@ -175,8 +172,8 @@ class UIManager : public engine::Behaviour,
   bool m_setUp = false;
   bool m_bound = false;
   engine::Ref<engine::Component> m_vehicleController;
-  engine::Ref<engine::Component> m_cockpit;  // the target's ICarCockpit
-  engine::Ref<engine::Component> m_vehicleReadout;        // the target's IVehicleReadout, if any
+  engine::Ref<engine::Component> m_cockpit;         // the target's ICarCockpit
+  engine::Ref<engine::Component> m_vehicleReadout;  // the target's IVehicleReadout, if any
   engine::Ref<engine::Component> m_vehicleAudio;
   std::array<glm::vec3, 4> m_rectDashboardPos{};
   std::array<engine::Ref<gui::RectTransform>, 4> m_rectDashboardTrans{};

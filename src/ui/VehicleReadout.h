@@ -7,12 +7,12 @@
 namespace ui {
 
 struct VehicleReadout {
-  float speed = 0.f;          // m/s along the heading, negative reversing
-  int gear = 1;               // simulated gear: -1 reverse, 0 neutral, 1..n
-  float engineRpm = 0.f;      // rev/min, simulated
-  float idleRpm = 800.f;      // rev/min
-  float gearUpRpm = 6000.f;   // rev/min
-  float gearDownRpm = 2500.f; // rev/min
+  float speed = 0.f;           // m/s along the heading, negative reversing
+  int gear = 1;                // simulated gear: -1 reverse, 0 neutral, 1..n
+  float engineRpm = 0.f;       // rev/min, simulated
+  float idleRpm = 800.f;       // rev/min
+  float gearUpRpm = 6000.f;    // rev/min
+  float gearDownRpm = 2500.f;  // rev/min
 };
 
 class IVehicleReadout {

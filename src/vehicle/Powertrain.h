@@ -44,8 +44,8 @@ class Powertrain {
  private:
   const VehicleTuning* m_tuning;
   int m_gear = 1;
-  float m_rpm = 0.f;       // rev/min, what the engine turns at
-  float m_freeRpm = 0.f;   // rev/min the converter lets the engine reach, following the pedal
+  float m_rpm = 0.f;         // rev/min, what the engine turns at
+  float m_freeRpm = 0.f;     // rev/min the converter lets the engine reach, following the pedal
   float m_shiftTimer = 0.f;  // s left of the current shift
   float m_inGear = 0.f;      // s since the last shift
 };

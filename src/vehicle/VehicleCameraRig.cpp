@@ -42,7 +42,8 @@ glm::quat LookRotation(glm::vec3 from, glm::vec3 to) {
 }
 
 VehicleCameraRig::VehicleCameraRig(CameraRigSettings settings) : m_settings(settings) {
-  m_orbitDistance = m_orbitShown = std::clamp(m_settings.orbitDistance, m_settings.orbitMinDistance, m_settings.orbitMaxDistance);
+  m_orbitDistance = m_orbitShown =
+      std::clamp(m_settings.orbitDistance, m_settings.orbitMinDistance, m_settings.orbitMaxDistance);
   m_orbitPitch = m_settings.orbitStartPitch;
 }
 
@@ -59,7 +60,8 @@ glm::vec3 VehicleCameraRig::KeepClear(glm::vec3 focus, glm::vec3 wanted, const C
   return focus + (wanted - focus) * free;
 }
 
-CameraPose VehicleCameraRig::Chase(const RigTarget& t, float distance, float height, float dt, const CameraProbe& probe) {
+CameraPose VehicleCameraRig::Chase(const RigTarget& t, float distance, float height, float dt,
+                                   const CameraProbe& probe) {
   const float heading = HeadingOf(t.car.rotation);
   if (m_snap) m_heading = heading;
   m_heading = WrapDegrees(m_heading + WrapDegrees(heading - m_heading) * Damp(m_settings.rotationDamping, dt));
@@ -85,7 +87,8 @@ CameraPose VehicleCameraRig::Orbit(const RigTarget& t, const OrbitInput& in, flo
   }
   m_orbitYaw = WrapDegrees(m_orbitYaw);
   m_orbitPitch = std::clamp(m_orbitPitch, s.orbitMinPitch, s.orbitMaxPitch);
-  m_orbitDistance = std::clamp(m_orbitDistance + in.distanceInput * s.orbitDistanceSpeed, s.orbitMinDistance, s.orbitMaxDistance);
+  m_orbitDistance =
+      std::clamp(m_orbitDistance + in.distanceInput * s.orbitDistanceSpeed, s.orbitMinDistance, s.orbitMaxDistance);
   m_orbitShown = m_snap ? m_orbitDistance : m_orbitShown + (m_orbitDistance - m_orbitShown) * Damp(s.followDamping, dt);
 
   const glm::vec3 focus = t.car.position + glm::vec3(0.f, s.lookHeight, 0.f);
@@ -95,26 +98,21 @@ CameraPose VehicleCameraRig::Orbit(const RigTarget& t, const OrbitInput& in, flo
   return {pos, LookRotation(pos, focus)};
 }
 
-CameraPose VehicleCameraRig::Step(const RigTarget& target, const OrbitInput& orbit, float dt, const CameraProbe& probe) {
+CameraPose VehicleCameraRig::Step(const RigTarget& target, const OrbitInput& orbit, float dt,
+                                  const CameraProbe& probe) {
   dt = std::max(dt, 0.f);
   CameraPose pose;
   switch (static_cast<CameraView>(m_view)) {
-    case CameraView::Chase:
-      pose = Chase(target, m_settings.chaseDistance, m_settings.chaseHeight, dt, probe);
-      break;
+    case CameraView::Chase: pose = Chase(target, m_settings.chaseDistance, m_settings.chaseHeight, dt, probe); break;
     case CameraView::Driver:
       pose = target.driver;  // attached: no damping, the head moves with the car
       break;
-    case CameraView::FarChase:
-      pose = Chase(target, m_settings.farDistance, m_settings.farHeight, dt, probe);
-      break;
+    case CameraView::FarChase: pose = Chase(target, m_settings.farDistance, m_settings.farHeight, dt, probe); break;
     case CameraView::Hood:
       pose.position = target.hood.position;
       pose.rotation = target.hood.rotation * glm::angleAxis(glm::radians(m_settings.hoodPitch), glm::vec3(1, 0, 0));
       break;
-    case CameraView::Orbit:
-      pose = Orbit(target, orbit, dt, probe);
-      break;
+    case CameraView::Orbit: pose = Orbit(target, orbit, dt, probe); break;
   }
   m_snap = false;
   m_pose = pose;

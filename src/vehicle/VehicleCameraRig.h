@@ -26,39 +26,39 @@ struct CameraPose {
 };
 
 struct CameraRigSettings {
-  float chaseDistance = 6.f;        // m behind the car
-  float chaseHeight = 2.f;          // m above it
-  float farDistance = 11.f;         // m
-  float farHeight = 3.8f;           // m
-  float lookHeight = 1.1f;          // m above the car's origin that the outside views look at
-  float followDamping = 8.f;        // 1/s: how fast the position catches up
-  float rotationDamping = 4.f;      // 1/s: how fast the chase views swing behind the heading
-  float orbitDistance = 7.f;        // m at the start
-  float orbitMinDistance = 3.5f;    // m
-  float orbitMaxDistance = 16.f;    // m
-  float orbitDistanceSpeed = 0.02f; // m per unit of distance input per update
-  float orbitStartPitch = 15.f;     // degrees above the horizon
-  float orbitMinPitch = -5.f;       // degrees
-  float orbitMaxPitch = 75.f;       // degrees
-  float orbitHorizontalSpeed = 1.f; // degrees per unit of the pad's axis per update
-  float speedPad = 0.3f;            // pad units per update of the slow automatic circling
-  float probeRadius = 0.3f;         // m, the camera's keep-clear sphere
-  float hoodPitch = 3.f;            // degrees the hood view looks down
+  float chaseDistance = 6.f;         // m behind the car
+  float chaseHeight = 2.f;           // m above it
+  float farDistance = 11.f;          // m
+  float farHeight = 3.8f;            // m
+  float lookHeight = 1.1f;           // m above the car's origin that the outside views look at
+  float followDamping = 8.f;         // 1/s: how fast the position catches up
+  float rotationDamping = 4.f;       // 1/s: how fast the chase views swing behind the heading
+  float orbitDistance = 7.f;         // m at the start
+  float orbitMinDistance = 3.5f;     // m
+  float orbitMaxDistance = 16.f;     // m
+  float orbitDistanceSpeed = 0.02f;  // m per unit of distance input per update
+  float orbitStartPitch = 15.f;      // degrees above the horizon
+  float orbitMinPitch = -5.f;        // degrees
+  float orbitMaxPitch = 75.f;        // degrees
+  float orbitHorizontalSpeed = 1.f;  // degrees per unit of the pad's axis per update
+  float speedPad = 0.3f;             // pad units per update of the slow automatic circling
+  float probeRadius = 0.3f;          // m, the camera's keep-clear sphere
+  float hoodPitch = 3.f;             // degrees the hood view looks down
 };
 
 // The car as the rig sees it.
 struct RigTarget {
-  CameraPose car;       // the car's origin and rotation
-  CameraPose driver;    // world pose of the driver's view point
-  CameraPose hood;      // world pose of the hood view point
+  CameraPose car;     // the car's origin and rotation
+  CameraPose driver;  // world pose of the driver's view point
+  CameraPose hood;    // world pose of the hood view point
 };
 
 struct OrbitInput {
-  bool dragging = false;     // a finger or the mouse is on the orbit pad
-  float drag = 0.f;          // the pad's horizontal axis this update
-  bool useTouchpad = true;   // circle slowly and level out when not dragged
-  float distanceInput = 0.f; // pinch input (offDistance), applied every update
-  float pitchDrag = 0.f;     // the pad's vertical axis this update
+  bool dragging = false;      // a finger or the mouse is on the orbit pad
+  float drag = 0.f;           // the pad's horizontal axis this update
+  bool useTouchpad = true;    // circle slowly and level out when not dragged
+  float distanceInput = 0.f;  // pinch input (offDistance), applied every update
+  float pitchDrag = 0.f;      // the pad's vertical axis this update
 };
 
 // Free path from `from` towards `to` for a sphere of `radius`: the fraction 0..1 of the way it

@@ -16,12 +16,12 @@
 namespace vehicle {
 namespace {
 
-constexpr float kAirDensity = 1.225f;      // kg/m^3
-constexpr float kHoldSpeed = 0.4f;         // m/s under which released pedals hold the car
-constexpr float kHoldTorque = 400.f;       // N m per wheel holding a stopped car
-constexpr float kDirectionSpeed = 1.0f;    // m/s: above this, the opposite pedal brakes first
-constexpr float kAntiLockMinSpeed = 3.f;   // m/s
-constexpr float kTractionMargin = 1.1f;    // drive torque allowed above the tyre's peak grip
+constexpr float kAirDensity = 1.225f;     // kg/m^3
+constexpr float kHoldSpeed = 0.4f;        // m/s under which released pedals hold the car
+constexpr float kHoldTorque = 400.f;      // N m per wheel holding a stopped car
+constexpr float kDirectionSpeed = 1.0f;   // m/s: above this, the opposite pedal brakes first
+constexpr float kAntiLockMinSpeed = 3.f;  // m/s
+constexpr float kTractionMargin = 1.1f;   // drive torque allowed above the tyre's peak grip
 
 std::string WheelName(std::size_t axle, bool left) {
   const std::string side = left ? "L" : "R";
@@ -196,8 +196,10 @@ void VehicleController::FixedUpdate() {
     (m_axleOf[i] == 0 ? frontDriven : rearDriven)++;
   }
   float frontShare = 0.f;
-  if (frontDriven > 0 && rearDriven > 0) frontShare = t.drive == Drive::All ? t.frontTorqueShare : 0.5f;
-  else if (frontDriven > 0) frontShare = 1.f;
+  if (frontDriven > 0 && rearDriven > 0)
+    frontShare = t.drive == Drive::All ? t.frontTorqueShare : 0.5f;
+  else if (frontDriven > 0)
+    frontShare = 1.f;
 
   const bool released = pedal < 0.01f && brake < 0.01f;
   const bool hold = released && std::fabs(m_speed) < kHoldSpeed;

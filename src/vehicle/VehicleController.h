@@ -45,14 +45,14 @@ class VehicleController final : public engine::Component {
   bool IsSetUp() const { return m_tuning != nullptr; }
   const VehicleTuning& Tuning() const { return *m_tuning; }
 
-  float Speed() const { return m_speed; }            // m/s along the heading, + forwards
-  int Gear() const { return m_out.gear; }             // -1 reverse, 1..n
-  float EngineRpm() const { return m_out.engineRpm; } // rev/min
-  float EngineLoad() const { return m_out.load; }     // 0..1
+  float Speed() const { return m_speed; }              // m/s along the heading, + forwards
+  int Gear() const { return m_out.gear; }              // -1 reverse, 1..n
+  float EngineRpm() const { return m_out.engineRpm; }  // rev/min
+  float EngineLoad() const { return m_out.load; }      // 0..1
   bool IsShifting() const { return m_out.shifting; }
   bool IsReverse() const { return m_out.gear == -1; }
-  float SteerAngle() const { return m_steerAngle; }   // degrees, the front wheels now
-  float MaxSteerAngle() const;                        // degrees, the configured full lock
+  float SteerAngle() const { return m_steerAngle; }  // degrees, the front wheels now
+  float MaxSteerAngle() const;                       // degrees, the configured full lock
   // Largest tyre slip of the grounded wheels (the forward and sideways slips combined).
   float MaxSlip() const { return m_maxSlip; }
   float SidewaysSlip(int wheel) const;
@@ -82,7 +82,7 @@ class VehicleController final : public engine::Component {
   std::unique_ptr<Powertrain> m_powertrain;
   engine::Ref<engine::Rigidbody> m_body;
   std::vector<engine::Ref<engine::WheelCollider>> m_wheels;  // axle by axle, left then right
-  std::vector<int> m_axleOf;                                   // wheel -> axle index
+  std::vector<int> m_axleOf;                                 // wheel -> axle index
   std::vector<engine::Ref<engine::GameObject>> m_visuals;
   engine::Ref<engine::GameObject> m_driverView;
   engine::Ref<engine::GameObject> m_hoodView;

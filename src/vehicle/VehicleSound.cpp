@@ -120,7 +120,8 @@ void VehicleSound::OnCollisionEnter(const engine::Collision& collision) {
   if (!m_model) m_model.emplace(c->Tuning().sound, c->Tuning().engine);
   m_lastThump = m_model->ThumpVolume(collision.impulse);
   engine::AudioSource* crash = SourceOf(m_crash);
-  if (m_lastThump > 0.f && crash && m_clips.thump && crash->IsActiveAndEnabled()) crash->PlayOneShot(m_clips.thump, m_lastThump);
+  if (m_lastThump > 0.f && crash && m_clips.thump && crash->IsActiveAndEnabled())
+    crash->PlayOneShot(m_clips.thump, m_lastThump);
 }
 
 }  // namespace vehicle

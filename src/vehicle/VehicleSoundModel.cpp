@@ -5,10 +5,10 @@
 
 namespace vehicle {
 namespace {
-constexpr float kShiftDip = 0.55f;      // engine volume while a gear changes
-constexpr float kPitchTime = 0.05f;     // s to follow the revs
-constexpr float kVolumeTime = 0.08f;    // s
-constexpr float kThumpFloor = 0.08f;    // of thumpImpulse: lighter touches make no sound
+constexpr float kShiftDip = 0.55f;    // engine volume while a gear changes
+constexpr float kPitchTime = 0.05f;   // s to follow the revs
+constexpr float kVolumeTime = 0.08f;  // s
+constexpr float kThumpFloor = 0.08f;  // of thumpImpulse: lighter touches make no sound
 
 float Follow(float current, float target, float dt, float seconds) {
   return current + (target - current) * std::min(1.f, dt / seconds);

@@ -13,8 +13,8 @@
 namespace vehicle {
 namespace {
 
-using nlohmann::json;
 using engine::JsonFields;
+using nlohmann::json;
 
 void ReadCurve(const JsonFields& r, const json& v, const std::string& at, physics::TyreCurve& c) {
   r.Object(v, at,
@@ -27,19 +27,20 @@ void ReadCurve(const JsonFields& r, const json& v, const std::string& at, physic
 }
 
 void ReadWheel(const JsonFields& r, const json& v, const std::string& at, physics::WheelSettings& w) {
-  r.Object(v, at,
-           {{"radius", r.Num(w.radius, 0.1f, 1.5f)},
-            {"mass", r.Num(w.mass, 1.f, 500.f)},
-            {"inertia", r.Num(w.inertia, 0.f, 200.f)},
-            {"suspensionDistance", r.Num(w.suspensionDistance, 0.02f, 1.f)},
-            {"spring", r.Num(w.spring, 100.f, 5e6f)},
-            {"damper", r.Num(w.damper, 0.f, 5e5f)},
-            {"maxSuspensionForce", r.Num(w.maxSuspensionForce, 0.f, 1e7f)},
-            {"forceAppPointDistance", r.Num(w.forceAppPointDistance, 0.f, 2.f)},
-            {"rollingResistance", r.Num(w.rollingResistance, 0.f, 0.5f)},
-            {"minSlipSpeed", r.Num(w.minSlipSpeed, 0.05f, 10.f)},
-            {"forwardFriction", [&](const json& x, const std::string& a) { ReadCurve(r, x, a, w.forwardFriction); }},
-            {"sidewaysFriction", [&](const json& x, const std::string& a) { ReadCurve(r, x, a, w.sidewaysFriction); }}});
+  r.Object(
+      v, at,
+      {{"radius", r.Num(w.radius, 0.1f, 1.5f)},
+       {"mass", r.Num(w.mass, 1.f, 500.f)},
+       {"inertia", r.Num(w.inertia, 0.f, 200.f)},
+       {"suspensionDistance", r.Num(w.suspensionDistance, 0.02f, 1.f)},
+       {"spring", r.Num(w.spring, 100.f, 5e6f)},
+       {"damper", r.Num(w.damper, 0.f, 5e5f)},
+       {"maxSuspensionForce", r.Num(w.maxSuspensionForce, 0.f, 1e7f)},
+       {"forceAppPointDistance", r.Num(w.forceAppPointDistance, 0.f, 2.f)},
+       {"rollingResistance", r.Num(w.rollingResistance, 0.f, 0.5f)},
+       {"minSlipSpeed", r.Num(w.minSlipSpeed, 0.05f, 10.f)},
+       {"forwardFriction", [&](const json& x, const std::string& a) { ReadCurve(r, x, a, w.forwardFriction); }},
+       {"sidewaysFriction", [&](const json& x, const std::string& a) { ReadCurve(r, x, a, w.sidewaysFriction); }}});
 }
 
 void ReadTorqueCurve(const JsonFields& r, const json& v, const std::string& at, std::vector<TorquePoint>& out) {
@@ -71,90 +72,113 @@ void ReadTuning(const JsonFields& r, const json& doc, VehicleTuning& t) {
   physics::WheelSettings defaultWheel;
   const json* axles = nullptr;
 
-  r.Object(doc, "", {
-      {"name", [&](const json& v, const std::string& at) { t.name = r.Name(v, at); }},
-      {"comment", [](const json&, const std::string&) {}},
-      {"body", [&](const json& v, const std::string& at) {
-         BodyTuning& b = t.body;
-         r.Object(v, at, {{"mass", r.Num(b.mass, 50.f, 60000.f)},
-                          {"centerOfMass", r.Vec(b.centerOfMass, -10.f, 10.f)},
-                          {"inertiaScale", r.Vec(b.inertiaScale, 0.1f, 10.f)},
-                          {"size", r.Vec(b.size, 0.1f, 30.f)},
-                          {"boxCenter", r.Vec(b.boxCenter, -10.f, 10.f)},
-                          {"dragArea", r.Num(b.dragArea, 0.f, 20.f)},
-                          {"downforce", r.Num(b.downforce, 0.f, 10.f)}});
-       }},
-      {"engine", [&](const json& v, const std::string& at) {
-         EngineTuning& e = t.engine;
-         r.Object(v, at, {{"idleRpm", r.Num(e.idleRpm, 100.f, 5000.f)},
-                          {"maxRpm", r.Num(e.maxRpm, 500.f, 25000.f)},
-                          {"limiterRpm", r.Num(e.limiterRpm, 500.f, 26000.f)},
-                          {"stallRpm", r.Num(e.stallRpm, 100.f, 10000.f)},
-                          {"brakingTorque", r.Num(e.brakingTorque, 0.f, 5000.f)},
-                          {"inertia", r.Num(e.inertia, 0.01f, 20.f)},
-                          {"torqueCurve", [&](const json& x, const std::string& a) { ReadTorqueCurve(r, x, a, e.torqueCurve); }}});
-       }},
-      {"gearbox", [&](const json& v, const std::string& at) {
-         GearboxTuning& g = t.gearbox;
-         r.Object(v, at, {{"ratios", [&](const json& x, const std::string& a) { ReadRatios(r, x, a, g.ratios); }},
-                          {"reverseRatio", r.Num(g.reverseRatio, 0.1f, 20.f)},
-                          {"finalDrive", r.Num(g.finalDrive, 0.5f, 20.f)},
-                          {"efficiency", r.Num(g.efficiency, 0.1f, 1.f)},
-                          {"shiftUpRpm", r.Num(g.shiftUpRpm, 500.f, 25000.f)},
-                          {"shiftDownRpm", r.Num(g.shiftDownRpm, 100.f, 25000.f)},
-                          {"shiftTime", r.Num(g.shiftTime, 0.f, 3.f)},
-                          {"reverseTopSpeed", r.Num(g.reverseTopSpeed, 0.5f, 40.f)}});
-       }},
-      {"drive", [&](const json& v, const std::string& at) {
-         const std::string s = v.is_string() ? v.get<std::string>() : "";
-         if (s == "front") t.drive = Drive::Front;
-         else if (s == "rear") t.drive = Drive::Rear;
-         else if (s == "all") t.drive = Drive::All;
-         else r.Fail(at, "must be \"front\", \"rear\" or \"all\"");
-       }},
-      {"frontTorqueShare", r.Num(t.frontTorqueShare, 0.f, 1.f)},
-      {"brakes", [&](const json& v, const std::string& at) {
-         BrakeTuning& b = t.brakes;
-         r.Object(v, at, {{"maxTorque", r.Num(b.maxTorque, 0.f, 1e5f)},
-                          {"frontBias", r.Num(b.frontBias, 0.f, 1.f)},
-                          {"handbrakeTorque", r.Num(b.handbrakeTorque, 0.f, 1e5f)},
-                          {"antiLock", r.Flag(b.antiLock)},
-                          {"antiLockSlip", r.Num(b.antiLockSlip, 0.01f, 1.f)}});
-       }},
-      {"steering", [&](const json& v, const std::string& at) {
-         SteeringTuning& s = t.steering;
-         r.Object(v, at, {{"maxAngle", r.Num(s.maxAngle, 1.f, 80.f)},
-                          {"angleAtSpeed", r.Num(s.angleAtSpeed, 0.5f, 80.f)},
-                          {"highSpeed", r.Num(s.highSpeed, 1.f, 200.f)},
-                          {"rate", r.Num(s.rate, 1.f, 2000.f)}});
-       }},
-      {"wheel", [&](const json& v, const std::string& at) { ReadWheel(r, v, at, defaultWheel); }},
-      {"axles", [&](const json& v, const std::string&) { axles = &v; }},  // read after the default wheel, whatever the field order
-      {"sound", [&](const json& v, const std::string& at) {
-         SoundTuning& s = t.sound;
-         r.Object(v, at, {{"loopRpm", r.Num(s.loopRpm, 100.f, 20000.f)},
-                          {"minPitch", r.Num(s.minPitch, 0.05f, 4.f)},
-                          {"maxPitch", r.Num(s.maxPitch, 0.1f, 8.f)},
-                          {"idleVolume", r.Num(s.idleVolume, 0.f, 1.f)},
-                          {"fullVolume", r.Num(s.fullVolume, 0.f, 1.f)},
-                          {"skidSlip", r.Num(s.skidSlip, 0.01f, 5.f)},
-                          {"windSpeed", r.Num(s.windSpeed, 0.f, 200.f)},
-                          {"windFullSpeed", r.Num(s.windFullSpeed, 0.1f, 300.f)},
-                          {"thumpImpulse", r.Num(s.thumpImpulse, 1.f, 1e6f)}});
-       }},
-      {"view", [&](const json& v, const std::string& at) {
-         ViewTuning& w = t.view;
-         r.Object(v, at, {{"driverPoint", r.Vec(w.driverPoint, -20.f, 20.f)},
-                          {"hoodPoint", r.Vec(w.hoodPoint, -20.f, 20.f)},
-                          {"chaseDistance", r.Num(w.chaseDistance, 0.5f, 100.f)},
-                          {"chaseHeight", r.Num(w.chaseHeight, -5.f, 50.f)},
-                          {"farDistance", r.Num(w.farDistance, 0.5f, 200.f)},
-                          {"farHeight", r.Num(w.farHeight, -5.f, 100.f)},
-                          {"orbitDistance", r.Num(w.orbitDistance, 0.5f, 200.f)},
-                          {"orbitMinDistance", r.Num(w.orbitMinDistance, 0.1f, 200.f)},
-                          {"orbitMaxDistance", r.Num(w.orbitMaxDistance, 0.2f, 500.f)}});
-       }},
-  });
+  r.Object(
+      doc, "",
+      {
+          {"name", [&](const json& v, const std::string& at) { t.name = r.Name(v, at); }},
+          {"comment", [](const json&, const std::string&) {}},
+          {"body",
+           [&](const json& v, const std::string& at) {
+             BodyTuning& b = t.body;
+             r.Object(v, at,
+                      {{"mass", r.Num(b.mass, 50.f, 60000.f)},
+                       {"centerOfMass", r.Vec(b.centerOfMass, -10.f, 10.f)},
+                       {"inertiaScale", r.Vec(b.inertiaScale, 0.1f, 10.f)},
+                       {"size", r.Vec(b.size, 0.1f, 30.f)},
+                       {"boxCenter", r.Vec(b.boxCenter, -10.f, 10.f)},
+                       {"dragArea", r.Num(b.dragArea, 0.f, 20.f)},
+                       {"downforce", r.Num(b.downforce, 0.f, 10.f)}});
+           }},
+          {"engine",
+           [&](const json& v, const std::string& at) {
+             EngineTuning& e = t.engine;
+             r.Object(v, at,
+                      {{"idleRpm", r.Num(e.idleRpm, 100.f, 5000.f)},
+                       {"maxRpm", r.Num(e.maxRpm, 500.f, 25000.f)},
+                       {"limiterRpm", r.Num(e.limiterRpm, 500.f, 26000.f)},
+                       {"stallRpm", r.Num(e.stallRpm, 100.f, 10000.f)},
+                       {"brakingTorque", r.Num(e.brakingTorque, 0.f, 5000.f)},
+                       {"inertia", r.Num(e.inertia, 0.01f, 20.f)},
+                       {"torqueCurve",
+                        [&](const json& x, const std::string& a) { ReadTorqueCurve(r, x, a, e.torqueCurve); }}});
+           }},
+          {"gearbox",
+           [&](const json& v, const std::string& at) {
+             GearboxTuning& g = t.gearbox;
+             r.Object(v, at,
+                      {{"ratios", [&](const json& x, const std::string& a) { ReadRatios(r, x, a, g.ratios); }},
+                       {"reverseRatio", r.Num(g.reverseRatio, 0.1f, 20.f)},
+                       {"finalDrive", r.Num(g.finalDrive, 0.5f, 20.f)},
+                       {"efficiency", r.Num(g.efficiency, 0.1f, 1.f)},
+                       {"shiftUpRpm", r.Num(g.shiftUpRpm, 500.f, 25000.f)},
+                       {"shiftDownRpm", r.Num(g.shiftDownRpm, 100.f, 25000.f)},
+                       {"shiftTime", r.Num(g.shiftTime, 0.f, 3.f)},
+                       {"reverseTopSpeed", r.Num(g.reverseTopSpeed, 0.5f, 40.f)}});
+           }},
+          {"drive",
+           [&](const json& v, const std::string& at) {
+             const std::string s = v.is_string() ? v.get<std::string>() : "";
+             if (s == "front")
+               t.drive = Drive::Front;
+             else if (s == "rear")
+               t.drive = Drive::Rear;
+             else if (s == "all")
+               t.drive = Drive::All;
+             else
+               r.Fail(at, "must be \"front\", \"rear\" or \"all\"");
+           }},
+          {"frontTorqueShare", r.Num(t.frontTorqueShare, 0.f, 1.f)},
+          {"brakes",
+           [&](const json& v, const std::string& at) {
+             BrakeTuning& b = t.brakes;
+             r.Object(v, at,
+                      {{"maxTorque", r.Num(b.maxTorque, 0.f, 1e5f)},
+                       {"frontBias", r.Num(b.frontBias, 0.f, 1.f)},
+                       {"handbrakeTorque", r.Num(b.handbrakeTorque, 0.f, 1e5f)},
+                       {"antiLock", r.Flag(b.antiLock)},
+                       {"antiLockSlip", r.Num(b.antiLockSlip, 0.01f, 1.f)}});
+           }},
+          {"steering",
+           [&](const json& v, const std::string& at) {
+             SteeringTuning& s = t.steering;
+             r.Object(v, at,
+                      {{"maxAngle", r.Num(s.maxAngle, 1.f, 80.f)},
+                       {"angleAtSpeed", r.Num(s.angleAtSpeed, 0.5f, 80.f)},
+                       {"highSpeed", r.Num(s.highSpeed, 1.f, 200.f)},
+                       {"rate", r.Num(s.rate, 1.f, 2000.f)}});
+           }},
+          {"wheel", [&](const json& v, const std::string& at) { ReadWheel(r, v, at, defaultWheel); }},
+          {"axles", [&](const json& v,
+                        const std::string&) { axles = &v; }},  // read after the default wheel, whatever the field order
+          {"sound",
+           [&](const json& v, const std::string& at) {
+             SoundTuning& s = t.sound;
+             r.Object(v, at,
+                      {{"loopRpm", r.Num(s.loopRpm, 100.f, 20000.f)},
+                       {"minPitch", r.Num(s.minPitch, 0.05f, 4.f)},
+                       {"maxPitch", r.Num(s.maxPitch, 0.1f, 8.f)},
+                       {"idleVolume", r.Num(s.idleVolume, 0.f, 1.f)},
+                       {"fullVolume", r.Num(s.fullVolume, 0.f, 1.f)},
+                       {"skidSlip", r.Num(s.skidSlip, 0.01f, 5.f)},
+                       {"windSpeed", r.Num(s.windSpeed, 0.f, 200.f)},
+                       {"windFullSpeed", r.Num(s.windFullSpeed, 0.1f, 300.f)},
+                       {"thumpImpulse", r.Num(s.thumpImpulse, 1.f, 1e6f)}});
+           }},
+          {"view",
+           [&](const json& v, const std::string& at) {
+             ViewTuning& w = t.view;
+             r.Object(v, at,
+                      {{"driverPoint", r.Vec(w.driverPoint, -20.f, 20.f)},
+                       {"hoodPoint", r.Vec(w.hoodPoint, -20.f, 20.f)},
+                       {"chaseDistance", r.Num(w.chaseDistance, 0.5f, 100.f)},
+                       {"chaseHeight", r.Num(w.chaseHeight, -5.f, 50.f)},
+                       {"farDistance", r.Num(w.farDistance, 0.5f, 200.f)},
+                       {"farHeight", r.Num(w.farHeight, -5.f, 100.f)},
+                       {"orbitDistance", r.Num(w.orbitDistance, 0.5f, 200.f)},
+                       {"orbitMinDistance", r.Num(w.orbitMinDistance, 0.1f, 200.f)},
+                       {"orbitMaxDistance", r.Num(w.orbitMaxDistance, 0.2f, 500.f)}});
+           }},
+      });
 
   if (t.name.empty()) r.Fail("name", "is missing");
   if (t.engine.torqueCurve.empty()) r.Fail("engine.torqueCurve", "is missing");
@@ -179,7 +203,8 @@ void ReadTuning(const JsonFields& r, const json& doc, VehicleTuning& t) {
   if (e.idleRpm >= e.maxRpm) r.Fail("engine.maxRpm", "must be above idleRpm");
   if (e.limiterRpm < e.maxRpm) r.Fail("engine.limiterRpm", "must not be below maxRpm");
   if (t.gearbox.shiftDownRpm >= t.gearbox.shiftUpRpm) r.Fail("gearbox.shiftDownRpm", "must be below shiftUpRpm");
-  if (t.view.orbitMinDistance > t.view.orbitMaxDistance) r.Fail("view.orbitMinDistance", "must not be above orbitMaxDistance");
+  if (t.view.orbitMinDistance > t.view.orbitMaxDistance)
+    r.Fail("view.orbitMinDistance", "must not be above orbitMaxDistance");
   if (std::none_of(t.axles.begin(), t.axles.end(), [](const AxleTuning& a) { return a.driven; }))
     r.Fail("axles", "no axle is driven");
 }
@@ -231,8 +256,10 @@ struct Catalogue {
     for (const BuiltInVehicleFile& file : BuiltInVehicleFiles()) {
       TuningResult r = ParseTuning(file.text, file.name);
       // The built-in files are checked by the tests; a broken one is left out, never fatal.
-      if (r.tuning) tunings.push_back(std::move(*r.tuning));
-      else fmt::print(stderr, "vehicle tuning {}\n", r.error);
+      if (r.tuning)
+        tunings.push_back(std::move(*r.tuning));
+      else
+        fmt::print(stderr, "vehicle tuning {}\n", r.error);
     }
   }
 };

@@ -32,9 +32,9 @@ TEST(CommandLine, DefaultsWithoutArguments) {
 TEST(CommandLine, ReadsEveryFlag) {
   testing_support::TempFolder dir;
   ASSERT_TRUE(platform::WriteFileAtomic(dir / "s.txt", "quit\n").IsOk());
-  auto parsed = Parse({"--headless", "--fixed-step", "--frames", "120", "--data-dir", dir.Path(), "--script",
-                       dir / "s.txt", "--dump-state", "out.json", "--size", "800x600", "--log-level", "debug",
-                       "--fps", "--gallery", "--track"});
+  auto parsed =
+      Parse({"--headless", "--fixed-step", "--frames", "120", "--data-dir", dir.Path(), "--script", dir / "s.txt",
+             "--dump-state", "out.json", "--size", "800x600", "--log-level", "debug", "--fps", "--gallery", "--track"});
   ASSERT_TRUE(parsed.options.has_value()) << parsed.message;
   const auto& o = *parsed.options;
   EXPECT_TRUE(o.headless);

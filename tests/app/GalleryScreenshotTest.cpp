@@ -7,8 +7,8 @@
 #include <unistd.h>
 
 #include <cmath>
-#include <regex>
 #include <cstdlib>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -26,9 +26,9 @@ namespace {
 using testing_support::GameRun;
 using testing_support::TempFolder;
 
-constexpr int kShrink = 8;                // screenshot pixels per reference pixel, each way
+constexpr int kShrink = 8;                  // screenshot pixels per reference pixel, each way
 constexpr double kMaxMeanDifference = 6.0;  // per channel, 0..255
-constexpr double kMinLumaDeviation = 12.0;   // 0..255: below this the frame is close to one colour
+constexpr double kMinLumaDeviation = 12.0;  // 0..255: below this the frame is close to one colour
 constexpr const char* kPlayerName = "\xE8\xAD\xA6\xE5\xAF\x9F Budi \xEA\xB9\x80";
 
 struct Ratio {
@@ -75,8 +75,9 @@ render::Texture Shrink(const render::Texture& big) {
           sum[2] += c.b;
         }
       constexpr int n = kShrink * kShrink;
-      small.SetPixel(x, y, {static_cast<std::uint8_t>(sum[0] / n), static_cast<std::uint8_t>(sum[1] / n),
-                            static_cast<std::uint8_t>(sum[2] / n), 255});
+      small.SetPixel(x, y,
+                     {static_cast<std::uint8_t>(sum[0] / n), static_cast<std::uint8_t>(sum[1] / n),
+                      static_cast<std::uint8_t>(sum[2] / n), 255});
     }
   return small;
 }
@@ -122,7 +123,8 @@ std::string ActualPath(const Ratio& ratio) {
 class GalleryScreenshot : public ::testing::TestWithParam<Ratio> {};
 
 TEST_P(GalleryScreenshot, MatchesTheReferenceAtEveryAspectRatio) {
-  if (!OnPath("xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed (apt-get install xvfb); the gallery needs a display";
+  if (!OnPath("xvfb-run"))
+    GTEST_SKIP() << "xvfb-run is not installed (apt-get install xvfb); the gallery needs a display";
   const Ratio ratio = GetParam();
   TempFolder dir;
   ASSERT_TRUE(platform::WriteFileAtomic(dir / "gallery.txt",
@@ -165,7 +167,7 @@ TEST_P(GalleryScreenshot, MatchesTheReferenceAtEveryAspectRatio) {
   RecordProperty("meanDifference", fmt::format("{:.2f}", difference));
   RecordProperty("flippedDifference", fmt::format("{:.2f}", MeanDifference(FlippedUpsideDown(small), expected)));
   EXPECT_LT(difference, kMaxMeanDifference) << ratio.name << " differs from " << reference << " by " << difference
-                                           << " levels on average; the screenshot is kept as " << ActualPath(ratio);
+                                            << " levels on average; the screenshot is kept as " << ActualPath(ratio);
   // The metric itself tells a wrong frame apart: the same picture upside down is far off.
   EXPECT_GT(MeanDifference(FlippedUpsideDown(small), expected), kMaxMeanDifference);
   if (HasFailure()) {
@@ -189,7 +191,8 @@ TEST(GalleryHeadless, BuildsThePanelWithItsTextsAndButtonStates) {
   GameRun run = testing_support::RunGame(
       dir, {"--headless", "--fixed-step", "--gallery", "--data-dir", dir / "data", "--script", "gallery.txt"});
   EXPECT_NE(run.exitCode, 0) << "tapping the disabled button should end the script";
-  EXPECT_NE((run.out + run.err).find("\"Disabled Button\" is not interactable"), std::string::npos) << run.out << run.err;
+  EXPECT_NE((run.out + run.err).find("\"Disabled Button\" is not interactable"), std::string::npos)
+      << run.out << run.err;
   nlohmann::json state = testing_support::ReadJson(dir / "gallery.json");
   EXPECT_EQ(state["scenes"], nlohmann::json::array({"Gallery"}));
   const nlohmann::json& hud = state["hud"];

@@ -2,16 +2,16 @@
 
 #include <optional>
 
-#include <glm/geometric.hpp>
 #include <gtest/gtest.h>
+#include <glm/geometric.hpp>
 
 #include "drive/GameManager.h"
 #include "engine/GameObject.h"
 #include "engine/StateDump.h"
-#include "escort/Autopilot.h"
 #include "engine/World.h"
 #include "engine/physics/PhysicsSystem.h"
 #include "engine/physics/Rigidbody.h"
+#include "escort/Autopilot.h"
 #include "input/Input.h"
 #include "vehicle/PlayerTag.h"
 

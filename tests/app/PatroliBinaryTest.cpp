@@ -75,8 +75,9 @@ TEST(PatroliBinary, UntilTimingOutFails) {
   WriteScript(dir, "until.txt", "until /activeScene == \"Nowhere\" 0.5\n");
   auto run = RunPatroli(dir, Headless(dir, {"--script", "until.txt", "--dump-state", "after.json"}));
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_NE(run.err.find("script until.txt:1: until /activeScene == \"Nowhere\" timed out after 0.5 s: actual \"Main Menu\""),
-            std::string::npos)
+  EXPECT_NE(
+      run.err.find("script until.txt:1: until /activeScene == \"Nowhere\" timed out after 0.5 s: actual \"Main Menu\""),
+      std::string::npos)
       << run.err;
   EXPECT_EQ(ReadJson(dir / "after.json")["frame"], 30);
 }
@@ -192,8 +193,8 @@ TEST(PatroliBinary, SaveSubcommandReachesTheProfileCommand) {
 TEST(PatroliBinary, WindowedRunUnderXvfbTakesScreenshots) {
   TempFolder dir;
   WriteScript(dir, "shot.txt", "frames 5\nscreenshot shot.png\nexpect /frame == 6\n");
-  auto run = RunCommand(dir, {"xvfb-run", "-a", "-s", "-screen 0 1280x720x24", PATROLI_BINARY, "--fixed-step",
-                              "--size", "320x240", "--data-dir", dir / "data", "--script", "shot.txt"});
+  auto run = RunCommand(dir, {"xvfb-run", "-a", "-s", "-screen 0 1280x720x24", PATROLI_BINARY, "--fixed-step", "--size",
+                              "320x240", "--data-dir", dir / "data", "--script", "shot.txt"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   auto png = platform::ReadFile(dir / "shot.png");
   ASSERT_TRUE(png.IsOk()) << png.Message();

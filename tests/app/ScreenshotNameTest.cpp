@@ -29,8 +29,8 @@ TEST(ScreenshotName, CountsOnWhileTheNameIsTaken) {
   std::set<std::string> folder;
   const auto taken = [&](const std::string& name) { return folder.count(name) > 0; };
   const std::tm now = At(2026, 12, 25, 9, 0, 59);
-  for (const char* expected : {"patroli-20261225-090059.png", "patroli-20261225-090059-2.png",
-                               "patroli-20261225-090059-3.png"}) {
+  for (const char* expected :
+       {"patroli-20261225-090059.png", "patroli-20261225-090059-2.png", "patroli-20261225-090059-3.png"}) {
     const std::string name = app::ScreenshotFileName(now, taken);
     EXPECT_EQ(name, expected);
     folder.insert(name);

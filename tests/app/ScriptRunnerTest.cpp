@@ -118,8 +118,8 @@ TEST_F(ScriptRunnerTest, PressAndHoldReleaseOnTime) {
 }
 
 TEST_F(ScriptRunnerTest, StepsWithoutTheirLayerFailInsteadOfPassing) {
-  const char* steps[] = {"down Gas", "up Gas", "press Gas", "hold Gas 1", "axis Horizontal 1", "tap Play",
-                         "screenshot s.png", "teleport 1 2 3", "sky 22:00 rain", "autopilot on"};
+  const char* steps[] = {"down Gas", "up Gas",           "press Gas",      "hold Gas 1",     "axis Horizontal 1",
+                         "tap Play", "screenshot s.png", "teleport 1 2 3", "sky 22:00 rain", "autopilot on"};
   for (const char* step : steps) {
     auto runner = Make(step);
     Run(*runner);
@@ -226,7 +226,9 @@ TEST_F(ScriptRunnerTest, ScreenshotWaitsForThePresentedFrameAndReportsItsFailure
     ++requests;
     return platform::Status::Ok();
   };
-  m_hooks.screenshotResult = [] { return platform::Status(platform::Error{"cannot write /ro/s.png: Read-only file system"}); };
+  m_hooks.screenshotResult = [] {
+    return platform::Status(platform::Error{"cannot write /ro/s.png: Read-only file system"});
+  };
   auto runner = Make("screenshot /ro/s.png\n");
   EXPECT_EQ(runner->Tick(0.0, 0), State::Running) << "the shot is taken when the frame is presented";
   EXPECT_EQ(runner->Tick(1 / 60.0, 1), State::Failed);

@@ -72,9 +72,15 @@ TEST(Script, ValuesAreJsonOrBareWords) {
     json expected;
   };
   const Case cases[] = {
-      {"42", json(42)},          {"-1.25", json(-1.25)},        {"true", json(true)},
-      {"false", json(false)},    {"null", json(nullptr)},       {"\"Escort Mode\"", json("Escort Mode")},
-      {"Placeholder", json("Placeholder")}, {"\"42\"", json("42")}, {"\"a\\\"b\"", json("a\"b")},
+      {"42", json(42)},
+      {"-1.25", json(-1.25)},
+      {"true", json(true)},
+      {"false", json(false)},
+      {"null", json(nullptr)},
+      {"\"Escort Mode\"", json("Escort Mode")},
+      {"Placeholder", json("Placeholder")},
+      {"\"42\"", json("42")},
+      {"\"a\\\"b\"", json("a\"b")},
   };
   for (const Case& c : cases) {
     auto script = app::ParseScript(std::string("expect /x == ") + c.token, "v.txt");

@@ -122,8 +122,8 @@ TEST_F(Recording, PlacesSpatialSourcesAroundTheListener) {
   Advance(1.0);
   Clip rec = Finish();
   const double full = 0.8 / std::sqrt(2.0);
-  EXPECT_NEAR(Rms(rec, 1, 0, kRate), full, 0.01);         // right, at the range start
-  EXPECT_LT(Rms(rec, 0, 0, kRate), 0.01);                 // nothing on the left
+  EXPECT_NEAR(Rms(rec, 1, 0, kRate), full, 0.01);              // right, at the range start
+  EXPECT_LT(Rms(rec, 0, 0, kRate), 0.01);                      // nothing on the left
   EXPECT_NEAR(Rms(rec, 0, kRate, 2 * kRate), full / 4, 0.01);  // left, 4x the range: 1/4
   EXPECT_LT(Rms(rec, 1, kRate, 2 * kRate), 0.01);
   EXPECT_NEAR(Rms(rec, 0, 2 * kRate, 3 * kRate), full, 0.01);  // ahead, inside the range

@@ -156,11 +156,11 @@ TEST(Wav, ReadsExtensibleFloatAsWrittenByOpenAL) {
   b.U32(44100 * 8);
   b.U16(8);
   b.U16(32);
-  b.U16(22);                                   // cbSize
-  b.U16(32);                                   // valid bits
-  b.U32(3);                                    // front left and right
-  b.Raw({0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38,
-         0x9B, 0x71});                         // IEEE float sub-format GUID
+  b.U16(22);  // cbSize
+  b.U16(32);  // valid bits
+  b.U32(3);   // front left and right
+  b.Raw({0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B,
+         0x71});  // IEEE float sub-format GUID
   b.Data(FloatBytes({0.25f, -0.5f, 1.f, 0.f}));
   std::string error;
   std::optional<Clip> clip = DecodeWav(b.bytes, "wave.wav", &error);
@@ -193,16 +193,45 @@ TEST(Wav, RejectsBrokenFilesWithAMessageNamingTheFile) {
   };
   const std::vector<Case> cases = {
       {"empty", {}, "not a WAV file"},
-      {"text", make([](WavBuilder& b) { b.Tag("OggS"); b.U32(0); b.Tag("WAVE"); }), "not a WAV file"},
-      {"no fmt", make([](WavBuilder& b) { b.Header(); b.Data({0, 0}); }), "'fmt '"},
-      {"no data", make([](WavBuilder& b) { b.Header(); b.Fmt(1, 1, 8000, 16); }), "'data'"},
-      {"three channels", make([](WavBuilder& b) { b.Header(); b.Fmt(1, 3, 8000, 16); b.Data({}); }),
+      {"text", make([](WavBuilder& b) {
+         b.Tag("OggS");
+         b.U32(0);
+         b.Tag("WAVE");
+       }),
+       "not a WAV file"},
+      {"no fmt", make([](WavBuilder& b) {
+         b.Header();
+         b.Data({0, 0});
+       }),
+       "'fmt '"},
+      {"no data", make([](WavBuilder& b) {
+         b.Header();
+         b.Fmt(1, 1, 8000, 16);
+       }),
+       "'data'"},
+      {"three channels", make([](WavBuilder& b) {
+         b.Header();
+         b.Fmt(1, 3, 8000, 16);
+         b.Data({});
+       }),
        "3 channels"},
-      {"adpcm", make([](WavBuilder& b) { b.Header(); b.Fmt(2, 1, 8000, 4); b.Data({}); }),
+      {"adpcm", make([](WavBuilder& b) {
+         b.Header();
+         b.Fmt(2, 1, 8000, 4);
+         b.Data({});
+       }),
        "unsupported WAV encoding 2"},
-      {"12 bits", make([](WavBuilder& b) { b.Header(); b.Fmt(1, 1, 8000, 12); b.Data({}); }),
+      {"12 bits", make([](WavBuilder& b) {
+         b.Header();
+         b.Fmt(1, 1, 8000, 12);
+         b.Data({});
+       }),
        "12 bits"},
-      {"zero rate", make([](WavBuilder& b) { b.Header(); b.Fmt(1, 1, 0, 16); b.Data({}); }),
+      {"zero rate", make([](WavBuilder& b) {
+         b.Header();
+         b.Fmt(1, 1, 0, 16);
+         b.Data({});
+       }),
        "sample rate 0"},
       {"bad block", make([](WavBuilder& b) {
          b.Header();
@@ -217,7 +246,11 @@ TEST(Wav, RejectsBrokenFilesWithAMessageNamingTheFile) {
          b.Data({});
        }),
        "block size 3"},
-      {"short extensible", make([](WavBuilder& b) { b.Header(); b.Fmt(0xFFFE, 1, 8000, 16); b.Data({}); }),
+      {"short extensible", make([](WavBuilder& b) {
+         b.Header();
+         b.Fmt(0xFFFE, 1, 8000, 16);
+         b.Data({});
+       }),
        "too short"},
   };
   for (const Case& c : cases) {
@@ -232,8 +265,8 @@ class WavFiles : public ::testing::Test {
  protected:
   void SetUp() override {
     m_dir = std::filesystem::temp_directory_path() /
-            ("patroli_wav_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-             "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+            ("patroli_wav_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(m_dir);
   }
   void TearDown() override { std::filesystem::remove_all(m_dir); }

@@ -12,14 +12,14 @@
 
 #include "DriveWorld.h"
 #include "content/cars/AICars.h"
+#include "engine/ObjectPooling.h"
 #include "engine/StateDump.h"
 #include "engine/Transform.h"
 #include "engine/physics/Colliders.h"
-#include "engine/physics/WheelCollider.h"
 #include "engine/physics/PhysicsSystem.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/physics/WheelCollider.h"
 #include "engine/render/Camera.h"
-#include "engine/ObjectPooling.h"
 #include "escort/AIManager.h"
 #include "escort/CarController.h"
 #include "escort/WaypointProgressTracker.h"
@@ -91,7 +91,7 @@ TEST_F(AICarsSceneTest, ACarEveryFiveSecondsUpToTheCapEachDrivesItsLaneAndReturn
     int firstFrame = 0, lastFrame = 0;
   };
   std::map<const escort::WaypointProgressTracker*, Seen> seen;
-  std::vector<int> spawnFrames;  // frames at which a car came out
+  std::vector<int> spawnFrames;   // frames at which a car came out
   std::vector<float> retiredAtZ;  // where cars were last seen before they went back
   int previous = 0, maxActive = 0, retiredPooled = -1;
   const int frames = static_cast<int>(80.f / DriveWorld::kFrame);
@@ -139,7 +139,8 @@ TEST_F(AICarsSceneTest, ACarEveryFiveSecondsUpToTheCapEachDrivesItsLaneAndReturn
   // The first ones reached the end and went back to the pool there.
   ASSERT_FALSE(retiredAtZ.empty());
   for (float z : retiredAtZ) EXPECT_GT(z, kRouteLength - escort::WaypointProgressTracker::kArrivalDistance - 2.f);
-  EXPECT_GE(retiredPooled, content::cars::kAICarKindCount * content::drive::kAICarsPerModel - content::drive::kAIMaxActive + 1);
+  EXPECT_GE(retiredPooled,
+            content::cars::kAICarKindCount * content::drive::kAICarsPerModel - content::drive::kAIMaxActive + 1);
 }
 
 // A route starting right in front of the camera, or where a car stands, gets no car.

@@ -118,7 +118,8 @@ TEST(DriveBinaryViews, EveryCameraViewOfADrive) {
   }
   script += "dump drive.json\n";
   ASSERT_TRUE(platform::WriteFileAtomic(dir / "views.txt", script).IsOk());
-  GameRun run = RunGame(dir, {"--fixed-step", "--size", "1280x720", "--data-dir", dir / "data", "--script", "views.txt"});
+  GameRun run =
+      RunGame(dir, {"--fixed-step", "--size", "1280x720", "--data-dir", dir / "data", "--script", "views.txt"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   json d = ReadJson(dir / "drive.json");
   EXPECT_EQ(d["hud"]["camera"], "1/5") << "five presses come back to the first view";

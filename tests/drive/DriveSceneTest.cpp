@@ -11,22 +11,22 @@
 #include "DriveWorld.h"
 #include "content/cars/AICars.h"
 #include "content/cars/PoliceCars.h"
+#include "drive/IEscortObjects.h"
+#include "drive/SkinManager.h"
+#include "engine/StateDump.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/Light.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/RenderSettings.h"
-#include "platform/FileSystem.h"
-#include "profile/DataManager.h"
-#include "drive/IEscortObjects.h"
-#include "drive/SkinManager.h"
-#include "engine/StateDump.h"
 #include "escort/AIManager.h"
 #include "escort/WaypointRoute.h"
 #include "flow/IDriveManager.h"
 #include "flow/IEnvironmentSky.h"
 #include "flow/SoundManager.h"
 #include "gui/Text.h"
+#include "platform/FileSystem.h"
+#include "profile/DataManager.h"
 #include "traffic/VehicleType.h"
 #include "traffic/components/TrafficSpawner.h"
 #include "ui/MinimapManager.h"
@@ -37,8 +37,8 @@
 namespace drive_test {
 namespace {
 
-using engine::GameObject;
 using drive::GameManager;
+using engine::GameObject;
 
 engine::Transform& Child(GameObject& go, int i) { return *go.GetTransform().GetChild(i); }
 bool ChildActive(GameObject& go, int i) { return Child(go, i).GetGameObject().ActiveSelf(); }
@@ -129,10 +129,10 @@ struct OwnershipCase {
   const char* name;
   int storedCar;
   int storedSkin;
-  std::vector<int> ownedCars;  // beside car 0, which a fresh profile owns
+  std::vector<int> ownedCars;                   // beside car 0, which a fresh profile owns
   std::vector<std::pair<int, int>> ownedSkins;  // (car, skin) beside every car's skin 0
-  bool carZeroSold;   // the profile lost car 0 as well
-  bool skinZeroSold;  // and skin 0 of the stored car
+  bool carZeroSold;                             // the profile lost car 0 as well
+  bool skinZeroSold;                            // and skin 0 of the stored car
   int drivenCar;
   const char* paint;  // texture name on the driven car's body
 };
@@ -224,7 +224,8 @@ INSTANTIATE_TEST_SUITE_P(Skins, DriveSkinTest,
                                            // A livery slot whose file is gone keeps the built paint.
                                            SkinCase{4, false, "EVX_Skin0"}),
                          [](const ::testing::TestParamInfo<SkinCase>& info) {
-                           return "Slot" + std::to_string(info.param.storedSkin) + (info.param.liveryFile ? "WithFile" : "NoFile");
+                           return "Slot" + std::to_string(info.param.storedSkin) +
+                                  (info.param.liveryFile ? "WithFile" : "NoFile");
                          });
 
 struct DensityCase {

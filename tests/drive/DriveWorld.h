@@ -36,8 +36,7 @@ class DriveWorld : public flow_test::FlowWorld {
   }
   // The menu's drive: "Escort Mode" plus the route's environment, behind the loading screen.
   bool LoadDrive() {
-    flow::SceneManagement::Instance()->StartLoadingLevel(flow::kEscortModeScene, flow::LoadMode::SCENEENVI,
-                                                            1, 0);
+    flow::SceneManagement::Instance()->StartLoadingLevel(flow::kEscortModeScene, flow::LoadMode::SCENEENVI, 1, 0);
     return RunUntil([this] {
       return drive::GameManager::Instance() && world->GetSceneByName("Environtment 1") &&
              !flow::SceneManagement::Instance()->IsLoading();

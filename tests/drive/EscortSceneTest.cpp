@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include <glm/geometric.hpp>
 #include <gtest/gtest.h>
+#include <glm/geometric.hpp>
 
 #include "DriveWorld.h"
 #include "content/drive/DriveScene.h"

@@ -82,11 +82,13 @@ TEST(Extension, FindObjectsInSceneByLetter) {
   city.AddComponent<Lamp>();
   GameObject& plain = r.world.CreateObject("Light");
   plain.AddComponent<Siren>();  // carries no Lamp
-  EXPECT_EQ(Names(Extension::FindObjectsInScene<Lamp>("n", "Light")), (std::vector<std::string>{"CarLight", "CityLight"}));
+  EXPECT_EQ(Names(Extension::FindObjectsInScene<Lamp>("n", "Light")),
+            (std::vector<std::string>{"CarLight", "CityLight"}));
   EXPECT_EQ(Names(Extension::FindObjectsInScene<Lamp>("f", "CarLight")), (std::vector<std::string>{"CarLight"}));
   EXPECT_TRUE(Extension::FindObjectsInScene<Lamp>("f", "Light").empty());
   // Tag search reaches the switched-off brake lamp.
-  EXPECT_EQ(Names(Extension::FindObjectsInScene<Lamp>("t", "Light")), (std::vector<std::string>{"HeadLamp", "BrakeLamp"}));
+  EXPECT_EQ(Names(Extension::FindObjectsInScene<Lamp>("t", "Light")),
+            (std::vector<std::string>{"HeadLamp", "BrakeLamp"}));
   EXPECT_TRUE(Extension::FindObjectsInScene<Lamp>("x", "Light").empty());
   EXPECT_EQ(Extension::FindObjectInScene<Lamp>("n", "Lamp"), &r.head);
   EXPECT_EQ(Extension::FindObjectInScene<Lamp>("n", "Nope"), nullptr);

@@ -30,17 +30,20 @@ TEST(JsonFields, ValuesByPathNameTheirPath) {
   glm::vec3 v{0.f};
   std::vector<std::string> names;
   auto table = [&](const JsonFields& r, const json& doc) {
-    r.Object(doc, "", {{"engine", [&](const json& e, const std::string& at) {
-                          r.Object(e, at, {{"idleRpm", r.Num(f, 100.f, 5000.f)}, {"on", r.Flag(b)}});
-                        }},
-                       {"size", r.Vec(v, 0.1f, 30.f)},
-                       {"keys", r.NameList(names)}});
+    r.Object(doc, "",
+             {{"engine",
+               [&](const json& e, const std::string& at) {
+                 r.Object(e, at, {{"idleRpm", r.Num(f, 100.f, 5000.f)}, {"on", r.Flag(b)}});
+               }},
+              {"size", r.Vec(v, 0.1f, 30.f)},
+              {"keys", r.NameList(names)}});
   };
   const Case cases[] = {
       {"in range", R"({"engine": {"idleRpm": 800, "on": true}})", table, ""},
       {"unknown top field", R"({"egine": {}})", table, "data.json: egine: unknown field"},
       {"unknown nested field", R"({"engine": {"idleRPM": 800}})", table, "data.json: engine.idleRPM: unknown field"},
-      {"below the range", R"({"engine": {"idleRpm": -5}})", table, "data.json: engine.idleRpm: must be between 100 and 5000"},
+      {"below the range", R"({"engine": {"idleRpm": -5}})", table,
+       "data.json: engine.idleRpm: must be between 100 and 5000"},
       {"not a number", R"({"engine": {"idleRpm": "low"}})", table, "data.json: engine.idleRpm: must be a number"},
       {"not a flag", R"({"engine": {"on": 1}})", table, "data.json: engine.on: must be true or false"},
       {"not an object", R"({"engine": 3})", table, "data.json: engine: must be an object"},
@@ -48,7 +51,8 @@ TEST(JsonFields, ValuesByPathNameTheirPath) {
       {"short vector", R"({"size": [1, 2]})", table, "data.json: size: must be a list of three numbers"},
       {"vector item out of range", R"({"size": [1, 50, 2]})", table, "data.json: size[1]: must be between 0.1 and 30"},
       // Beyond any float: out of range, not narrowed to infinity first.
-      {"beyond a float", R"({"engine": {"idleRpm": 1e300}})", table, "data.json: engine.idleRpm: must be between 100 and 5000"},
+      {"beyond a float", R"({"engine": {"idleRpm": 1e300}})", table,
+       "data.json: engine.idleRpm: must be between 100 and 5000"},
       {"empty name", R"({"keys": ["Q", ""]})", table, "data.json: keys: must be a list of names"},
       {"names not a list", R"({"keys": "Q"})", table, "data.json: keys: must be a list of names"},
   };
@@ -67,10 +71,13 @@ TEST(JsonFields, FieldsOfAnElementNameTheField) {
   const Case cases[] = {
       {"missing optional", "{}", number, ""},
       {"missing required", "{}", required, "data.json: roads[1] 'bc': missing field 'laneWidth'"},
-      {"not a number", R"({"laneWidth": "wide"})", number, "data.json: roads[1] 'bc': field 'laneWidth' must be a number"},
-      {"out of range", R"({"laneWidth": 9})", number, "data.json: roads[1] 'bc': field 'laneWidth' is 9 but must be between 2 and 6"},
+      {"not a number", R"({"laneWidth": "wide"})", number,
+       "data.json: roads[1] 'bc': field 'laneWidth' must be a number"},
+      {"out of range", R"({"laneWidth": 9})", number,
+       "data.json: roads[1] 'bc': field 'laneWidth' is 9 but must be between 2 and 6"},
       {"fraction", R"({"lanes": 1.5})", integer, "data.json: roads[1] 'bc': field 'lanes' must be a whole number"},
-      {"integer out of range", R"({"lanes": 7})", integer, "data.json: roads[1] 'bc': field 'lanes' is 7 but must be between 1 and 4"},
+      {"integer out of range", R"({"lanes": 7})", integer,
+       "data.json: roads[1] 'bc': field 'lanes' is 7 but must be between 1 and 4"},
       // Compared before it is narrowed to an int, so it cannot wrap round into the range.
       {"huge integer", R"({"lanes": 4294967298})", integer,
        "data.json: roads[1] 'bc': field 'lanes' is 4294967298 but must be between 1 and 4"},
@@ -96,15 +103,19 @@ TEST(JsonFields, WholeNumberRangeIsCheckedBeforeNarrowing) {
     bool inside;
   };
   const Range cases[] = {
-      {"0", 0, 6, true},           {"6", 0, 6, true},
-      {"7", 0, 6, false},          {"-1", 0, 6, false},
-      {"-3", -5, -1, true},        {"0", -5, -1, false},
-      {"4294967297", 0, 6, false},  // 1 once wrapped to an int
-      {"-4294967295", 0, 6, false}, // 1 once wrapped
+      {"0", 0, 6, true},
+      {"6", 0, 6, true},
+      {"7", 0, 6, false},
+      {"-1", 0, 6, false},
+      {"-3", -5, -1, true},
+      {"0", -5, -1, false},
+      {"4294967297", 0, 6, false},   // 1 once wrapped to an int
+      {"-4294967295", 0, 6, false},  // 1 once wrapped
       {"18446744073709551615", 0, 6, false},
       {"2147483647", 0, 2147483647, true},
       {"-2147483648", -2147483647 - 1, 0, true},
-      {"2.0", 0, 6, false},         {"\"2\"", 0, 6, false},
+      {"2.0", 0, 6, false},
+      {"\"2\"", 0, 6, false},
       {"true", 0, 6, false},
   };
   for (const Range& c : cases)
@@ -117,15 +128,15 @@ TEST(JsonFields, ReadsValuesAndKeepsFallbacks) {
   int lanes = 0;
   bool lights = false;
   std::string name;
-  const std::string error = Read(R"({"at": 0.95, "lanes": 3, "lights": true, "name": "Thamrin"})",
-                                 [&](const JsonFields& r, const json& doc) {
-                                   // A limit written in the file is inside the range, though 0.95 is no exact float.
-                                   limit = r.Number(doc, "flyovers[0]", "at", 0.5f, 0.05f, 0.95f);
-                                   missing = r.Number(doc, "flyovers[0]", "length", 240.f, 60.f, 800.f);
-                                   lanes = r.Integer(doc, "flyovers[0]", "lanes", 2, 1, 4);
-                                   lights = r.Bool(doc, "flyovers[0]", "lights", false);
-                                   name = r.String(doc, "flyovers[0]", "name", "");
-                                 });
+  const std::string error =
+      Read(R"({"at": 0.95, "lanes": 3, "lights": true, "name": "Thamrin"})", [&](const JsonFields& r, const json& doc) {
+        // A limit written in the file is inside the range, though 0.95 is no exact float.
+        limit = r.Number(doc, "flyovers[0]", "at", 0.5f, 0.05f, 0.95f);
+        missing = r.Number(doc, "flyovers[0]", "length", 240.f, 60.f, 800.f);
+        lanes = r.Integer(doc, "flyovers[0]", "lanes", 2, 1, 4);
+        lights = r.Bool(doc, "flyovers[0]", "lights", false);
+        name = r.String(doc, "flyovers[0]", "name", "");
+      });
   ASSERT_EQ(error, "");
   EXPECT_FLOAT_EQ(limit, 0.95f);
   EXPECT_FLOAT_EQ(missing, 240.f);
@@ -136,11 +147,12 @@ TEST(JsonFields, ReadsValuesAndKeepsFallbacks) {
 
 TEST(JsonFields, EntriesVisitEveryKeyWithItsPath) {
   std::vector<std::string> seen;
-  const std::string error = Read(R"({"buttons": {"Sirine": 1, "Claxon": 2}})", [&](const JsonFields& r, const json& doc) {
-    r.Entries(doc.at("buttons"), "buttons", [&](const std::string& key, const json& v, const std::string& at) {
-      seen.push_back(key + "=" + v.dump() + "@" + at);
-    });
-  });
+  const std::string error =
+      Read(R"({"buttons": {"Sirine": 1, "Claxon": 2}})", [&](const JsonFields& r, const json& doc) {
+        r.Entries(doc.at("buttons"), "buttons", [&](const std::string& key, const json& v, const std::string& at) {
+          seen.push_back(key + "=" + v.dump() + "@" + at);
+        });
+      });
   ASSERT_EQ(error, "");
   EXPECT_EQ(seen, (std::vector<std::string>{"Claxon=2@buttons.Claxon", "Sirine=1@buttons.Sirine"}));
   EXPECT_EQ(Read(R"({"buttons": []})",

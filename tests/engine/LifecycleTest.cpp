@@ -118,7 +118,8 @@ const HookCase kCases[] = {
        f.world.Frame(kDt);
      },
      {"C:Awake", "C:OnEnable", "C:Start", "P:Update", "C:Update", "P:LateUpdate", "C:LateUpdate"}},
-    {"FixedStepBeforeUpdate", [](Family& f) { f.world.Frame(0.02f); },
+    {"FixedStepBeforeUpdate",
+     [](Family& f) { f.world.Frame(0.02f); },
      {"P:FixedUpdate", "C:FixedUpdate", "P:Update", "C:Update", "P:LateUpdate", "C:LateUpdate"}},
 };
 

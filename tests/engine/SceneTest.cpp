@@ -120,9 +120,8 @@ int FramesToLoadWithWorker(int workMs) {
   World world;
   world.SetLoadStepsPerFrame(8);
   world.RegisterSceneBuilder("Worker", [workMs]() -> SceneBuild {
-    std::future<void> done = std::async(std::launch::async, [workMs] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(workMs));
-    });
+    std::future<void> done =
+        std::async(std::launch::async, [workMs] { std::this_thread::sleep_for(std::chrono::milliseconds(workMs)); });
     while (!WorkerReady(done)) co_yield 0.4f;
     CreateObject("Made");
   });
@@ -278,7 +277,10 @@ TEST(AssetCache, UnloadUnusedFreesOnlyAssetsNoSceneUses) {
     ++loads;
     return std::make_shared<Mesh>(Mesh{loads});
   };
-  world.RegisterSceneBuilder("A", [&] { meshes.Acquire("wheel", make); meshes.Acquire("body", make); });
+  world.RegisterSceneBuilder("A", [&] {
+    meshes.Acquire("wheel", make);
+    meshes.Acquire("body", make);
+  });
   world.RegisterSceneBuilder("B", [&] { meshes.Acquire("wheel", make); });
   AsyncOperation* op = &world.LoadSceneAsync("A");
   while (!op->isDone()) world.Frame(0.01f);

@@ -78,9 +78,9 @@ TEST(Time, DrawingHooksWrapTheRenderPhase) {
   world.AddSystem(&a);
   world.AddSystem(&b);
   world.Frame(0.02f);
-  EXPECT_EQ(lines, (std::vector<std::string>{"a:AfterUpdate", "b:AfterUpdate", "a:BeforeRender", "b:BeforeRender",
-                                             "a:Render", "b:Render", "a:AfterRender", "b:AfterRender", "a:EndFrame",
-                                             "b:EndFrame"}));
+  EXPECT_EQ(lines,
+            (std::vector<std::string>{"a:AfterUpdate", "b:AfterUpdate", "a:BeforeRender", "b:BeforeRender", "a:Render",
+                                      "b:Render", "a:AfterRender", "b:AfterRender", "a:EndFrame", "b:EndFrame"}));
   world.RemoveSystem(&a);
   world.RemoveSystem(&b);
 }
@@ -99,8 +99,10 @@ TEST(Time, FixedStepAlphaIsTheRestOfAStep) {
   for (int i = 0; i < 12; ++i) {
     const float a = alphas[static_cast<std::size_t>(i)];
     // The sixth frame lands on a step boundary: a hair either side of it reads as 0 or 1.
-    if (i % 6 == 5) EXPECT_TRUE(a < 1e-4f || a > 1.f - 1e-4f) << "frame " << i << ": " << a;
-    else EXPECT_NEAR(a, want[i % 6], 1e-4f) << "frame " << i;
+    if (i % 6 == 5)
+      EXPECT_TRUE(a < 1e-4f || a > 1.f - 1e-4f) << "frame " << i << ": " << a;
+    else
+      EXPECT_NEAR(a, want[i % 6], 1e-4f) << "frame " << i;
   }
   Time::SetTimeScale(0.f);
   world.Frame(1.f / 60.f);

@@ -115,8 +115,8 @@ TEST_P(EulerRoundTrip, QuatAndBack) {
 }
 INSTANTIATE_TEST_SUITE_P(Engine, EulerRoundTrip,
                          ::testing::Values(EulerCase{{0, 0, 0}}, EulerCase{{30, 0, 0}}, EulerCase{{0, 270, 0}},
-                                           EulerCase{{10, 20, 30}}, EulerCase{{89.9f, 45, 0}},
-                                           EulerCase{{90, 45, 0}}, EulerCase{{-45, 180, 90}}),
+                                           EulerCase{{10, 20, 30}}, EulerCase{{89.9f, 45, 0}}, EulerCase{{90, 45, 0}},
+                                           EulerCase{{-45, 180, 90}}),
                          [](const ::testing::TestParamInfo<EulerCase>& info) {
                            // "X89_9Y45Z0", "XMinus45Y180Z90": degrees to a tenth.
                            auto degrees = [](float d) {

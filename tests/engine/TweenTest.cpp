@@ -24,10 +24,10 @@ struct EaseCase {
 
 // The curve's name, for the test names; in the order of the enum, which the table below covers whole.
 const char* EaseName(Ease ease) {
-  static constexpr const char* kNames[] = {
-      "Linear",  "InQuad",  "OutQuad",   "InOutQuad", "InCubic",    "OutCubic",     "InOutCubic",
-      "InSine",  "OutSine", "InOutSine", "InBack",    "OutBack",    "InOutBack",    "InElastic",
-      "OutElastic", "InOutElastic", "InBounce", "OutBounce", "InOutBounce"};
+  static constexpr const char* kNames[] = {"Linear",       "InQuad",     "OutQuad",   "InOutQuad",  "InCubic",
+                                           "OutCubic",     "InOutCubic", "InSine",    "OutSine",    "InOutSine",
+                                           "InBack",       "OutBack",    "InOutBack", "InElastic",  "OutElastic",
+                                           "InOutElastic", "InBounce",   "OutBounce", "InOutBounce"};
   static_assert(std::size(kNames) == static_cast<std::size_t>(Ease::InOutBounce) + 1);
   return kNames[static_cast<std::size_t>(ease)];
 }
@@ -43,18 +43,20 @@ TEST_P(EaseCurve, EndpointsAndMidpoint) {
   EXPECT_NEAR(EaseValue(e, 0.5f), GetParam().half, 1e-3f);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Engine, EaseCurve,
-    ::testing::Values(EaseCase{Ease::Linear, 0.5f}, EaseCase{Ease::InQuad, 0.25f}, EaseCase{Ease::OutQuad, 0.75f},
-                      EaseCase{Ease::InOutQuad, 0.5f}, EaseCase{Ease::InCubic, 0.125f},
-                      EaseCase{Ease::OutCubic, 0.875f}, EaseCase{Ease::InOutCubic, 0.5f},
-                      EaseCase{Ease::InSine, 0.29289f}, EaseCase{Ease::OutSine, 0.70711f},
-                      EaseCase{Ease::InOutSine, 0.5f}, EaseCase{Ease::InBack, -0.0876975f},
-                      EaseCase{Ease::OutBack, 1.0876975f}, EaseCase{Ease::InOutBack, 0.5f},
-                      EaseCase{Ease::InElastic, -0.015625f}, EaseCase{Ease::OutElastic, 1.015625f},
-                      EaseCase{Ease::InOutElastic, 0.5f}, EaseCase{Ease::InBounce, 0.234375f},
-                      EaseCase{Ease::OutBounce, 0.765625f}, EaseCase{Ease::InOutBounce, 0.5f}),
-    [](const ::testing::TestParamInfo<EaseCase>& info) { return std::string(EaseName(info.param.ease)); });
+INSTANTIATE_TEST_SUITE_P(Engine, EaseCurve,
+                         ::testing::Values(EaseCase{Ease::Linear, 0.5f}, EaseCase{Ease::InQuad, 0.25f},
+                                           EaseCase{Ease::OutQuad, 0.75f}, EaseCase{Ease::InOutQuad, 0.5f},
+                                           EaseCase{Ease::InCubic, 0.125f}, EaseCase{Ease::OutCubic, 0.875f},
+                                           EaseCase{Ease::InOutCubic, 0.5f}, EaseCase{Ease::InSine, 0.29289f},
+                                           EaseCase{Ease::OutSine, 0.70711f}, EaseCase{Ease::InOutSine, 0.5f},
+                                           EaseCase{Ease::InBack, -0.0876975f}, EaseCase{Ease::OutBack, 1.0876975f},
+                                           EaseCase{Ease::InOutBack, 0.5f}, EaseCase{Ease::InElastic, -0.015625f},
+                                           EaseCase{Ease::OutElastic, 1.015625f}, EaseCase{Ease::InOutElastic, 0.5f},
+                                           EaseCase{Ease::InBounce, 0.234375f}, EaseCase{Ease::OutBounce, 0.765625f},
+                                           EaseCase{Ease::InOutBounce, 0.5f}),
+                         [](const ::testing::TestParamInfo<EaseCase>& info) {
+                           return std::string(EaseName(info.param.ease));
+                         });
 
 TEST(Ease, BackOvershootsWithPennersConstant) {
   // Out-back peaks above 1 before settling; its maximum for s = 1.70158 is about 1.1.

@@ -92,8 +92,10 @@ TEST(AICarsBinary, AJakartaFreeDriveFillsWithAICarsThatDriveTheirRoutes) {
   EXPECT_GE(moving * 10, measured * 8) << moving << " of " << measured;
   EXPECT_LT(fastest, 75.0);
   ASSERT_GT(speedCount, 0);
-  std::printf("AI cars: at most %d on the road; %d of %d five-second spans moved over 20 m; mean %.0f km/h, "
-              "fastest %.0f km/h\n", maxActive, moving, measured, speeds / speedCount, fastest);
+  std::printf(
+      "AI cars: at most %d on the road; %d of %d five-second spans moved over 20 m; mean %.0f km/h, "
+      "fastest %.0f km/h\n",
+      maxActive, moving, measured, speeds / speedCount, fastest);
 }
 
 }  // namespace

@@ -21,9 +21,9 @@ using testing_support::ReadJson;
 using testing_support::RunGame;
 using testing_support::TempFolder;
 
-constexpr float kTriggerX = 1450.f;  // Jakarta's eastern road trigger toward "Environtment 2", m
-constexpr int kChecks = 30;          // dumps on the way, 5 s of game time apart
-constexpr double kTimeLimit = 300.0; // s of game time from switching the autopilot on
+constexpr float kTriggerX = 1450.f;   // Jakarta's eastern road trigger toward "Environtment 2", m
+constexpr int kChecks = 30;           // dumps on the way, 5 s of game time apart
+constexpr double kTimeLimit = 300.0;  // s of game time from switching the autopilot on
 
 TEST(AutopilotBinary, AFreeDriveInJakartaReachesTheRoadTriggerToTheTollRoadOnItsOwn) {
   TempFolder dir;

@@ -5,9 +5,9 @@
 #include <memory>
 #include <numbers>
 
+#include <gtest/gtest.h>
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
-#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "drive/GameManager.h"
@@ -45,10 +45,10 @@ TEST(LanePath, PlansAlongTheLoopToTheGoalAndAroundItWhenTheGoalIsBehind) {
     float length;
     std::vector<int> lanes;
   } cases[] = {
-      {{0, 0, 50}, {0, 0, 120}, 70.f, {0}},                   // ahead on the same lane
-      {{0, 0, 50}, {200, 0, 100}, 450.f, {0, 1, 2}},          // two corners on
-      {{0, 0, 100}, {0, 0, 50}, 750.f, {0, 1, 2, 3, 0}},      // behind: once round the loop
-      {{1.5f, 0, 30}, {198.f, 0, 150}, 420.f, {0, 1, 2}},     // points off the lanes snap to them
+      {{0, 0, 50}, {0, 0, 120}, 70.f, {0}},                // ahead on the same lane
+      {{0, 0, 50}, {200, 0, 100}, 450.f, {0, 1, 2}},       // two corners on
+      {{0, 0, 100}, {0, 0, 50}, 750.f, {0, 1, 2, 3, 0}},   // behind: once round the loop
+      {{1.5f, 0, 30}, {198.f, 0, 150}, 420.f, {0, 1, 2}},  // points off the lanes snap to them
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.length);
@@ -58,10 +58,13 @@ TEST(LanePath, PlansAlongTheLoopToTheGoalAndAroundItWhenTheGoalIsBehind) {
     EXPECT_EQ(LanesOf(path), c.lanes);
     // The polyline starts and ends on the lanes at the points nearest the ends asked for.
     EXPECT_LT(glm::distance(path.points.front(), glm::vec3(0.f, 0.f, c.from.z)), 0.5f);  // on lane 0 (x = 0)
-    EXPECT_LT(glm::distance(path.points.back(), net.PoseAt(c.lanes.back(), net.Project(c.lanes.back(), c.goal)).position), 0.5f);
+    EXPECT_LT(
+        glm::distance(path.points.back(), net.PoseAt(c.lanes.back(), net.Project(c.lanes.back(), c.goal)).position),
+        0.5f);
     EXPECT_NEAR(path.legs.back().pathEnd, path.Length(), 1e-3f);
     for (size_t i = 1; i < path.points.size(); ++i)
-      EXPECT_NEAR(path.cumulative[i] - path.cumulative[i - 1], glm::distance(path.points[i], path.points[i - 1]), 1e-3f);
+      EXPECT_NEAR(path.cumulative[i] - path.cumulative[i - 1], glm::distance(path.points[i], path.points[i - 1]),
+                  1e-3f);
   }
 }
 
@@ -139,10 +142,10 @@ TEST(Autopilot, SteersTowardTheLookAheadPointOnThePath) {
     float speed;
     float low, high;  // the steering expected
   } cases[] = {
-      {{0, 0, 50}, {0, 0, 1}, 10.f, -0.01f, 0.01f},   // on the line, straight on
-      {{-3, 0, 50}, {0, 0, 1}, 10.f, 0.05f, 0.6f},    // left of it: steer right (+x)
-      {{3, 0, 50}, {0, 0, 1}, 10.f, -0.6f, -0.05f},   // right of it: steer left
-      {{0, 0, 50}, {1, 0, 0}, 0.f, -1.f, -0.99f},     // facing right across it, standing: full left
+      {{0, 0, 50}, {0, 0, 1}, 10.f, -0.01f, 0.01f},  // on the line, straight on
+      {{-3, 0, 50}, {0, 0, 1}, 10.f, 0.05f, 0.6f},   // left of it: steer right (+x)
+      {{3, 0, 50}, {0, 0, 1}, 10.f, -0.6f, -0.05f},  // right of it: steer left
+      {{0, 0, 50}, {1, 0, 0}, 0.f, -1.f, -0.99f},    // facing right across it, standing: full left
   };
   for (const Case& c : cases) {
     const float along = path.Project(c.position, 0.f, path.Length());
@@ -207,8 +210,10 @@ TEST(Autopilot, StopsForARedSignalOrAClosedBarrierItCanStillStopFor) {
   };
   for (const Case& c : cases) {
     const float v = Autopilot::StopLimitedSpeed(path, net, c.along, c.speed, c.signal, c.barrier);
-    if (std::isinf(c.expected)) EXPECT_TRUE(std::isinf(v)) << c.what << ": " << v;
-    else EXPECT_NEAR(v, c.expected, 1e-3f) << c.what;
+    if (std::isinf(c.expected))
+      EXPECT_TRUE(std::isinf(v)) << c.what << ": " << v;
+    else
+      EXPECT_NEAR(v, c.expected, 1e-3f) << c.what;
   }
   // A signal at the end of the lane the path ends on stops nothing: the goal comes first.
   auto lastRed = [&](int lane) { return lane != after; };
@@ -233,12 +238,16 @@ TEST(Autopilot, KeepsItsGapToTheNearestCarOnThePathAhead) {
       {"behind", {{{-2, 0, -10}, {0, 0, 5}}}, INFINITY},
       {"coming the wrong way: standing", {{{-2, 0, 30}, {0, 0, -10}}}, std::sqrt(2.f * kB * gapAt30)},
       {"too close", {{{-2, 0, 6}, {0, 0, 5}}}, 0.f},
-      {"the nearer one counts", {{{-2, 0, 60}, {0, 0, 0}}, {{-2.5f, 0, 30}, {0, 0, 5}}}, std::sqrt(25.f + 2.f * kB * gapAt30)},
+      {"the nearer one counts",
+       {{{-2, 0, 60}, {0, 0, 0}}, {{-2.5f, 0, 30}, {0, 0, 5}}},
+       std::sqrt(25.f + 2.f * kB * gapAt30)},
   };
   for (const Case& c : cases) {
     const float v = Autopilot::LeaderLimitedSpeed(path, along, c.cars);
-    if (std::isinf(c.expected)) EXPECT_TRUE(std::isinf(v)) << c.what << ": " << v;
-    else EXPECT_NEAR(v, c.expected, 1e-2f) << c.what;
+    if (std::isinf(c.expected))
+      EXPECT_TRUE(std::isinf(v)) << c.what << ": " << v;
+    else
+      EXPECT_NEAR(v, c.expected, 1e-2f) << c.what;
   }
 }
 
@@ -304,12 +313,12 @@ TEST(Autopilot, WithAConvoyBehindItKeepsToTheConvoysPaceAndWaitsForAStretchedCol
   };
   constexpr float kPace = Autopilot::kConvoySpeed, kWait = Autopilot::kConvoyWaitSpeed;
   const Row rows[] = {
-      {16.7f, -5.f, kPace},                      // every vehicle in its band: the convoy's pace, not 60 km/h
+      {16.7f, -5.f, kPace},  // every vehicle in its band: the convoy's pace, not 60 km/h
       {16.7f, 0.f, kPace},
-      {8.f, -5.f, 8.f},                          // a bend or a signal slower still wins
+      {8.f, -5.f, 8.f},  // a bend or a signal slower still wins
       {16.7f, Autopilot::kConvoyCatchUp * 0.5f, (kPace + kWait) * 0.5f},
       {16.7f, Autopilot::kConvoyCatchUp, kWait},
-      {16.7f, 500.f, kWait},                     // never to a stop for a car far behind
+      {16.7f, 500.f, kWait},  // never to a stop for a car far behind
       {3.f, 500.f, 3.f},
   };
   for (const Row& r : rows)

@@ -24,14 +24,11 @@ TEST(CarAIControl, SteerSensitivityFollowsTheTargetSpeed) {
     float gain;
   };
   const Row rows[] = {
-      {0.f, 0.04f},            // standing: 1 / 0 would be +inf, clamped
-      {0.05f, 0.04f},          // standstill jitter either way keeps the standing gain
-      {-0.05f, 0.04f},
-      {5.f, 0.04f},            // 1 / 18 clamped
-      {10.f, 1.f / 36.f},
-      {20.f, 1.f / 72.f},
-      {30.f, 0.01f},           // 1 / 108 clamped
-      {-3.f, 0.01f},           // reversing
+      {0.f, 0.04f},                                           // standing: 1 / 0 would be +inf, clamped
+      {0.05f, 0.04f},                                         // standstill jitter either way keeps the standing gain
+      {-0.05f, 0.04f},    {5.f, 0.04f},                       // 1 / 18 clamped
+      {10.f, 1.f / 36.f}, {20.f, 1.f / 72.f}, {30.f, 0.01f},  // 1 / 108 clamped
+      {-3.f, 0.01f},                                          // reversing
   };
   for (const Row& r : rows) EXPECT_NEAR(CarAIControl::SteerSensitivityFor(r.speed), r.gain, 1e-6f) << r.speed;
 }
@@ -42,13 +39,13 @@ TEST(CarAIControl, SteersTowardThePointInItsOwnFrame) {
   };
   const float tan10 = std::tan(10.f / CarAIControl::kRadToDeg);
   const Row rows[] = {
-      {0.f, 20.f, 0.04f, 0.f},             // straight ahead
-      {20.f * tan10, 20.f, 0.04f, 0.4f},   // 10 degrees right
-      {-20.f * tan10, 20.f, 0.04f, -0.4f}, // 10 degrees left
-      {10.f, 10.f, 0.04f, 1.f},            // 45 degrees: 1.8, full lock
-      {10.f, 10.f, 0.01f, 0.45f},          // the same point at the reversing gain
-      {0.5f, -20.f, 0.04f, 1.f},           // behind and to the right: full right
-      {-0.5f, -20.f, 0.04f, -1.f},         // behind and to the left: full left
+      {0.f, 20.f, 0.04f, 0.f},              // straight ahead
+      {20.f * tan10, 20.f, 0.04f, 0.4f},    // 10 degrees right
+      {-20.f * tan10, 20.f, 0.04f, -0.4f},  // 10 degrees left
+      {10.f, 10.f, 0.04f, 1.f},             // 45 degrees: 1.8, full lock
+      {10.f, 10.f, 0.01f, 0.45f},           // the same point at the reversing gain
+      {0.5f, -20.f, 0.04f, 1.f},            // behind and to the right: full right
+      {-0.5f, -20.f, 0.04f, -1.f},          // behind and to the left: full left
   };
   for (const Row& r : rows)
     EXPECT_NEAR(CarAIControl::SteerFor(r.x, r.z, r.sensitivity), r.steer, 1e-4f) << r.x << ", " << r.z;
@@ -63,13 +60,11 @@ TEST(CarAIControl, AcceleratorUsesTheBrakeGainBelowTheReferenceSpeed) {
     float accel;
   };
   const Row rows[] = {
-      {100.f, 60.f, 0.f, 0.f, 1.f},     // 0.04 * 40 = 1.6, clamped
-      {70.f, 60.f, 0.f, 0.f, 0.4f},     // 0.04 * 10
-      {70.f, 60.f, 0.1f, 0.f, 0.36f},   // the wander takes up to a tenth
-      {70.f, 60.f, 0.1f, 1.f, 0.4f},
-      {59.5f, 60.f, 0.f, 0.f, -0.5f},   // below: gain 1
-      {50.f, 60.f, 0.f, 0.f, -1.f},
-      {10.f, 0.f, 0.f, 0.f, 0.4f},      // a standing reference: any wanted speed drives on
+      {100.f, 60.f, 0.f, 0.f, 1.f},                                    // 0.04 * 40 = 1.6, clamped
+      {70.f, 60.f, 0.f, 0.f, 0.4f},                                    // 0.04 * 10
+      {70.f, 60.f, 0.1f, 0.f, 0.36f},                                  // the wander takes up to a tenth
+      {70.f, 60.f, 0.1f, 1.f, 0.4f},  {59.5f, 60.f, 0.f, 0.f, -0.5f},  // below: gain 1
+      {50.f, 60.f, 0.f, 0.f, -1.f},   {10.f, 0.f, 0.f, 0.f, 0.4f},  // a standing reference: any wanted speed drives on
   };
   for (const Row& r : rows) {
     d.accelAvoidAmount = r.amount;
@@ -106,12 +101,10 @@ TEST(CarAIControl, SpacingBandsByDistance) {
     float d, brake, slowdown;
   };
   const Row rows[] = {
-      {40.f, 0.f, 1.f},   // beyond the max distance 30
-      {30.f, 0.5f, 0.5f}, // the max distance itself is inside the band
-      {12.f, 0.5f, 0.5f},
-      {10.f, 1.f, 0.1f},  // the min distance 10 is the close band
-      {8.f, 1.f, 0.1f},
-      {0.f, 1.f, 0.1f},
+      {40.f, 0.f, 1.f},                       // beyond the max distance 30
+      {30.f, 0.5f, 0.5f},                     // the max distance itself is inside the band
+      {12.f, 0.5f, 0.5f}, {10.f, 1.f, 0.1f},  // the min distance 10 is the close band
+      {8.f, 1.f, 0.1f},   {0.f, 1.f, 0.1f},
   };
   for (const Row& r : rows) {
     const CarAIControl::SpacingBand band = CarAIControl::BandFor(r.d, 10.f, 30.f);
@@ -226,7 +219,8 @@ TEST(CarAIControl, ActivationAcceptsOnlyTheCarItIsToFollow) {
   decoy.SetTag(std::string(vehicle::kPlayerTag));
   decoy.AddComponent<engine::BoxCollider>();
   // The player's collider with another tag.
-  engine::GameObject& untagged = rig.world.CreateObject("Untagged", &playerCollider.GetTransform().Parent()->GetGameObject().GetTransform());
+  engine::GameObject& untagged =
+      rig.world.CreateObject("Untagged", &playerCollider.GetTransform().Parent()->GetGameObject().GetTransform());
   untagged.AddComponent<engine::BoxCollider>().SetIsTrigger(true);
 
   struct Row {
@@ -281,8 +275,12 @@ TEST(CarAIControl, ActivationHappensOnceAndTakesTheReferenceCar) {
 
   // A later touch by another car changes nothing.
   vehicle::VehicleController& other = rig.PlayerCar({30.f, 0.05f, 0.f});
-  first.driver->OnTriggerEnter(*other.GetGameObject().GetTransform().GetChild(other.GetGameObject().GetTransform().ChildCount() - 1)
-                                        ->GetChild(0)->GetGameObject().GetComponent<engine::Collider>());
+  first.driver->OnTriggerEnter(*other.GetGameObject()
+                                    .GetTransform()
+                                    .GetChild(other.GetGameObject().GetTransform().ChildCount() - 1)
+                                    ->GetChild(0)
+                                    ->GetGameObject()
+                                    .GetComponent<engine::Collider>());
   EXPECT_EQ(first.driver->Target(), &player.GetGameObject());
 }
 
@@ -294,7 +292,8 @@ TEST(CarAIControl, InTheDriveSceneOnlyThePlayersCarCounts) {
   vehicle::VehicleController& player = rig.PlayerCar({0.f, 0.05f, 40.f});
   engine::GameObject& playerCollider = *rig.world.Find("PlayerCollider");
   vehicle::VehicleController& other = rig.PlayerCar({20.f, 0.05f, 40.f});
-  engine::Transform& otherBody = *other.GetGameObject().GetTransform().GetChild(other.GetGameObject().GetTransform().ChildCount() - 1);
+  engine::Transform& otherBody =
+      *other.GetGameObject().GetTransform().GetChild(other.GetGameObject().GetTransform().ChildCount() - 1);
   engine::GameObject& otherCollider = otherBody.GetChild(0)->GetGameObject();
   engine::GameObject& managerObject = rig.world.CreateObject("GameManager");
   drive::GameManager& manager = managerObject.AddComponent<drive::GameManager>();
@@ -330,8 +329,10 @@ TEST(CarAIControl, FollowerOfALostVehicleFollowsWhatItFollowed) {
     last.driver->FollowTarget(*middle.root);
     rig.Run(0.2f);
     ASSERT_EQ(last.driver->Target(), middle.root);
-    if (destroy) rig.world.Destroy(*middle.root);
-    else middle.root->SetActive(false);
+    if (destroy)
+      rig.world.Destroy(*middle.root);
+    else
+      middle.root->SetActive(false);
     rig.Run(0.2f);
     EXPECT_EQ(last.driver->Target(), &player.GetGameObject()) << (destroy ? "destroyed" : "switched off");
     // It steers at the player's car now, not at where the lost car stood.

@@ -95,7 +95,8 @@ TEST(CarController, DriveTorqueByDistanceAndReference) {
     m.rig.world.Frame(kStep);
     const float expected = r.ahead >= 10.f ? 2000.f : r.torque;
     for (int i = 0; i < CarController::kWheelCount; ++i)
-      EXPECT_FLOAT_EQ(m.car.controller->DriveTorque(i), expected) << r.ahead << " m, " << r.reference << " km/h, wheel " << i;
+      EXPECT_FLOAT_EQ(m.car.controller->DriveTorque(i), expected)
+          << r.ahead << " m, " << r.reference << " km/h, wheel " << i;
   }
 }
 

@@ -45,7 +45,7 @@ TEST_P(ConvoyHits, CountsAKnockFromAnotherVehicleOnlyAboveTheImpulse) {
   Box standing = MakeBox(rig, "Standing", {0.f, 0.02f, 0.f});
   auto& counter = standing.go->AddComponent<ConvoyHitCounter>();
   Box runner = Runner(rig, 4.6f);  // 0.2 m between the two
-  rig.Run(0.5f);  // the standing one settles on the ground: no hit from the road
+  rig.Run(0.5f);                   // the standing one settles on the ground: no hit from the road
   EXPECT_EQ(counter.Hits(), 0);
   runner.body->SetVelocity({0.f, 0.f, -GetParam().speed});
   rig.Run(2.f);

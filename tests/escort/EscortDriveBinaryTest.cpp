@@ -25,11 +25,11 @@ using testing_support::ReadJson;
 using testing_support::RunGame;
 using testing_support::TempFolder;
 
-constexpr int kConvoySize = 9;         // lead, seven escorts, the escorted car
-constexpr double kReachMargin = 6.0;   // m beyond a vehicle's own far spacing edge
-constexpr double kCheckEvery = 10.0;   // s of game time between dumps
-constexpr int kChecks = 18;            // three minutes
-constexpr double kSwapLimit = 300.0;   // s of game time to reach the intercity road
+constexpr int kConvoySize = 9;        // lead, seven escorts, the escorted car
+constexpr double kReachMargin = 6.0;  // m beyond a vehicle's own far spacing edge
+constexpr double kCheckEvery = 10.0;  // s of game time between dumps
+constexpr int kChecks = 18;           // three minutes
+constexpr double kSwapLimit = 300.0;  // s of game time to reach the intercity road
 
 struct EscortCase {
   int type;

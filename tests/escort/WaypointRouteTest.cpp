@@ -1,8 +1,8 @@
 #include <cmath>
 #include <vector>
 
-#include <glm/geometric.hpp>
 #include <gtest/gtest.h>
+#include <glm/geometric.hpp>
 
 #include "RouteRig.h"
 #include "engine/World.h"
@@ -209,26 +209,25 @@ TEST_P(WaypointRouteProgress, MeasuresAlongTheSegmentAtTheNearestNode) {
   EXPECT_EQ(nearest, c.expectedNearest);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, WaypointRouteProgress,
-    ::testing::Values(
-        // The wrap-around past the last node counts on up to the full length.
-        ProgressCase{RouteType::ClosedCircuit, {0, 0, 5}, 3, 35.f, 3},
-        ProgressCase{RouteType::ClosedCircuit, {0, 0, 2.5f}, 3, 37.5f, 0},
-        // Equally near nodes 3 and 0: node 0 is taken and the position lies behind it.
-        ProgressCase{RouteType::ClosedCircuit, {0, 0, 5}, -1, 35.f, 0},
-        ProgressCase{RouteType::ClosedCircuit, {7, 0, -1}, -1, 7.f, 1},
-        ProgressCase{RouteType::ClosedCircuit, {7, 0, 1}, -1, 11.f, 1},
-        ProgressCase{RouteType::ClosedCircuit, {3, 0, -1}, 0, 3.f, 0},
-        // Far from every node the nearest one is still found.
-        ProgressCase{RouteType::ClosedCircuit, {2000, 0, 0}, -1, 10.f, 1},
-        // An index past the nodes counts as unknown.
-        ProgressCase{RouteType::ClosedCircuit, {7, 0, -1}, 12, 7.f, 1},
-        // Open route: behind its first node is its start, past its last node its end.
-        ProgressCase{RouteType::OpenRoute, {-5, 0, 0}, -1, 0.f, 0},
-        ProgressCase{RouteType::OpenRoute, {-5, 0, 12}, 3, 30.f, 3},
-        ProgressCase{RouteType::OpenRoute, {5, 0, 11}, 3, 25.f, 3},
-        ProgressCase{RouteType::OpenRoute, {10, 0, 4}, 1, 14.f, 1}));
+INSTANTIATE_TEST_SUITE_P(Table, WaypointRouteProgress,
+                         ::testing::Values(
+                             // The wrap-around past the last node counts on up to the full length.
+                             ProgressCase{RouteType::ClosedCircuit, {0, 0, 5}, 3, 35.f, 3},
+                             ProgressCase{RouteType::ClosedCircuit, {0, 0, 2.5f}, 3, 37.5f, 0},
+                             // Equally near nodes 3 and 0: node 0 is taken and the position lies behind it.
+                             ProgressCase{RouteType::ClosedCircuit, {0, 0, 5}, -1, 35.f, 0},
+                             ProgressCase{RouteType::ClosedCircuit, {7, 0, -1}, -1, 7.f, 1},
+                             ProgressCase{RouteType::ClosedCircuit, {7, 0, 1}, -1, 11.f, 1},
+                             ProgressCase{RouteType::ClosedCircuit, {3, 0, -1}, 0, 3.f, 0},
+                             // Far from every node the nearest one is still found.
+                             ProgressCase{RouteType::ClosedCircuit, {2000, 0, 0}, -1, 10.f, 1},
+                             // An index past the nodes counts as unknown.
+                             ProgressCase{RouteType::ClosedCircuit, {7, 0, -1}, 12, 7.f, 1},
+                             // Open route: behind its first node is its start, past its last node its end.
+                             ProgressCase{RouteType::OpenRoute, {-5, 0, 0}, -1, 0.f, 0},
+                             ProgressCase{RouteType::OpenRoute, {-5, 0, 12}, 3, 30.f, 3},
+                             ProgressCase{RouteType::OpenRoute, {5, 0, 11}, 3, 25.f, 3},
+                             ProgressCase{RouteType::OpenRoute, {10, 0, 4}, 1, 14.f, 1}));
 
 TEST(WaypointRoute, ProgressAtCoincidentNodesIsTheNodesDistance) {
   engine::World world;

@@ -6,8 +6,8 @@
 
 #include "engine/GameObject.h"
 #include "engine/World.h"
-#include "gui/GuiSystem.h"
 #include "flow/Debugging.h"
+#include "gui/GuiSystem.h"
 
 namespace {
 
@@ -33,7 +33,8 @@ INSTANTIATE_TEST_SUITE_P(Rates, FrameRateReadout,
                          ::testing::Values(ReadoutCase{1.f / 60.f, "FPS (60)"}, ReadoutCase{1.f / 30.f, "FPS (30)"},
                                            ReadoutCase{0.0167f, "FPS (60)"}),
                          [](const ::testing::TestParamInfo<ReadoutCase>& info) {
-                           std::string name = "Frame" + std::to_string(info.param.frameSeconds) + "s";  // Frame0_016667s
+                           std::string name =
+                               "Frame" + std::to_string(info.param.frameSeconds) + "s";  // Frame0_016667s
                            std::replace(name.begin(), name.end(), '.', '_');
                            return name;
                          });

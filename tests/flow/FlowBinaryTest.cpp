@@ -76,10 +76,10 @@ TEST(FlowBinary, FirstStartLeavesTheProfileAndTheDefaultPreferences) {
   EXPECT_TRUE(platform::Exists(dir / "data/datas1.22.zdx"));
   auto prefs = platform::ReadFile(dir / "data/prefs.ini");
   ASSERT_TRUE(prefs.IsOk()) << prefs.Message();
-  for (const char* line : {"Quality=2\n", "SteerMode=0\n", "Traffic=1\n", "Shadow=0\n", "BGM=1\n", "SFX=1\n",
-                           "Sensitivity=100\n", "GameMode=0\n", "FreeCarRoute=0\n", "EscortCarType=0\n",
-                           "EscortCarLevel0=2\n", "EscortCarLevel1=2\n", "EscortCarLevel2=2\n",
-                           "EscortCarRoute0=0\n", "EscortCarTrack2=0\n"})
+  for (const char* line :
+       {"Quality=2\n", "SteerMode=0\n", "Traffic=1\n", "Shadow=0\n", "BGM=1\n", "SFX=1\n", "Sensitivity=100\n",
+        "GameMode=0\n", "FreeCarRoute=0\n", "EscortCarType=0\n", "EscortCarLevel0=2\n", "EscortCarLevel1=2\n",
+        "EscortCarLevel2=2\n", "EscortCarRoute0=0\n", "EscortCarTrack2=0\n"})
     EXPECT_NE(prefs.Value().find(line), std::string::npos) << line << prefs.Value();
 }
 
@@ -92,16 +92,15 @@ TEST(FlowBinary, SettingsReportTheVerticalSyncInForce) {
                                         "until /activeScene == \"Main Menu\" 20\n"
                                         "dump menu.json\n")
                   .IsOk());
-  GameRun headless =
-      RunGame(dir, {"--headless", "--fixed-step", "--data-dir", dir / "data", "--script", "menu.txt"});
+  GameRun headless = RunGame(dir, {"--headless", "--fixed-step", "--data-dir", dir / "data", "--script", "menu.txt"});
   ASSERT_EQ(headless.exitCode, 0) << headless.err;
   json menu = ReadJson(dir / "menu.json");
   EXPECT_EQ(menu["settings"]["vsync"], false);
   EXPECT_EQ(menu["settings"]["frameRateCapFps"], 60) << "quality 2, the first-start default";
 
-  GameRun windowed = testing_support::RunProgram(
-      dir, {"xvfb-run", "-a", "-s", "-screen 0 1280x720x24", PATROLI_BINARY, "--fixed-step", "--size", "320x240",
-            "--data-dir", dir / "data", "--script", "menu.txt"});
+  GameRun windowed =
+      testing_support::RunProgram(dir, {"xvfb-run", "-a", "-s", "-screen 0 1280x720x24", PATROLI_BINARY, "--fixed-step",
+                                        "--size", "320x240", "--data-dir", dir / "data", "--script", "menu.txt"});
   ASSERT_EQ(windowed.exitCode, 0) << windowed.err;
   const std::size_t line = windowed.err.find("window: 320x240");
   ASSERT_NE(line, std::string::npos) << windowed.err;
@@ -115,8 +114,9 @@ TEST(FlowBinary, SettingsReportTheVerticalSyncInForce) {
 TEST(FlowBinary, HandEditedPreferencesOutsideTheirOptionsStartTheGame) {
   TempFolder dir;
   ASSERT_TRUE(platform::CreateFolder(dir / "data").IsOk());
-  ASSERT_TRUE(platform::WriteFileAtomic(dir / "data/prefs.ini",
-                                        "Quality=9\nTraffic=-1\nSelectedCar=7\nEscortCarType=5\nFreeCarRoute=4\nEscortCarLevel0=9\n")
+  ASSERT_TRUE(platform::WriteFileAtomic(
+                  dir / "data/prefs.ini",
+                  "Quality=9\nTraffic=-1\nSelectedCar=7\nEscortCarType=5\nFreeCarRoute=4\nEscortCarLevel0=9\n")
                   .IsOk());
   ASSERT_TRUE(platform::WriteFileAtomic(dir / "drive.txt",
                                         "until /activeScene == \"Main Menu\" 10\n"

@@ -11,12 +11,12 @@
 #include "content/scenes/GameScenes.h"
 #include "engine/World.h"
 #include "engine/audio/AudioSystem.h"
-#include "platform/App.h"
-#include "platform/Preferences.h"
-#include "platform/TempFolder.h"
 #include "flow/GameSettings.h"
 #include "flow/Prefs.h"
 #include "flow/SceneManagement.h"
+#include "platform/App.h"
+#include "platform/Preferences.h"
+#include "platform/TempFolder.h"
 
 namespace flow_test {
 

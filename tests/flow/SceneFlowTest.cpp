@@ -6,29 +6,29 @@
 #include <string>
 #include <vector>
 
-#include "flow/FlowWorld.h"
 #include "engine/GameObject.h"
 #include "engine/StateDump.h"
 #include "engine/Time.h"
 #include "engine/physics/Collider.h"
-#include "gui/Button.h"
 #include "flow/DDOL.h"
-#include "profile/DataManager.h"
+#include "flow/FlowWorld.h"
 #include "flow/GameSettings.h"
-#include "profile/LogCapture.h"
-#include "profile/SaveLoadManager.h"
+#include "flow/IDriveManager.h"
+#include "flow/IEnvironmentSky.h"
 #include "flow/SceneManagement.h"
 #include "flow/SoundManager.h"
 #include "flow/StateManager.h"
-#include "flow/IDriveManager.h"
-#include "flow/IEnvironmentSky.h"
 #include "flow/TriggerLoadScene.h"
+#include "gui/Button.h"
+#include "profile/DataManager.h"
+#include "profile/LogCapture.h"
+#include "profile/SaveLoadManager.h"
 
 namespace {
 
-using flow_test::FlowWorld;
 using flow::LoadMode;
 using flow::SceneManagement;
+using flow_test::FlowWorld;
 
 SceneManagement& Scenes() { return *SceneManagement::Instance(); }
 
@@ -95,7 +95,8 @@ TEST_P(FreeDrive, LoadsTheDriveThenTheRoutesEnvironmentWithTheClockStopped) {
                                 [](const std::string& t) { return t.rfind("Loading Environtment", 0) == 0; });
   auto lastScene = std::find_if(trace.texts.rbegin(), trace.texts.rend(),
                                 [](const std::string& t) { return t.rfind("Loading Scene", 0) == 0; });
-  EXPECT_LT(lastScene.base() - trace.texts.begin(), firstEnvi - trace.texts.begin() + 1) << "scene first, then environment";
+  EXPECT_LT(lastScene.base() - trace.texts.begin(), firstEnvi - trace.texts.begin() + 1)
+      << "scene first, then environment";
   EXPECT_TRUE(std::is_sorted(envi.begin(), envi.end()));
   EXPECT_TRUE(std::any_of(envi.begin(), envi.end(), [](int p) { return p > 0 && p < 100; }))
       << "the bar moves through the environment's build, not from 0 to 100 at once";
@@ -184,7 +185,8 @@ INSTANTIATE_TEST_SUITE_P(Swaps, RoadTrigger,
                          ::testing::Values(SwapCase{2, 1, {"Escort Mode", "Environtment 2"}},
                                            SwapCase{2, 0, {"Escort Mode", "Environtment 1", "Environtment 2"}}),
                          [](const ::testing::TestParamInfo<SwapCase>& info) {
-                           return "Load" + std::to_string(info.param.load) + "Unload" + std::to_string(info.param.unload);
+                           return "Load" + std::to_string(info.param.load) + "Unload" +
+                                  std::to_string(info.param.unload);
                          });
 
 TEST(RoadTrigger, IgnoresAnythingButThePlayer) {
@@ -201,7 +203,8 @@ TEST(SceneFlow, BackToTheMenuDestroysDDOL2AndKeepsOneOfEachManager) {
   DriveFixture drive;
   ASSERT_NO_FATAL_FAILURE(drive.Drive());
   Scenes().StartLoadingLevel(flow::kMainMenuScene, LoadMode::SCENEONLY, 0, 0);
-  ASSERT_TRUE(drive.game.RunUntil([&] { return drive.game.ActiveScene() == flow::kMainMenuScene && !Scenes().IsLoading(); }));
+  ASSERT_TRUE(
+      drive.game.RunUntil([&] { return drive.game.ActiveScene() == flow::kMainMenuScene && !Scenes().IsLoading(); }));
   drive.game.Frame();
   EXPECT_FALSE(drive.ddol2);
   engine::World& world = *drive.game.world;

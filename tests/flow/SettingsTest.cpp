@@ -6,24 +6,24 @@
 #include <string>
 #include <vector>
 
-#include "flow/FlowWorld.h"
 #include "audio/Clip.h"
 #include "engine/GameObject.h"
-#include "engine/audio/AudioSource.h"
 #include "engine/StateDump.h"
 #include "engine/Time.h"
+#include "engine/audio/AudioSource.h"
 #include "engine/render/RenderSettings.h"
+#include "flow/FlowWorld.h"
 #include "flow/GameSettings.h"
-#include "profile/LogCapture.h"
 #include "flow/Prefs.h"
 #include "flow/SceneManagement.h"
 #include "flow/SoundManager.h"
+#include "profile/LogCapture.h"
 
 namespace {
 
-using flow_test::FlowWorld;
 using flow::GameSettings;
 using flow::Prefs;
+using flow_test::FlowWorld;
 namespace keys = flow::prefkeys;
 
 struct ResolutionCase {

@@ -4,18 +4,18 @@
 #include <memory>
 #include <vector>
 
-#include "flow/FlowWorld.h"
 #include "audio/Clip.h"
 #include "engine/GameObject.h"
 #include "engine/audio/AudioSource.h"
+#include "flow/FlowWorld.h"
 #include "flow/IDriveManager.h"
 #include "flow/SoundManager.h"
 
 namespace {
 
-using flow_test::FlowWorld;
 using flow::SoundManager;
 using flow::SoundSlot;
+using flow_test::FlowWorld;
 
 std::shared_ptr<const audio::Clip> Silence(float seconds) {
   std::vector<float> samples(static_cast<size_t>(seconds * 8000.f), 0.f);
@@ -60,7 +60,8 @@ TEST(SoundManager, StartsSilentWithEverySourceInSlotOrder) {
   EXPECT_FALSE(rig.sound->IsBGMOn());
   EXPECT_FALSE(rig.sound->IsSFXOn());
   ASSERT_EQ(rig.sound->SourceCount(), flow::kSoundSlotCount);
-  for (int i = 0; i < flow::kSoundSlotCount; ++i) EXPECT_EQ(rig.sound->Source(static_cast<SoundSlot>(i)), rig.sources[i]);
+  for (int i = 0; i < flow::kSoundSlotCount; ++i)
+    EXPECT_EQ(rig.sound->Source(static_cast<SoundSlot>(i)), rig.sources[i]);
 }
 
 TEST(SoundManager, EffectsOffDropsEveryEffectAndTheStarter) {

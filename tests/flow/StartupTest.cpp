@@ -6,33 +6,47 @@
 #include <utility>
 #include <vector>
 
-#include "flow/FlowWorld.h"
 #include "engine/GameObject.h"
 #include "engine/Time.h"
 #include "flow/DDOL.h"
-#include "profile/DataManager.h"
 #include "flow/Debugging.h"
+#include "flow/FlowWorld.h"
 #include "flow/GameSettings.h"
-#include "profile/LogCapture.h"
-#include "profile/SaveLoadManager.h"
 #include "flow/SceneManagement.h"
 #include "flow/SoundManager.h"
 #include "flow/StateManager.h"
+#include "profile/DataManager.h"
+#include "profile/LogCapture.h"
+#include "profile/SaveLoadManager.h"
 
 namespace {
 
-using flow_test::FlowWorld;
 using flow::SoundSlot;
+using flow_test::FlowWorld;
 
 TEST(Startup, FirstStartWritesTheDefaultsAndTheProfile) {
   FlowWorld game;
   ASSERT_TRUE(game.StartToMenu());
   const std::vector<std::pair<std::string, int>> expected = {
-      {"Quality", 2},         {"SteerMode", 0},       {"Traffic", 1},         {"Shadow", 0},
-      {"BGM", 1},             {"SFX", 1},             {"Sensitivity", 100},   {"GameMode", 0},
-      {"FreeCarRoute", 0},    {"EscortCarType", 0},   {"EscortCarLevel0", 2}, {"EscortCarLevel1", 2},
-      {"EscortCarLevel2", 2}, {"EscortCarRoute0", 0}, {"EscortCarRoute1", 0}, {"EscortCarRoute2", 0},
-      {"EscortCarTrack0", 0}, {"EscortCarTrack1", 0}, {"EscortCarTrack2", 0},
+      {"Quality", 2},
+      {"SteerMode", 0},
+      {"Traffic", 1},
+      {"Shadow", 0},
+      {"BGM", 1},
+      {"SFX", 1},
+      {"Sensitivity", 100},
+      {"GameMode", 0},
+      {"FreeCarRoute", 0},
+      {"EscortCarType", 0},
+      {"EscortCarLevel0", 2},
+      {"EscortCarLevel1", 2},
+      {"EscortCarLevel2", 2},
+      {"EscortCarRoute0", 0},
+      {"EscortCarRoute1", 0},
+      {"EscortCarRoute2", 0},
+      {"EscortCarTrack0", 0},
+      {"EscortCarTrack1", 0},
+      {"EscortCarTrack2", 0},
   };
   for (const auto& [key, value] : expected) {
     EXPECT_TRUE(game.prefs.HasKey(key)) << key;
@@ -45,8 +59,8 @@ TEST(Startup, FirstStartWritesTheDefaultsAndTheProfile) {
 TEST(Startup, SecondStartKeepsEveryChoice) {
   FlowWorld game;
   const std::vector<std::pair<std::string, int>> stored = {
-      {"Quality", 0},        {"SteerMode", 2},      {"Traffic", 3},         {"Shadow", 1},
-      {"Sensitivity", 40},   {"GameMode", 1},       {"FreeCarRoute", 1},    {"EscortCarType", 2},
+      {"Quality", 0},         {"SteerMode", 2},       {"Traffic", 3},         {"Shadow", 1},
+      {"Sensitivity", 40},    {"GameMode", 1},        {"FreeCarRoute", 1},    {"EscortCarType", 2},
       {"EscortCarLevel0", 5}, {"EscortCarLevel2", 7}, {"EscortCarRoute1", 1}, {"EscortCarTrack2", 1},
   };
   for (const auto& [key, value] : stored) game.prefs.SetInt(key, value);
@@ -109,8 +123,8 @@ TEST(Startup, ManagersSitUnderTheKeptObjectInTheirOrder) {
   ASSERT_NE(root, nullptr);
   EXPECT_NE(root->GetComponent<flow::DDOL>(), nullptr);
   EXPECT_EQ(root->GetScene().Name(), engine::World::kPersistentSceneName);
-  const std::vector<std::string> order = {"DataManager", "SaveLoadManager", "SceneManagement", "SoundManager",
-                                          "AdmobManager", "GameSettings",   "StateManager"};
+  const std::vector<std::string> order = {"DataManager",  "SaveLoadManager", "SceneManagement", "SoundManager",
+                                          "AdmobManager", "GameSettings",    "StateManager"};
   std::vector<std::string> children;
   for (int i = 0; i < root->GetTransform().ChildCount(); ++i)
     children.push_back(root->GetTransform().GetChild(i)->GetGameObject().Name());

@@ -19,7 +19,9 @@ float Area(const std::vector<glm::vec2>& fan) {
 
 bool Covers(const std::vector<glm::vec2>& fan, glm::vec2 point) {
   // Point in convex-or-fan polygon by triangle tests against the centre fan.
-  auto sign = [](glm::vec2 a, glm::vec2 b, glm::vec2 c) { return (a.x - c.x) * (b.y - c.y) - (b.x - c.x) * (a.y - c.y); };
+  auto sign = [](glm::vec2 a, glm::vec2 b, glm::vec2 c) {
+    return (a.x - c.x) * (b.y - c.y) - (b.x - c.x) * (a.y - c.y);
+  };
   for (std::size_t i = 1; i + 1 < fan.size(); ++i) {
     const float d1 = sign(point, fan[0], fan[i]);
     const float d2 = sign(point, fan[i], fan[i + 1]);
@@ -37,9 +39,9 @@ struct FillCase {
   int origin;
   float amount;
   bool clockwise;
-  float area;           // fraction of the 100x100 rect
-  glm::vec2 inside;     // a point that must be filled
-  glm::vec2 outside;    // a point that must not
+  float area;         // fraction of the 100x100 rect
+  glm::vec2 inside;   // a point that must be filled
+  glm::vec2 outside;  // a point that must not
 };
 
 TEST(BatchBuilder, FillGeometryCoversTheRightPart) {

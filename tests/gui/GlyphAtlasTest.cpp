@@ -72,7 +72,8 @@ namespace {
 
 TEST(FontLibrary, MissingFaceFallsBackToAnotherWithOneLogLine) {
   std::vector<std::string> lines;
-  const int sink = platform::Log::Instance().AddSink([&](platform::LogLevel, std::string_view m) { lines.emplace_back(m); });
+  const int sink =
+      platform::Log::Instance().AddSink([&](platform::LogLevel, std::string_view m) { lines.emplace_back(m); });
   FontLibrary fonts;
   EXPECT_FALSE(fonts.LoadFace(FontFace::Regular, "/nonexistent/DejaVuSans.ttf"));
   EXPECT_TRUE(fonts.LoadFace(FontFace::Bold, FontLibrary::kBoldPath));

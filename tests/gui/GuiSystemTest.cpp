@@ -318,7 +318,7 @@ TEST(GuiInputField, TypingEditingAndImeThroughEvents) {
   f.Frame();
   EXPECT_EQ(field.GetText(), "Budi <b");
   EXPECT_EQ(field.textComponent->GetText(), "Budi <b\xE8\xAD\xA6");
-  EXPECT_FALSE(field.textComponent->richText);  // shown literally
+  EXPECT_FALSE(field.textComponent->richText);                                // shown literally
   f.gui.HandleEvent(platform::TextEvent{"\xE8\xAD\xA6\xE5\xAF\x9F", false});  // commit 警察: one fits
   f.gui.HandleEvent(platform::KeyEvent{"Return", true, false});
   f.Frame();
@@ -402,10 +402,10 @@ TEST(GuiImage, FilledImageAndSpritesFromTheAtlas) {
 TEST(GuiAssets, BuiltInterfacePicturesLoad) {
   GuiFixture f;
   f.gui.LoadDefaultAssets(GuiSystem::BuildTreeUiFolder());
-  for (const char* name : {"siren", "horn", "headlamp", "signal_left", "signal_right", "hazard", "wipers", "mirror",
-                           "camera", "gear_d", "gear_r", "gas_pedal", "brake_pedal", "starter", "menu", "coin", "fuel",
-                           "toll", "steering_wheel", "pause", "back", "settings", "lock", "play", "plate_round",
-                           "panel"}) {
+  for (const char* name : {"siren",    "horn",   "headlamp", "signal_left", "signal_right",   "hazard",      "wipers",
+                           "mirror",   "camera", "gear_d",   "gear_r",      "gas_pedal",      "brake_pedal", "starter",
+                           "menu",     "coin",   "fuel",     "toll",        "steering_wheel", "pause",       "back",
+                           "settings", "lock",   "play",     "plate_round", "panel"}) {
     const Sprite* s = f.gui.Sprites().Find(name);
     ASSERT_NE(s, nullptr) << name;
     EXPECT_GE(s->pixelSize.x, 64.f) << name;

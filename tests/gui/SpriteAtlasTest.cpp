@@ -61,8 +61,8 @@ TEST(SpriteAtlas, LoadsAFolderWithManifestAndReportsBadFiles) {
   fs::create_directories(dir);
   const auto png = Solid(16, 16, {10, 20, 30, 255}).EncodePNG();
   {
-    std::ofstream(dir / "plate.png", std::ios::binary).write(reinterpret_cast<const char*>(png.data()),
-                                                             static_cast<std::streamsize>(png.size()));
+    std::ofstream(dir / "plate.png", std::ios::binary)
+        .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
     std::ofstream(dir / "broken.png") << "not a png";
     std::ofstream(dir / "icons.json") << R"({"plate": {"border": [4, 4, 4, 4]}, "broken": {}, "absent": {}})";
   }

@@ -68,12 +68,16 @@ TEST(TextEditModel, CharacterLimitCountsCodePoints) {
   m.SetCharacterLimit(4);
   EXPECT_TRUE(m.Insert("\xE4\xB8\xAD\xE6\x96\x87"));  // two CJK characters, six bytes
   EXPECT_TRUE(m.Insert("abc"));
-  EXPECT_EQ(m.Text(), "\xE4\xB8\xAD\xE6\x96\x87" "ab");
+  EXPECT_EQ(m.Text(),
+            "\xE4\xB8\xAD\xE6\x96\x87"
+            "ab");
   EXPECT_FALSE(m.Insert("z"));
   // Replacing a selection frees its room first.
   m.MoveLeft(true);
   EXPECT_TRUE(m.Insert("\xC3\xA9"));
-  EXPECT_EQ(m.Text(), "\xE4\xB8\xAD\xE6\x96\x87" "a\xC3\xA9");
+  EXPECT_EQ(m.Text(),
+            "\xE4\xB8\xAD\xE6\x96\x87"
+            "a\xC3\xA9");
   m.SetText("abcdefgh");
   EXPECT_EQ(m.Text(), "abcd");
   m.SetCharacterLimit(2);
@@ -96,7 +100,9 @@ TEST(TextEditModel, ImeCompositionIsShownButNotCommittedUntilDone) {
 
 TEST(TextEditModel, ControlCharactersAreDroppedInSingleLineFields) {
   TextEditModel m;
-  m.Insert("a\nb\x01" "c\td");
+  m.Insert(
+      "a\nb\x01"
+      "c\td");
   EXPECT_EQ(m.Text(), "abc d");
   TextEditModel multi;
   multi.SetMultiLine(true);

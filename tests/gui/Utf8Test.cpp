@@ -13,14 +13,18 @@ struct DecodeCase {
 TEST(Utf8, DecodesValidAndRejectsMalformedSequences) {
   const DecodeCase cases[] = {
       {"abc", U"abc"},
-      {"\xC3\xA9", U"\u00E9"},                   // é
+      {"\xC3\xA9", U"\u00E9"},                        // é
       {"\xE4\xB8\xAD\xE6\x96\x87", U"\u4E2D\u6587"},  // 中文
-      {"\xF0\x9F\x9A\x93", U"\U0001F693"},       // police car
-      {"\xFF" "a", U"\uFFFDa"},                  // invalid lead byte
-      {"\xE4\xB8", U"\uFFFD\uFFFD"},             // truncated: each byte on its own
-      {"\xC0\xAF", U"\uFFFD\uFFFD"},             // overlong '/'
-      {"\xED\xA0\x80", U"\uFFFD\uFFFD\uFFFD"},   // surrogate half
-      {"\xC3" "a", U"\uFFFDa"},                  // missing continuation
+      {"\xF0\x9F\x9A\x93", U"\U0001F693"},            // police car
+      {"\xFF"
+       "a",
+       U"\uFFFDa"},                             // invalid lead byte
+      {"\xE4\xB8", U"\uFFFD\uFFFD"},            // truncated: each byte on its own
+      {"\xC0\xAF", U"\uFFFD\uFFFD"},            // overlong '/'
+      {"\xED\xA0\x80", U"\uFFFD\uFFFD\uFFFD"},  // surrogate half
+      {"\xC3"
+       "a",
+       U"\uFFFDa"},  // missing continuation
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ToUtf32(c.bytes), c.expected) << "bytes of length " << c.bytes.size();

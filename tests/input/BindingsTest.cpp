@@ -9,16 +9,16 @@ namespace {
 
 TEST(Bindings, GameTableCoversEveryControl) {
   const Bindings& b = Bindings::Defaults();
-  for (auto name : {controls::kSirine, controls::kClaxon, controls::kClaxon1, controls::kClaxon2,
-                    controls::kClaxon3, controls::kLight, controls::kReset, controls::kSeinLeft,
-                    controls::kSeinRight, controls::kHazard, controls::kWiper, controls::kSpion,
-                    controls::kStarter, controls::kCamera, controls::kForwardReverse, controls::kShowHideUI}) {
+  for (auto name : {controls::kSirine, controls::kClaxon, controls::kClaxon1, controls::kClaxon2, controls::kClaxon3,
+                    controls::kLight, controls::kReset, controls::kSeinLeft, controls::kSeinRight, controls::kHazard,
+                    controls::kWiper, controls::kSpion, controls::kStarter, controls::kCamera,
+                    controls::kForwardReverse, controls::kShowHideUI}) {
     auto it = b.buttons.find(name);
     ASSERT_NE(it, b.buttons.end()) << name;
     EXPECT_FALSE(it->second.keys.empty()) << name;
   }
-  for (auto name : {controls::kHorizontal, controls::kVertical, controls::kGas, controls::kBrake,
-                    controls::kHandBrake, controls::kTouchX, controls::kTiltX}) {
+  for (auto name : {controls::kHorizontal, controls::kVertical, controls::kGas, controls::kBrake, controls::kHandBrake,
+                    controls::kTouchX, controls::kTiltX}) {
     EXPECT_NE(b.axes.find(name), b.axes.end()) << name;
   }
   EXPECT_EQ(b.axes.at(std::string(controls::kHorizontal)).gamepadAxis, "LeftX");

@@ -8,8 +8,8 @@
 #include "engine/GameObject.h"
 #include "engine/Time.h"
 #include "engine/World.h"
-#include "engine/physics/Collision.h"
 #include "engine/physics/Colliders.h"
+#include "engine/physics/Collision.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/PhysicsSystem.h"
 #include "engine/physics/Rigidbody.h"
@@ -119,10 +119,15 @@ TEST(PhysicsComponents, TriggerHooksReachBothObjectsTable) {
   const Log left = {"Enter", "Stay", "Exit"};
   const Case cases[] = {
       {"staying inside keeps staying", [](Scene&, GameObject&) {}, stayed},
-      {"leaving", [](Scene&, GameObject& ball) { ball.GetTransform().SetPosition({0, 0, 10}); }, left},
+      {"leaving",
+       [](Scene&, GameObject& ball) {
+         ball.GetTransform().SetPosition({0, 0, 10});
+       },
+       left},
       {"destroyed inside", [](Scene& s, GameObject& ball) { s.world.Destroy(ball); }, left},
       {"deactivated inside", [](Scene&, GameObject& ball) { ball.SetActive(false); }, left},
-      {"collider disabled inside", [](Scene&, GameObject& ball) { ball.GetComponent<SphereCollider>()->SetEnabled(false); }, left},
+      {"collider disabled inside",
+       [](Scene&, GameObject& ball) { ball.GetComponent<SphereCollider>()->SetEnabled(false); }, left},
   };
   for (const Case& c : cases) {
     Log gateLog, ballLog;
@@ -214,7 +219,8 @@ TEST(PhysicsComponents, WheelsAttachToTheRigidbodyAboveAndStandOnTheGround) {
   auto& rb = cart.AddComponent<Rigidbody>();
   rb.SetMass(800.f);
   std::vector<WheelCollider*> wheels;
-  for (glm::vec3 at : {glm::vec3(-0.8f, 0, 1.2f), glm::vec3(0.8f, 0, 1.2f), glm::vec3(-0.8f, 0, -1.2f), glm::vec3(0.8f, 0, -1.2f)}) {
+  for (glm::vec3 at :
+       {glm::vec3(-0.8f, 0, 1.2f), glm::vec3(0.8f, 0, 1.2f), glm::vec3(-0.8f, 0, -1.2f), glm::vec3(0.8f, 0, -1.2f)}) {
     GameObject& w = s.world.CreateObject("Wheel", &cart.GetTransform());
     w.GetTransform().SetLocalPosition(at);
     wheels.push_back(&w.AddComponent<WheelCollider>());

@@ -98,7 +98,7 @@ TEST(DrawnPose, MovesTheSameDistanceEveryFrameWhenFramesAndStepsDiffer) {
     bool interpolate;
     float minStep, maxStep;  // m per frame, over two seconds of frames
   };
-  const float even = kSpeed * kFrame;  // 0.370 m
+  const float even = kSpeed * kFrame;    // 0.370 m
   const float perStep = kSpeed * 0.02f;  // 0.444 m
   const Case cases[] = {
       {true, even - 1e-3f, even + 1e-3f},
@@ -172,14 +172,26 @@ TEST(DrawnPose, ATeleportIsDrawnWhereItLands) {
   };
   auto place = [](Rigidbody& car) { car.GetTransform().SetPosition({0, 1, 1000}); };
   const Case cases[] = {
-      {"transform in Update", [&](Scene& s, Rigidbody& car, std::function<void()> done) {
-         s.hook->update = [&car, place, done] { place(car); done(); };
+      {"transform in Update",
+       [&](Scene& s, Rigidbody& car, std::function<void()> done) {
+         s.hook->update = [&car, place, done] {
+           place(car);
+           done();
+         };
        }},
-      {"transform in FixedUpdate", [&](Scene& s, Rigidbody& car, std::function<void()> done) {
-         s.hook->fixedUpdate = [&car, place, done] { place(car); done(); };
+      {"transform in FixedUpdate",
+       [&](Scene& s, Rigidbody& car, std::function<void()> done) {
+         s.hook->fixedUpdate = [&car, place, done] {
+           place(car);
+           done();
+         };
        }},
-      {"MovePosition in Update", [](Scene& s, Rigidbody& car, std::function<void()> done) {
-         s.hook->update = [&car, done] { car.MovePosition({0, 1, 1000}); done(); };
+      {"MovePosition in Update",
+       [](Scene& s, Rigidbody& car, std::function<void()> done) {
+         s.hook->update = [&car, done] {
+           car.MovePosition({0, 1, 1000});
+           done();
+         };
        }},
   };
   for (const Case& c : cases) {

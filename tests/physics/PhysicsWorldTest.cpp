@@ -217,8 +217,8 @@ TEST(PhysicsRaycast, HitsTheNearestColliderWithItsData) {
 
 TEST(PhysicsRaycast, FiltersTable) {
   PhysicsWorld w;
-  StaticBox(w, {0, 0, 0}, {1, 1, 1}, false, 4, 1);   // solid on layer 4
-  StaticBox(w, {0, 0, -4}, {1, 1, 1}, true, 0, 2);   // trigger in front of it
+  StaticBox(w, {0, 0, 0}, {1, 1, 1}, false, 4, 1);  // solid on layer 4
+  StaticBox(w, {0, 0, -4}, {1, 1, 1}, true, 0, 2);  // trigger in front of it
   struct Case {
     const char* name;
     std::uint32_t mask;

@@ -7,9 +7,9 @@
 namespace physics {
 namespace {
 
-constexpr float kDt = 0.02f;        // s, the engine's fixed step
-constexpr float kShare = 375.f;     // kg, a quarter of a 1500 kg car
-constexpr float kLoad = 3680.f;     // N, its weight
+constexpr float kDt = 0.02f;     // s, the engine's fixed step
+constexpr float kShare = 375.f;  // kg, a quarter of a 1500 kg car
+constexpr float kLoad = 3680.f;  // N, its weight
 
 // A quarter car on flat ground: one wheel pushing its share of the body.
 struct QuarterCar {
@@ -62,7 +62,7 @@ TEST(WheelModel, LaunchForceNeverExceedsPeakGrip) {
     ASSERT_LE(car.last.forwardForce, peak * 1.001f) << "step " << i;
     ASSERT_TRUE(std::isfinite(car.w));
   }
-  EXPECT_GT(car.v, 5.f);  // it does go
+  EXPECT_GT(car.v, 5.f);                          // it does go
   EXPECT_GT(car.w * car.settings.radius, car.v);  // with that much torque the wheel spins
 }
 
@@ -70,17 +70,17 @@ TEST(WheelModel, LaunchForceNeverExceedsPeakGrip) {
 // there; it never turns negative (no chatter at standstill at 50 Hz).
 TEST(WheelModel, BrakingStopsWithoutReversingOrChatter) {
   struct Case {
-    float speed;   // m/s
-    float brake;   // N m
-    float mass;    // kg share
-    float load;    // N
+    float speed;  // m/s
+    float brake;  // N m
+    float mass;   // kg share
+    float load;   // N
   };
   const Case cases[] = {
-      {30.f, 1500.f, kShare, kLoad},   // car, firm braking
-      {30.f, 1e6f, kShare, kLoad},     // car, locked
-      {5.f, 300.f, kShare, kLoad},     // car, gentle at low speed
-      {20.f, 8000.f, 2000.f, 19600.f}, // bus wheel
-      {0.3f, 1e6f, kShare, kLoad},     // creeping, locked
+      {30.f, 1500.f, kShare, kLoad},    // car, firm braking
+      {30.f, 1e6f, kShare, kLoad},      // car, locked
+      {5.f, 300.f, kShare, kLoad},      // car, gentle at low speed
+      {20.f, 8000.f, 2000.f, 19600.f},  // bus wheel
+      {0.3f, 1e6f, kShare, kLoad},      // creeping, locked
   };
   for (const Case& c : cases) {
     QuarterCar car;

@@ -1,8 +1,8 @@
 #include "platform/App.h"
 
+#include <sys/stat.h>
 #include <chrono>
 #include <cstdlib>
-#include <sys/stat.h>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -68,7 +68,10 @@ TEST(App, OpenURLPassesTheLinkAsOneArgumentWithoutAShell) {
   App::OpenURL(url);
 
   ::setenv("PATH", savedPath.c_str(), 1);
-  if (oldDisplay) ::setenv("DISPLAY", savedDisplay.c_str(), 1); else ::unsetenv("DISPLAY");
+  if (oldDisplay)
+    ::setenv("DISPLAY", savedDisplay.c_str(), 1);
+  else
+    ::unsetenv("DISPLAY");
 
   std::string args = dir / "args";
   for (int i = 0; i < 500 && !platform::Exists(args); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));

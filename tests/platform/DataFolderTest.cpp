@@ -49,7 +49,10 @@ TEST(DataFolder, PrepareUsesXdgDataHomeFromEnvironment) {
   std::string saved = old ? old : "";
   ::setenv("XDG_DATA_HOME", dir.Path().c_str(), 1);
   auto folder = platform::PrepareDataFolder("");
-  if (old) ::setenv("XDG_DATA_HOME", saved.c_str(), 1); else ::unsetenv("XDG_DATA_HOME");
+  if (old)
+    ::setenv("XDG_DATA_HOME", saved.c_str(), 1);
+  else
+    ::unsetenv("XDG_DATA_HOME");
   ASSERT_TRUE(folder.IsOk()) << folder.Message();
   EXPECT_EQ(folder.Value(), dir / "patroli");
   EXPECT_TRUE(platform::IsFolder(dir / "patroli"));

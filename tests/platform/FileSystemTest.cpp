@@ -1,8 +1,8 @@
 #include "platform/FileSystem.h"
 
+#include <sys/stat.h>
 #include <cerrno>
 #include <filesystem>
-#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -78,8 +78,16 @@ TEST(FileSystem, FailingFlushOrRenameLeavesOldFileIntact) {
     const std::string path = dir / "prefs.ini";
     ASSERT_TRUE(platform::WriteFileAtomic(path, "old").IsOk());
     FileOps ops = platform::DefaultFileOps();
-    if (c.failFsync) ops.fsync = [](int) { errno = EIO; return -1; };
-    if (c.failRename) ops.rename = [](const char*, const char*) { errno = EACCES; return -1; };
+    if (c.failFsync)
+      ops.fsync = [](int) {
+        errno = EIO;
+        return -1;
+      };
+    if (c.failRename)
+      ops.rename = [](const char*, const char*) {
+        errno = EACCES;
+        return -1;
+      };
     EXPECT_FALSE(platform::WriteFileAtomic(path, "new", ops).IsOk());
     EXPECT_EQ(platform::ReadFile(path).Value(), "old");
     EXPECT_EQ(CountEntries(dir.Path()), 1u);

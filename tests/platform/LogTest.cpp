@@ -60,7 +60,8 @@ TEST_F(LogTest, OpeningKeepsThePreviousRunAndStartsFresh) {
 
 TEST_F(LogTest, SinksReceiveFormattedLines) {
   std::vector<std::pair<LogLevel, std::string>> lines;
-  int id = Log::Instance().AddSink([&](LogLevel level, std::string_view message) { lines.emplace_back(level, message); });
+  int id =
+      Log::Instance().AddSink([&](LogLevel level, std::string_view message) { lines.emplace_back(level, message); });
   platform::LogInfo("coins {}", 250);
   Log::Instance().RemoveSink(id);
   platform::LogInfo("after removal");

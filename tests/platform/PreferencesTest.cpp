@@ -39,19 +39,10 @@ TEST(Preferences, RoundTripThroughFileKeepsAwkwardKeysAndExtremeValues) {
   TempFolder dir;
   const std::string path = dir / "prefs.ini";
   const std::vector<std::pair<std::string, int>> entries = {
-      {"Quality", 2},
-      {"EscortCarLevel0", 7},
-      {"Key With Spaces", -1},
-      {" leading and trailing ", 5},
-      {"a=b", 1},
-      {"100%", 100},
-      {"#not a comment", 3},
-      {";nor this", 4},
-      {"line\nbreak", 9},
-      {"tab\there", 8},
-      {"Garage \xe8\xbd\xa6", 6},  // UTF-8 passes through as is
-      {"min", INT_MIN},
-      {"max", INT_MAX},
+      {"Quality", 2},     {"EscortCarLevel0", 7}, {"Key With Spaces", -1},    {" leading and trailing ", 5},
+      {"a=b", 1},         {"100%", 100},          {"#not a comment", 3},      {";nor this", 4},
+      {"line\nbreak", 9}, {"tab\there", 8},       {"Garage \xe8\xbd\xa6", 6},  // UTF-8 passes through as is
+      {"min", INT_MIN},   {"max", INT_MAX},
   };
   {
     Preferences prefs(path);
@@ -163,10 +154,9 @@ TEST(Preferences, OversizedFileIsRefusedUnreadWithOneLogLine) {
   while (big.size() <= Preferences::kMaxFileBytes) big += comment;
   ASSERT_TRUE(platform::WriteFileAtomic(path, big).IsOk());
   std::vector<std::string> lines;
-  const int sink = platform::Log::Instance().AddSink(
-      [&](platform::LogLevel level, std::string_view line) {
-        if (level >= platform::LogLevel::Warn) lines.emplace_back(line);
-      });
+  const int sink = platform::Log::Instance().AddSink([&](platform::LogLevel level, std::string_view line) {
+    if (level >= platform::LogLevel::Warn) lines.emplace_back(line);
+  });
   Preferences prefs(path);
   auto report = prefs.Load();
   platform::Log::Instance().RemoveSink(sink);

@@ -50,7 +50,9 @@ TEST(ProfileRepair, BringsBrokenProfilesToTheNearestValidOne) {
       {"fuel negative", [](PlayerData& p) { p.fuel = -2; }, [](PlayerData& p) { p.fuel = 0; }},
       {"no car flags", [](PlayerData& p) { p.unlocked.reset(); }, [](PlayerData&) {}},
       {"short car flags",
-       [](PlayerData& p) { p.unlocked = std::vector<bool>{true, true, true}; },
+       [](PlayerData& p) {
+         p.unlocked = std::vector<bool>{true, true, true};
+       },
        [](PlayerData& p) { (*p.unlocked)[1] = (*p.unlocked)[2] = true; }},
       {"no skin records", [](PlayerData& p) { p.skinData.reset(); }, [](PlayerData&) {}},
       {"short skin records",
@@ -62,8 +64,12 @@ TEST(ProfileRepair, BringsBrokenProfilesToTheNearestValidOne) {
       {"null skin record", [](PlayerData& p) { (*p.skinData)[7].reset(); }, [](PlayerData&) {}},
       {"skin record without flags", [](PlayerData& p) { (*p.skinData)[3]->unlocked.reset(); }, [](PlayerData&) {}},
       {"short skin flags",
-       [](PlayerData& p) { (*p.skinData)[3]->unlocked = std::vector<bool>{false, true}; },
-       [](PlayerData& p) { (*p.skinData)[3]->unlocked = std::vector<bool>{false, true, false, false}; }},
+       [](PlayerData& p) {
+         (*p.skinData)[3]->unlocked = std::vector<bool>{false, true};
+       },
+       [](PlayerData& p) {
+         (*p.skinData)[3]->unlocked = std::vector<bool>{false, true, false, false};
+       }},
   };
   for (const Case& c : cases) {
     PlayerData p = PlayerData::New();

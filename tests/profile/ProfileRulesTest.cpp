@@ -49,9 +49,9 @@ TEST(ProfileRules, LadderAndCarTables) {
     int coin, rank;
     bool can;
   };
-  const Case carCases[] = {{0, 0, 0, true},        {1, 999, 2, false},     {1, 1000, 1, false}, {1, 1000, 2, true},
-                           {2, 5000, 3, false},    {2, 4999, 15, false},   {2, 5000, 4, true},  {3, 999999, 15, false},
-                           {-1, 999999, 15, false}};
+  const Case carCases[] = {{0, 0, 0, true},    {1, 999, 2, false},     {1, 1000, 1, false},
+                           {1, 1000, 2, true}, {2, 5000, 3, false},    {2, 4999, 15, false},
+                           {2, 5000, 4, true}, {3, 999999, 15, false}, {-1, 999999, 15, false}};
   for (const Case& c : carCases) EXPECT_EQ(cars.CanBuyCar(c.car, c.coin, c.rank), c.can) << c.car << " " << c.coin;
   EXPECT_TRUE(cars.CanBuyCarSkin(0, 0));
   EXPECT_FALSE(cars.CanBuyCarSkin(1, 1999));
@@ -144,8 +144,8 @@ TEST(ProfileRules, FuelStaysWithinTheTank) {
     float fuel, amount, want;
     bool empty;
   };
-  const Case cases[] = {{0.5f, -1.f, 0.f, true}, {10.f, 100.f, 50.f, false}, {10.f, -0.25f, 9.75f, false},
-                        {0.f, 0.f, 0.f, true}};
+  const Case cases[] = {
+      {0.5f, -1.f, 0.f, true}, {10.f, 100.f, 50.f, false}, {10.f, -0.25f, 9.75f, false}, {0.f, 0.f, 0.f, true}};
   for (const Case& c : cases) {
     ProfileRules dm;
     dm.SetFuel(c.fuel);
@@ -169,12 +169,9 @@ TEST(ProfileRules, BuyingCars) {
     int coinAfter;
   };
   const Case cases[] = {
-      {"too few coins", 1, 999, 2, false, 999},
-      {"rank too low", 1, 1000, 1, false, 1000},
-      {"allowed", 1, 1000, 2, true, 0},
-      {"dear car", 2, 6000, 4, true, 1000},
-      {"owned car 0", 0, 5000, 5, false, 5000},
-      {"no such car", 7, 999999, 15, false, 999999},
+      {"too few coins", 1, 999, 2, false, 999}, {"rank too low", 1, 1000, 1, false, 1000},
+      {"allowed", 1, 1000, 2, true, 0},         {"dear car", 2, 6000, 4, true, 1000},
+      {"owned car 0", 0, 5000, 5, false, 5000}, {"no such car", 7, 999999, 15, false, 999999},
   };
   for (const Case& c : cases) {
     ProfileRules dm;
@@ -234,8 +231,8 @@ TEST(ProfileRules, GameCodeMatchesTrimmedNameOnlyWhenConfigured) {
     const char* name;
     bool match;
   };
-  const Case cases[] = {{"Kode123", true},         {"  Kode123\t\n", true}, {"\xC2\xA0Kode123\xE3\x80\x80", true},
-                        {"kode123", false},        {"Kode 123", false},     {"Kode1234", false},
+  const Case cases[] = {{"Kode123", true},  {"  Kode123\t\n", true}, {"\xC2\xA0Kode123\xE3\x80\x80", true},
+                        {"kode123", false}, {"Kode 123", false},     {"Kode1234", false},
                         {"", false}};
   for (const Case& c : cases) EXPECT_EQ(dm.IsGameCode(c.name), c.match) << '"' << c.name << '"';
 }

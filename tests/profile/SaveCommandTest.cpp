@@ -69,7 +69,7 @@ TEST(SaveCommand, WriteReadsJsonAndDumpGivesItBack) {
   ASSERT_EQ(dumped.code, 0) << dumped.err;
   EXPECT_EQ(nlohmann::json::parse(dumped.out), nlohmann::json::parse(input));
   EXPECT_NE(dumped.out.find("\"fuel\": 0.1\n"), std::string::npos) << dumped.out;  // the float, not its double
-  EXPECT_LT(dumped.out.find("\"version\""), dumped.out.find("\"name\""));  // members in file order
+  EXPECT_LT(dumped.out.find("\"version\""), dumped.out.find("\"name\""));          // members in file order
 
   // Missing keys are the zero values of a file that lacks them.
   ASSERT_EQ(Save({"write", file}, R"({"coin": 7})").code, 0);
@@ -125,7 +125,8 @@ TEST(SaveCommand, BadInputIsRefusedAndWritesNothing) {
 }
 
 TEST(SaveCommand, UsageErrorsExitTwo) {
-  for (const auto& args : std::vector<std::vector<std::string>>{{}, {"dump"}, {"load", "x"}, {"new", ""}, {"new", "a", "b"}}) {
+  for (const auto& args :
+       std::vector<std::vector<std::string>>{{}, {"dump"}, {"load", "x"}, {"new", ""}, {"new", "a", "b"}}) {
     const CommandRun r = Save(args);
     EXPECT_EQ(r.code, 2);
     EXPECT_NE(r.err.find("usage: patroli save"), std::string::npos) << r.err;
@@ -138,8 +139,8 @@ TEST(SaveCommand, DumpPrintsBrokenNamesWithoutFailing) {
   profile::PlayerData p = profile::PlayerData::New();
   p.name = std::string("bad \xFF\xFE utf8");
   const auto bytes = profile::SerializePlayerData(p);
-  std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                              static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(file, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   const CommandRun r = Save({"dump", file});
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(nlohmann::json::parse(r.out)["name"], "bad \xEF\xBF\xBD\xEF\xBF\xBD utf8");

@@ -102,7 +102,8 @@ TEST(SaveFile, NullMembersTakeNoIdAndRoundTrip) {
   p.name.reset();
   const auto bytes = SerializePlayerData(p);
   // After version (id 3) the null name is one ObjectNull, so the arrays are ids 4 and 5.
-  const auto expectedMembers = Bytes().U8(6).I32(3).Str("1.22").U8(10).I32(1000).I32(0).I32(0).U8(9).I32(4).U8(9).I32(5).b;
+  const auto expectedMembers =
+      Bytes().U8(6).I32(3).Str("1.22").U8(10).I32(1000).I32(0).I32(0).U8(9).I32(4).U8(9).I32(5).b;
   const auto at = std::search(bytes.begin(), bytes.end(), expectedMembers.begin(), expectedMembers.end());
   EXPECT_NE(at, bytes.end());
   const auto read = DeserializePlayerData(bytes);
@@ -236,8 +237,8 @@ TEST(SaveFile, MatchesMembersByNameSkippingExtraOnes) {
   std::vector<std::uint8_t> out;
   nrbf::Writer w(out);
   using nrbf::PrimitiveType;
-  const std::string_view members[] = {"fuel", "extraText", "skinData", "name", "extraNumber", "rank",
-                                      "unlocked", "coin", "version", "point", "extraArray"};
+  const std::string_view members[] = {"fuel",     "extraText", "skinData", "name",  "extraNumber", "rank",
+                                      "unlocked", "coin",      "version",  "point", "extraArray"};
   w.Header(1);
   w.Library(7, "OtherName, Version=9.9.9.9");
   w.ClassWithMembers(1, "PlayerData", members, 7);
@@ -310,31 +311,34 @@ TEST(SaveFile, RejectsRecordsOfTheWrongShape) {
     return out;
   };
   const Case cases[] = {
-      {"root of another class", single("Settings", {"coin", BinaryType::Primitive, PrimitiveType::Int32},
-                                       [](nrbf::Writer& w) { w.Int32(1); }),
+      {"root of another class",
+       single("Settings", {"coin", BinaryType::Primitive, PrimitiveType::Int32}, [](nrbf::Writer& w) { w.Int32(1); }),
        "the root object is class 'Settings', not a PlayerData"},
-      {"coin stored as Int64", single("PlayerData", {"coin", BinaryType::Primitive, PrimitiveType::Int64},
-                                      [](nrbf::Writer& w) { w.Int64(1); }),
+      {"coin stored as Int64",
+       single("PlayerData", {"coin", BinaryType::Primitive, PrimitiveType::Int64}, [](nrbf::Writer& w) { w.Int64(1); }),
        "member 'coin' of PlayerData is a Int64, expected an Int32"},
-      {"name stored as a number", single("PlayerData", {"name", BinaryType::Object},
-                                         [](nrbf::Writer& w) {
-                                           w.MemberPrimitiveTyped(PrimitiveType::Int32);
-                                           w.Int32(5);
-                                         }),
+      {"name stored as a number",
+       single("PlayerData", {"name", BinaryType::Object},
+              [](nrbf::Writer& w) {
+                w.MemberPrimitiveTyped(PrimitiveType::Int32);
+                w.Int32(5);
+              }),
        "member 'name' of PlayerData is a Int32, expected a string"},
-      {"unlocked of Int32", single("PlayerData", {"unlocked", BinaryType::PrimitiveArray, PrimitiveType::Int32},
-                                   [](nrbf::Writer& w) {
-                                     w.MemberReference(5);
-                                     w.ArraySinglePrimitive(5, 1, PrimitiveType::Int32);
-                                     w.Int32(1);
-                                   }),
+      {"unlocked of Int32",
+       single("PlayerData", {"unlocked", BinaryType::PrimitiveArray, PrimitiveType::Int32},
+              [](nrbf::Writer& w) {
+                w.MemberReference(5);
+                w.ArraySinglePrimitive(5, 1, PrimitiveType::Int32);
+                w.Int32(1);
+              }),
        "member 'unlocked' of PlayerData is an array of Int32, expected an array of Boolean"},
-      {"skin record of another class", single("PlayerData", {"skinData", BinaryType::ObjectArray},
-                                              [](nrbf::Writer& w) {
-                                                w.MemberReference(5);
-                                                w.ArraySingleObject(5, 1);
-                                                w.ObjectString(6, "not a skin");
-                                              }),
+      {"skin record of another class",
+       single("PlayerData", {"skinData", BinaryType::ObjectArray},
+              [](nrbf::Writer& w) {
+                w.MemberReference(5);
+                w.ArraySingleObject(5, 1);
+                w.ObjectString(6, "not a skin");
+              }),
        "element 0 of member 'skinData' is a string, expected a SkinData"},
   };
   for (const Case& c : cases) {

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
 #include <cerrno>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
-#include <sys/mount.h>
 
 #include "platform/TempFolder.h"
 #include "profile/LogCapture.h"
@@ -86,7 +86,9 @@ TEST(SaveGameFiles, WritesExactlyTheRecordsAndReadsThemBack) {
   SaveGameFiles files = FilesIn(dir.Path());
   files.CheckedExistSavedFile();
   PlayerData p = PlayerData::New();
-  p.name = "Polisi \xC3\x9C" "ber \xE8\xAD\xA6";
+  p.name =
+      "Polisi \xC3\x9C"
+      "ber \xE8\xAD\xA6";
   p.coin = 4242;
   ASSERT_TRUE(files.WriteProfile(p));
   EXPECT_EQ(ReadAll(dir / "datas1.22.zdx"), Bytes(p));
@@ -134,10 +136,13 @@ TEST(SaveGameFiles, SetsAnUnreadableFileAside) {
   };
   const Case cases[] = {
       {"truncated", valid.substr(0, 300), "offset"},
-      {"random bytes", std::string("\x7f\x45\x4c\x46\x02\x01\x01 random junk \xff\xfe"), "offset 0: not a serialization stream"},
+      {"random bytes", std::string("\x7f\x45\x4c\x46\x02\x01\x01 random junk \xff\xfe"),
+       "offset 0: not a serialization stream"},
       {"empty", "", "offset 0: empty"},
-      {"another record", std::string("\x00\x01\x00\x00\x00\xff\xff\xff\xff\x01\x00\x00\x00\x00\x00\x00\x00"
-                                     "\x06\x01\x00\x00\x00\x02hi\x0b", 26),
+      {"another record",
+       std::string("\x00\x01\x00\x00\x00\xff\xff\xff\xff\x01\x00\x00\x00\x00\x00\x00\x00"
+                   "\x06\x01\x00\x00\x00\x02hi\x0b",
+                   26),
        "the root object is a string"},
   };
   for (const Case& c : cases) {

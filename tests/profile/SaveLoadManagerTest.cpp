@@ -174,7 +174,8 @@ TEST_F(SaveLoadManagerTest, AnUnreadableFileIsSetAsideAndTheGameGoesOn) {
   WriteAll(Current(), "\x00\x01\x00\x00\x00 truncated");
   LogCapture log;
   engine::World world;
-  world.RegisterSceneBuilder(std::string(profile::kInitializeMenuScene), [&world] { profile::CreateProfileManagers(world); });
+  world.RegisterSceneBuilder(std::string(profile::kInitializeMenuScene),
+                             [&world] { profile::CreateProfileManagers(world); });
   world.RegisterSceneBuilder(std::string(profile::kMainMenuScene), [&world] { world.CreateObject("Menu Canvas"); });
   world.LoadSceneAsync(std::string(profile::kInitializeMenuScene));
   Frames(world, 10);
@@ -197,7 +198,8 @@ TEST_F(SaveLoadManagerTest, AnUnreadableFileIsSetAsideAndTheGameGoesOn) {
 
 TEST_F(SaveLoadManagerTest, FallsBackToTheMainMenuFromTheStartUpScene) {
   engine::World world;
-  world.RegisterSceneBuilder(std::string(profile::kInitializeMenuScene), [&world] { profile::CreateProfileManagers(world); });
+  world.RegisterSceneBuilder(std::string(profile::kInitializeMenuScene),
+                             [&world] { profile::CreateProfileManagers(world); });
   world.RegisterSceneBuilder(std::string(profile::kMainMenuScene), [&world] { world.CreateObject("Menu Canvas"); });
   world.LoadSceneAsync(std::string(profile::kInitializeMenuScene));
   Frames(world, 10);

@@ -53,8 +53,8 @@ struct Fixture {
 TEST(RenderSystem, DrawsEnabledRenderersTheCameraLooksAt) {
   Fixture f;
   f.Box({0, 0, 10});
-  f.Box({0, 0, -10});                                          // behind the camera
-  f.Box({2, 0, 10}).SetActive(false);                          // inactive object
+  f.Box({0, 0, -10});                                                  // behind the camera
+  f.Box({2, 0, 10}).SetActive(false);                                  // inactive object
   f.Box({-2, 0, 10}).GetComponent<MeshRenderer>()->SetEnabled(false);  // disabled renderer
   f.Frame();
   EXPECT_EQ(f.device->Stats().visibleItems, 1u);
@@ -146,8 +146,7 @@ TEST(RenderSystem, LevelsOfDetailFollowTheDistance) {
   auto coarse = render::primitives::Plane(1, 1);
   GameObject& near = f.Box({0, 0, 10});
   GameObject& far = f.Box({0, 0, 60});
-  for (GameObject* go : {&near, &far})
-    go->GetComponent<MeshRenderer>()->SetLods({{f.cube, 30.f}, {coarse, 100.f}});
+  for (GameObject* go : {&near, &far}) go->GetComponent<MeshRenderer>()->SetLods({{f.cube, 30.f}, {coarse, 100.f}});
   f.Frame();
   EXPECT_EQ(f.device->Stats().triangles, 12u + 2u);
   far.GetTransform().SetPosition({0, 0, 200});
@@ -199,7 +198,7 @@ TEST(RenderSettings, AmbientFollowsTheSkyTint) {
   render::Color day = rs.Environment().ambientLight;
   EXPECT_NEAR(day.b, 0.35f, 1e-5f);
   rs.skybox->SetColor("_Tint", {0.2f, 0.2f, 0.3f, 1.f});  // night
-  rs.skybox->SetFloat("_Exposure", 0.5f);                // rain
+  rs.skybox->SetFloat("_Exposure", 0.5f);                 // rain
   render::Color night = rs.Environment().ambientLight;
   EXPECT_NEAR(night.r, 0.4f * 0.5f * 0.2f * 0.5f, 1e-5f);
   EXPECT_LT(night.b, day.b);

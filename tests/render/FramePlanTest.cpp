@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
+#include <glm/gtc/matrix_transform.hpp>
 
 #include "render/NullDevice.h"
 #include "render/Primitives.h"
@@ -45,11 +45,11 @@ struct Scene {
 
 TEST(FramePlan, FrustumCullingKeepsOnlyWhatTheCameraSees) {
   Scene s;
-  s.Add({0, 0, -10}, s.opaque);    // ahead
-  s.Add({0, 0, 10}, s.opaque);     // behind
-  s.Add({30, 0, -10}, s.opaque);   // far to the right, outside 90 degrees
-  s.Add({9, 0, -10}, s.opaque);    // near the right edge, inside
-  s.Add({0, 0, -600}, s.opaque);   // past the far clip
+  s.Add({0, 0, -10}, s.opaque);   // ahead
+  s.Add({0, 0, 10}, s.opaque);    // behind
+  s.Add({30, 0, -10}, s.opaque);  // far to the right, outside 90 degrees
+  s.Add({9, 0, -10}, s.opaque);   // near the right edge, inside
+  s.Add({0, 0, -600}, s.opaque);  // past the far clip
   NullDevice dev;
   dev.Render(s.frame);
   const RenderStats& st = dev.Stats();
@@ -76,14 +76,13 @@ TEST(FramePlan, LayersOutsideTheCullingMaskAreSkipped) {
 
 TEST(FramePlan, LevelOfDetailAndDistanceCulling) {
   Scene s;
-  auto lod1 = primitives::Plane(1, 1);       // 2 triangles
+  auto lod1 = primitives::Plane(1, 1);  // 2 triangles
   auto lod2 = primitives::Plane(1, 1, 1, 1);
   struct Case {
     float distance;
     const Mesh* expected;
   };
-  const Case cases[] = {{5.f, s.cube.get()}, {30.f, lod1.get()}, {80.f, lod2.get()},
-                        {150.f, nullptr}};
+  const Case cases[] = {{5.f, s.cube.get()}, {30.f, lod1.get()}, {80.f, lod2.get()}, {150.f, nullptr}};
   for (const auto& c : cases) {
     s.frame.items.clear();
     DrawItem& it = s.Add({0, 0, -c.distance}, s.opaque);
@@ -190,10 +189,10 @@ TEST(FramePlan, SubMeshesWithoutMaterialAreNotDrawn) {
 TEST(FramePlan, ShadowPassDrawsCastersAroundTheCameraOnly) {
   Scene s;
   s.Add({0, 0, -10}, s.opaque);
-  s.Add({0, 0, 5}, s.opaque);        // just behind the camera, still casts into view
-  s.Add({0, 0, -400}, s.opaque);     // visible, but far outside the shadow distance
+  s.Add({0, 0, 5}, s.opaque);     // just behind the camera, still casts into view
+  s.Add({0, 0, -400}, s.opaque);  // visible, but far outside the shadow distance
   s.Add({2, 0, -10}, s.opaque).castShadows = false;
-  s.Add({-2, 0, -10}, s.glass);      // transparent: no shadow
+  s.Add({-2, 0, -10}, s.glass);  // transparent: no shadow
   LightItem sun;
   sun.type = LightType::Directional;
   sun.direction = glm::normalize(glm::vec3(0.3f, -1.f, 0.2f));
@@ -248,8 +247,7 @@ TEST(FramePlan, ProjectorsReachOnlyWhatLiesInTheirFrustum) {
   s.frame.projectors.push_back(p);
   NullDevice dev;
   dev.Render(s.frame);
-  for (const auto& d : dev.LastPlan().cameras[0].opaque)
-    EXPECT_EQ(d.projectorCount, d.item == 0 ? 1 : 0) << d.item;
+  for (const auto& d : dev.LastPlan().cameras[0].opaque) EXPECT_EQ(d.projectorCount, d.item == 0 ? 1 : 0) << d.item;
 }
 
 // A map view drawn in flat light takes none of the lamps or projectors the main view gets.

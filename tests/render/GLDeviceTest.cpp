@@ -37,8 +37,7 @@ std::unique_ptr<platform::Window> OpenWindow(bool gles, int w = kWidth, int h = 
   return std::move(r.Value());
 }
 
-platform::Image RenderShowcase(platform::Window& win, GLDevice& dev, bool shadows = true,
-                               float scale = 1.f) {
+platform::Image RenderShowcase(platform::Window& win, GLDevice& dev, bool shadows = true, float scale = 1.f) {
   RenderFrame frame;
   SceneStorage storage;
   auto size = win.DrawableSize();
@@ -108,8 +107,7 @@ TEST(GLDevice, ShowcaseMatchesTheReferencePicture) {
   Texture ref;
   std::string error;
   const auto& bytes = file.Value();
-  ASSERT_TRUE(ref.DecodePNG({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}, &error))
-      << error;
+  ASSERT_TRUE(ref.DecodePNG({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}, &error)) << error;
   ASSERT_EQ(ref.Width(), 160);
   ASSERT_EQ(ref.Height(), 90);
   std::vector<std::uint8_t> refRgba(160 * 90 * 4);
@@ -220,7 +218,7 @@ TEST(GLDevice, RenderTargetCameraFeedsTheGui) {
   dev.Render(frame);
   auto img = win->ReadPixels();
   auto px = [&](int x, int y) { return &img.rgba[(static_cast<std::size_t>(y) * img.width + x) * 4]; };
-  EXPECT_GT(px(50, 50)[0], 240);   // top-left corner: the red target
+  EXPECT_GT(px(50, 50)[0], 240);  // top-left corner: the red target
   EXPECT_LT(px(50, 50)[2], 20);
   EXPECT_GT(px(300, 300)[2], 240);  // elsewhere the blue screen camera
 }

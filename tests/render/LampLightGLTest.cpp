@@ -2,8 +2,8 @@
 // sky's disc against the night sky, read back from real GL frames.
 #include <algorithm>
 
-#include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
+#include <glm/gtc/matrix_transform.hpp>
 
 #include "platform/window/Window.h"
 #include "render/Primitives.h"
@@ -34,7 +34,7 @@ class LampLight : public ::testing::Test {
 
   struct Scene {
     Color ambient{0.f, 0.f, 0.f, 1.f};
-    float sun = 0.f;          // overhead sun's intensity, 0 for none
+    float sun = 0.f;  // overhead sun's intensity, 0 for none
     Color albedo{0.5f, 0.5f, 0.5f, 1.f};
     Color lamp{0.f, 0.f, 0.f, 0.f};  // point light 1 m above the ground, rgb x intensity
   };

@@ -63,8 +63,8 @@ TEST(Mesh, BoundsAndTangents) {
 }
 
 TEST(Mesh, PrimitivesFaceOutward) {
-  for (const auto& mesh : {primitives::Cube(), primitives::Sphere(1.f), primitives::Cylinder(1, 2),
-                           primitives::Plane(2, 2, 3, 3)}) {
+  for (const auto& mesh :
+       {primitives::Cube(), primitives::Sphere(1.f), primitives::Cylinder(1, 2), primitives::Plane(2, 2, 3, 3)}) {
     const auto& p = mesh->Vertices();
     const auto& idx = mesh->Indices();
     for (std::size_t i = 0; i + 2 < idx.size(); i += 3) {
@@ -72,8 +72,8 @@ TEST(Mesh, PrimitivesFaceOutward) {
       if (glm::length(f) < 1e-6f) continue;  // degenerate triangles at the sphere poles
       glm::vec3 c = (p[idx[i]] + p[idx[i + 1]] + p[idx[i + 2]]) / 3.f;
       glm::vec3 n = mesh->Normals()[idx[i]] + mesh->Normals()[idx[i + 1]] + mesh->Normals()[idx[i + 2]];
-      EXPECT_GT(glm::dot(f, n), 0.f) << mesh->Name() << " triangle " << i / 3 << " at " << c.x
-                                     << "," << c.y << "," << c.z;
+      EXPECT_GT(glm::dot(f, n), 0.f) << mesh->Name() << " triangle " << i / 3 << " at " << c.x << "," << c.y << ","
+                                     << c.z;
     }
   }
 }

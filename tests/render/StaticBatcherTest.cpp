@@ -1,7 +1,7 @@
 #include "render/StaticBatcher.h"
 
-#include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
+#include <glm/gtc/matrix_transform.hpp>
 
 #include "render/Primitives.h"
 
@@ -40,8 +40,7 @@ TEST(StaticBatcher, BakesWorldPositionsAndNormals) {
   std::vector<MaterialPtr> mat{std::make_shared<Material>("Standard")};
   BatchSource s;
   s.mesh = cube.get();
-  s.world = glm::rotate(glm::translate(glm::mat4(1.f), glm::vec3(10, 0, 0)), glm::radians(90.f),
-                        glm::vec3(0, 1, 0));
+  s.world = glm::rotate(glm::translate(glm::mat4(1.f), glm::vec3(10, 0, 0)), glm::radians(90.f), glm::vec3(0, 1, 0));
   s.materials = mat;
   auto batches = StaticBatcher::Combine(std::span<const BatchSource>(&s, 1));
   ASSERT_EQ(batches.size(), 1u);

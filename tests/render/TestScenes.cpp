@@ -134,8 +134,11 @@ void BuildShowcase(RenderFrame& frame, SceneStorage& s, int width, int height, b
   ground->SetFloat("_Glossiness", 0.2f);
   add(primitives::Plane(60, 60, 30, 30), glm::mat4(1.f), {ground});
 
-  const Color boxColors[] = {{0.85f, 0.3f, 0.25f, 1}, {0.3f, 0.6f, 0.85f, 1}, {0.95f, 0.85f, 0.4f, 1},
-                             {0.4f, 0.75f, 0.4f, 1}, {0.9f, 0.9f, 0.9f, 1}};
+  const Color boxColors[] = {{0.85f, 0.3f, 0.25f, 1},
+                             {0.3f, 0.6f, 0.85f, 1},
+                             {0.95f, 0.85f, 0.4f, 1},
+                             {0.4f, 0.75f, 0.4f, 1},
+                             {0.9f, 0.9f, 0.9f, 1}};
   for (int i = 0; i < 5; ++i) {
     auto m = Mat(s, "Standard", boxColors[i]);
     float h = 1.f + static_cast<float>(i % 3);
@@ -296,8 +299,7 @@ void BuildCity(RenderFrame& frame, SceneStorage& s, int width, int height, const
     it.mesh = detailed.get();
     it.materials = mats[static_cast<std::size_t>(i % palette)];
     if (o.useLods) {
-      it.lods = {LodLevel{detailed.get(), 60.f}, LodLevel{simple.get(), 200.f},
-                 LodLevel{card.get(), 450.f}};
+      it.lods = {LodLevel{detailed.get(), 60.f}, LodLevel{simple.get(), 200.f}, LodLevel{card.get(), 450.f}};
       it.lodCount = 3;
     }
     if (o.staticBatch) {
@@ -333,8 +335,7 @@ void BuildCity(RenderFrame& frame, SceneStorage& s, int width, int height, const
   }
 }
 
-std::vector<std::uint8_t> Downscale(const std::vector<std::uint8_t>& rgba, int width, int height,
-                                    int w, int h) {
+std::vector<std::uint8_t> Downscale(const std::vector<std::uint8_t>& rgba, int width, int height, int w, int h) {
   std::vector<double> acc(static_cast<std::size_t>(w) * h * 4, 0.0);
   std::vector<int> count(static_cast<std::size_t>(w) * h, 0);
   for (int y = 0; y < height; ++y)
@@ -351,8 +352,8 @@ std::vector<std::uint8_t> Downscale(const std::vector<std::uint8_t>& rgba, int w
   return out;
 }
 
-double ImageDifference(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b,
-                       int width, int height, int w, int h) {
+double ImageDifference(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b, int width, int height,
+                       int w, int h) {
   auto da = Downscale(a, width, height, w, h), db = Downscale(b, width, height, w, h);
   double sum = 0;
   std::size_t n = 0;

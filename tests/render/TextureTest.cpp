@@ -36,13 +36,12 @@ TEST(Texture, BilinearSamplesBetweenTexelCentres) {
     float u, v, r, g;
   };
   const Case cases[] = {
-      {0.25f, 0.25f, 0.f, 0.f},   // centre of the bottom-left texel
-      {0.75f, 0.25f, 1.f, 0.f},   // bottom-right
-      {0.5f, 0.25f, 0.5f, 0.f},   // half way along the bottom row
-      {0.5f, 0.5f, 0.5f, 0.5f},   // the middle
-      {0.f, 0.f, 0.f, 0.f},       // clamped at the corner
-      {1.f, 1.f, 1.f, 1.f},
-      {0.5f, 0.75f, 0.5f, 1.f},
+      {0.25f, 0.25f, 0.f, 0.f},  // centre of the bottom-left texel
+      {0.75f, 0.25f, 1.f, 0.f},  // bottom-right
+      {0.5f, 0.25f, 0.5f, 0.f},  // half way along the bottom row
+      {0.5f, 0.5f, 0.5f, 0.5f},  // the middle
+      {0.f, 0.f, 0.f, 0.f},      // clamped at the corner
+      {1.f, 1.f, 1.f, 1.f},     {0.5f, 0.75f, 0.5f, 1.f},
   };
   for (const auto& c : cases) {
     glm::vec4 s = t.GetPixelBilinear(c.u, c.v);
@@ -83,8 +82,9 @@ TEST(Texture, PngRoundTripKeepsPixelsAndOrientation) {
   Texture t(5, 3);
   for (int y = 0; y < 3; ++y)
     for (int x = 0; x < 5; ++x)
-      t.SetPixel(x, y, {static_cast<std::uint8_t>(x * 50), static_cast<std::uint8_t>(y * 100),
-                        7, static_cast<std::uint8_t>(255 - x)});
+      t.SetPixel(x, y,
+                 {static_cast<std::uint8_t>(x * 50), static_cast<std::uint8_t>(y * 100), 7,
+                  static_cast<std::uint8_t>(255 - x)});
   auto png = t.EncodePNG();
   ASSERT_GT(png.size(), 8u);
   EXPECT_EQ(png[1], 'P');

@@ -34,9 +34,7 @@ TEST(LaneNetwork, ProjectsAndFindsNearestLaneByHeading) {
   EXPECT_EQ(net.NearestLane({2.f, 0, 40.f}, {0, 0, -1}), s);
 }
 
-TEST(LaneNetwork, SoundLoopHasNoProblems) {
-  EXPECT_TRUE(test::SquareLoop().CheckConnectivity().empty());
-}
+TEST(LaneNetwork, SoundLoopHasNoProblems) { EXPECT_TRUE(test::SquareLoop().CheckConnectivity().empty()); }
 
 TEST(LaneNetwork, ReportsDeadEndsTrapsAndUnreachableLanes) {
   struct Case {

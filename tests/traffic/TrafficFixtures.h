@@ -15,7 +15,8 @@ namespace traffic::test {
 inline Lane StraightLane(glm::vec3 start, glm::vec3 dir, float length, float speed = 14.f) {
   Lane lane;
   int steps = std::max(1, static_cast<int>(length / 10.f));
-  for (int i = 0; i <= steps; ++i) lane.points.push_back(start + dir * (length * static_cast<float>(i) / static_cast<float>(steps)));
+  for (int i = 0; i <= steps; ++i)
+    lane.points.push_back(start + dir * (length * static_cast<float>(i) / static_cast<float>(steps)));
   lane.speedLimit = speed;
   lane.label = "test";
   return lane;

@@ -29,14 +29,17 @@ struct Drive {
 
 Drive DriveWithTraffic(int traffic) {
   TempFolder dir;
-  std::string script = "until /activeScene == \"Main Menu\" 20\n"
-                       "pref Traffic " + std::to_string(traffic) + "\n"
-                       "tap \"Free Drive\"\n"
-                       "frames 1\n"
-                       "until /activeScene == \"Escort Mode\" 20\n"
-                       "until /loading/visible == false 1500\n"
-                       "press Starter\n"
-                       "axis Gas 1\n";
+  std::string script =
+      "until /activeScene == \"Main Menu\" 20\n"
+      "pref Traffic " +
+      std::to_string(traffic) +
+      "\n"
+      "tap \"Free Drive\"\n"
+      "frames 1\n"
+      "until /activeScene == \"Escort Mode\" 20\n"
+      "until /loading/visible == false 1500\n"
+      "press Starter\n"
+      "axis Gas 1\n";
   for (int second = 0; second <= kSeconds; ++second) {
     script += "dump s" + std::to_string(second) + ".json\n";
     if (second < kSeconds) script += "wait 1\n";

@@ -62,8 +62,8 @@ TEST_P(MeetingOnTheAvenue, CarsArePlacedAheadAndMostlyComingTowardTheTraveller) 
 INSTANTIATE_TEST_SUITE_P(BothWays, MeetingOnTheAvenue, ::testing::Values(1.f, -1.f));
 
 struct BehindCase {
-  float speed;        // m/s of the traveller
-  bool fromBehind;    // cars are placed behind it, going its way
+  float speed;      // m/s of the traveller
+  bool fromBehind;  // cars are placed behind it, going its way
 };
 
 class CatchingUp : public ::testing::TestWithParam<BehindCase> {};

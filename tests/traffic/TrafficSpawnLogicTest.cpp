@@ -2,8 +2,8 @@
 
 #include "traffic/TrafficFixtures.h"
 
-#include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
+#include <glm/gtc/matrix_transform.hpp>
 
 #include <atomic>
 #include <cstdlib>
@@ -152,9 +152,12 @@ TEST(TrafficSpawnLogic, MeetingATravellerAllocatesNothing) {
   long before = g_allocations.load();
   for (int frame = 0; frame < 2400; ++frame) {
     // Up a street, then turned round and standing.
-    if (frame < 1800) traveller.position.z += 1.f;
-    else traveller = {traveller.position, {0, 0, -1}, 0.f};
-    logic.Update(sim, traveller, test::CameraLooking(traveller.position, traveller.heading), frame % 300 < 150 ? 30 : 12);
+    if (frame < 1800)
+      traveller.position.z += 1.f;
+    else
+      traveller = {traveller.position, {0, 0, -1}, 0.f};
+    logic.Update(sim, traveller, test::CameraLooking(traveller.position, traveller.heading),
+                 frame % 300 < 150 ? 30 : 12);
     sim.Step(1.f / 60.f);
   }
   EXPECT_EQ(g_allocations.load() - before, 0);

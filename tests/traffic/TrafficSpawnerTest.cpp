@@ -2,16 +2,16 @@
 
 #include "engine/StateDump.h"
 #include "engine/World.h"
+#include "engine/physics/Rigidbody.h"
 #include "engine/render/Camera.h"
 #include "engine/render/RenderSettings.h"
 #include "traffic/TrafficFixtures.h"
-#include "engine/physics/Rigidbody.h"
 #include "traffic/components/TrafficCrash.h"
 #include "vehicle/PlayerTag.h"
 
+#include <gtest/gtest.h>
 #include <glm/gtc/constants.hpp>
 #include <glm/gtc/quaternion.hpp>
-#include <gtest/gtest.h>
 
 #include <optional>
 #include <vector>
@@ -182,7 +182,7 @@ struct KeepRenderSettings {
 
 struct SightCase {
   bool camera;
-  bool fog;      // linear, ending at 650 m
+  bool fog;  // linear, ending at 650 m
   int visible;
 };
 

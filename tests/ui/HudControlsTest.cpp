@@ -45,9 +45,9 @@ engine::GameObject& GaugeGroup(const ui::UIManager& hud, HudGauge slot) {
 struct LightCase {
   std::string_view name;
   bool isAct;
-  HudImage image;      // the picture that changes
-  int colour;          // colorList index expected, or -1 for red (pedals)
-  const char* sprite;  // expected picture, or nullptr
+  HudImage image;               // the picture that changes
+  int colour;                   // colorList index expected, or -1 for red (pedals)
+  const char* sprite;           // expected picture, or nullptr
   std::optional<HudLamp> lamp;  // the dashboard lamp that changes with it
   int lampColour;
 };
@@ -115,16 +115,26 @@ TEST_F(HudControlsTest, EveryNamedSlotHoldsItsElement) {
     HudObject slot;
     const char* name;
   } groups[] = {
-      {HudObject::SirineGroup, "SirineGroup"},   {HudObject::StatsPanel, "StatsPanel"},
-      {HudObject::ModeGroup, "ModeGroup"},       {HudObject::ResetGroup, "ResetGroup"},
-      {HudObject::MenuGroup, "MenuGroup"},       {HudObject::ClockGroup, "ClockGroup"},
-      {HudObject::CameraGroup, "CameraGroup"},   {HudObject::DashboardPanel, "DashboardPanel"},
-      {HudObject::DashboardTextPanel, "DashboardTextPanel"}, {HudObject::MinimapSlot, "MinimapSlot"},
-      {HudObject::EscortInfo, "EscortInfo"},     {HudObject::ShowHideGroup, "ShowHideGroup"},
-      {HudObject::LookPad, "LookPad"},           {HudObject::SteerGroup, "SteerGroup"},
-      {HudObject::PedalGroup, "PedalGroup"},     {HudObject::GearGroup, "GearGroup"},
-      {HudObject::LampGroup, "LampGroup"},       {HudObject::SignalGroup, "SignalGroup"},
-      {HudObject::WiperGroup, "WiperGroup"},     {HudObject::SpionGroup, "SpionGroup"},
+      {HudObject::SirineGroup, "SirineGroup"},
+      {HudObject::StatsPanel, "StatsPanel"},
+      {HudObject::ModeGroup, "ModeGroup"},
+      {HudObject::ResetGroup, "ResetGroup"},
+      {HudObject::MenuGroup, "MenuGroup"},
+      {HudObject::ClockGroup, "ClockGroup"},
+      {HudObject::CameraGroup, "CameraGroup"},
+      {HudObject::DashboardPanel, "DashboardPanel"},
+      {HudObject::DashboardTextPanel, "DashboardTextPanel"},
+      {HudObject::MinimapSlot, "MinimapSlot"},
+      {HudObject::EscortInfo, "EscortInfo"},
+      {HudObject::ShowHideGroup, "ShowHideGroup"},
+      {HudObject::LookPad, "LookPad"},
+      {HudObject::SteerGroup, "SteerGroup"},
+      {HudObject::PedalGroup, "PedalGroup"},
+      {HudObject::GearGroup, "GearGroup"},
+      {HudObject::LampGroup, "LampGroup"},
+      {HudObject::SignalGroup, "SignalGroup"},
+      {HudObject::WiperGroup, "WiperGroup"},
+      {HudObject::SpionGroup, "SpionGroup"},
       {HudObject::StarterGroup, "StarterGroup"},
   };
   for (const auto& group : groups) EXPECT_EQ(name(hud.UIObjects[ui::SlotIndex(group.slot)].Get()), group.name);
@@ -275,7 +285,9 @@ TEST_F(HudControlsTest, FiveCameraPressesComeBackToTheFirstView) {
     const bool driverSeat = press == 0;
     for (size_t i = 0; i < 4; ++i) {
       engine::Transform& g = hud.dashboardObjs[i]->GetTransform();
-      engine::Transform* parent = driverSeat ? &inCar.GetTransform() : &(i == ui::SlotIndex(HudGauge::Speed) ? textPanel : mainPanel)->GetTransform();
+      engine::Transform* parent = driverSeat
+                                      ? &inCar.GetTransform()
+                                      : &(i == ui::SlotIndex(HudGauge::Speed) ? textPanel : mainPanel)->GetTransform();
       EXPECT_EQ(g.Parent(), parent) << i;
       EXPECT_FLOAT_EQ(g.LocalScale().x, driverSeat ? 1.f : 0.8f);
     }
@@ -491,7 +503,8 @@ TEST_F(HudControlsTest, AnalogueClockShowsTheSkyClocksTime) {
   // What the player sees: the hour hand's bar lies right of the centre and a little below it.
   gui->BuildFrame();
   auto centre = [](const engine::GameObject& go) { return go.GetComponent<gui::RectTransform>()->ScreenCenter(); };
-  const glm::vec2 along = glm::normalize(centre(*Find(std::string(obj::kClockHourHand) + "Bar")) - centre(*Find(obj::kClockFace)));
+  const glm::vec2 along =
+      glm::normalize(centre(*Find(std::string(obj::kClockHourHand) + "Bar")) - centre(*Find(obj::kClockFace)));
   const float a = glm::radians(105.f);
   EXPECT_NEAR(along.x, std::sin(a), 0.02f);
   EXPECT_NEAR(along.y, -std::cos(a), 0.02f);  // screen y runs down

@@ -14,9 +14,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "HudFakes.h"
 #include "engine/World.h"
 #include "engine/physics/PhysicsSystem.h"
 #include "engine/render/RenderSystem.h"
+#include "flow/Prefs.h"
 #include "gui/GuiSystem.h"
 #include "gui/Widgets.h"
 #include "input/Input.h"
@@ -24,9 +26,7 @@
 #include "platform/Preferences.h"
 #include "platform/window/Window.h"
 #include "profile/DataManager.h"
-#include "flow/Prefs.h"
 #include "render/gl/GLDevice.h"
-#include "HudFakes.h"
 #include "ui/DriveHud.h"
 #include "ui/InCarDashboard.h"
 #include "ui/UIManager.h"
@@ -177,7 +177,8 @@ int main(int argc, char** argv) {
         {"toll", [&] { hud.ShowHideTolPanel(true, nullptr); }},
         {"gas", [&] { hud.ShowHideGasPanel(); }},
         {"warning", [&] { hud.ShowHideWarningPanel(true); }},
-        {"win", [&] {
+        {"win",
+         [&] {
            ui_test::FakeEscortMission escort;
            escort.names = {{0, "President"}};
            escort.coinPerLevel = 750;

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <vector>
 
-#include <glm/geometric.hpp>
 #include <gtest/gtest.h>
+#include <glm/geometric.hpp>
 
 #include "engine/World.h"
 #include "engine/physics/Colliders.h"
@@ -25,9 +25,10 @@ constexpr float kDt = 1.f / 60.f;
 
 TEST(MinimapManager, HeadingUpForEveryHeading) {
   struct Case {
-    float heading;       // degrees about the vertical
-    glm::vec3 topEdge;   // where the top of the minimap points in the world
-  } cases[] = {{0.f, {0, 0, 1}}, {90.f, {1, 0, 0}}, {180.f, {0, 0, -1}}, {-90.f, {-1, 0, 0}}, {45.f, {0.7071f, 0, 0.7071f}}};
+    float heading;      // degrees about the vertical
+    glm::vec3 topEdge;  // where the top of the minimap points in the world
+  } cases[] = {
+      {0.f, {0, 0, 1}}, {90.f, {1, 0, 0}}, {180.f, {0, 0, -1}}, {-90.f, {-1, 0, 0}}, {45.f, {0.7071f, 0, 0.7071f}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.heading);
     engine::World world;

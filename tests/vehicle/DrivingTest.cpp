@@ -186,8 +186,8 @@ TEST(Driving, HandbrakeAtSpeedMakesTheRearSlide) {
     };
     const float gripping = run(0.f);
     const float sliding = run(1.f);
-    std::printf("[ figure ] %s rear sideways slip in a turn at 70 km/h: %.3f, with handbrake %.3f\n", name,
-                gripping, sliding);
+    std::printf("[ figure ] %s rear sideways slip in a turn at 70 km/h: %.3f, with handbrake %.3f\n", name, gripping,
+                sliding);
     EXPECT_GT(sliding, 0.2f) << name;
     EXPECT_GT(sliding, 2.f * gripping) << name;
   }

@@ -13,9 +13,9 @@
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/RenderSystem.h"
+#include "input/Input.h"
 #include "render/Frustum.h"
 #include "render/Primitives.h"
-#include "input/Input.h"
 #include "vehicle/VehicleCamera.h"
 #include "vehicle/VehicleCameraRig.h"
 
@@ -291,8 +291,8 @@ ChaseFigures DriveAt80(bool interpolate) {
   }
   f.screenSpread = glm::length(hi - lo);
   std::printf("chase at 80 km/h, %s: car moves %.4f..%.4f m a frame, camera %.4f..%.4f m, car wanders %.3f px\n",
-              interpolate ? "drawn between steps" : "drawn at the last step", f.carStepMin, f.carStepMax,
-              f.eyeStepMin, f.eyeStepMax, f.screenSpread);
+              interpolate ? "drawn between steps" : "drawn at the last step", f.carStepMin, f.carStepMax, f.eyeStepMin,
+              f.eyeStepMax, f.screenSpread);
   return f;
 }
 

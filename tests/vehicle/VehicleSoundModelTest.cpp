@@ -16,11 +16,9 @@ TEST(VehicleSoundModel, EnginePitchFollowsTheRevsWithinItsRange) {
     float pitch;
   };
   const Case cases[] = {
-      {s.loopRpm, 1.f},
-      {s.loopRpm * 2.f, 2.f},
-      {s.loopRpm * 0.5f, 0.5f},
-      {10.f, s.minPitch},        // never below the floor
-      {100000.f, s.maxPitch},    // nor above the ceiling
+      {s.loopRpm, 1.f},         {s.loopRpm * 2.f, 2.f},
+      {s.loopRpm * 0.5f, 0.5f}, {10.f, s.minPitch},  // never below the floor
+      {100000.f, s.maxPitch},                        // nor above the ceiling
   };
   const VehicleSoundModel m = Model();
   for (const Case& c : cases) EXPECT_NEAR(m.Target({c.rpm}).enginePitch, c.pitch, 1e-5f) << c.rpm;

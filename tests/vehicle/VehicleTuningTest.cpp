@@ -67,16 +67,20 @@ TEST(VehicleTuning, BadFilesNameTheFileAndTheField) {
   };
   const Case cases[] = {
       {"not JSON", "{ nope", "bad.json: not valid JSON"},
-      {"misspelt field", with(R"("name": "Test",)", R"("name": "Test", "egine": {},)"), "bad.json: egine: unknown field"},
-      {"misspelt nested field", with(R"("engine": {)", R"("engine": { "idleRPM": 800,)"), "engine.idleRPM: unknown field"},
+      {"misspelt field", with(R"("name": "Test",)", R"("name": "Test", "egine": {},)"),
+       "bad.json: egine: unknown field"},
+      {"misspelt nested field", with(R"("engine": {)", R"("engine": { "idleRPM": 800,)"),
+       "engine.idleRPM: unknown field"},
       {"out of range", with(R"("engine": {)", R"("engine": { "idleRpm": -5,)"), "engine.idleRpm: must be between"},
       {"ratios rising", with("[3, 2, 1]", "[3, 4, 1]"), "gearbox.ratios[1]: ratios must fall"},
-      {"torque curve going back", with("[[1000, 100], [5000, 200]]", "[[1000, 100], [900, 200]]"), "engine.torqueCurve[1]"},
+      {"torque curve going back", with("[[1000, 100], [5000, 200]]", "[[1000, 100], [900, 200]]"),
+       "engine.torqueCurve[1]"},
       {"one axle", with(R"(, { "position": -1.2, "handbrake": true })", ""), "axles: must be a list of 2 to 4 axles"},
       {"nothing driven", with(R"("driven": true)", R"("driven": false)"), "axles: no axle is driven"},
       {"bad drive", with(R"("name": "Test",)", R"("name": "Test", "drive": "sideways",)"), R"(drive: must be "front")"},
       {"no name", with(R"("name": "Test",)", ""), "name: is missing"},
-      {"wheel curve", with(R"("position": 1.2,)", R"("position": 1.2, "wheel": { "forwardFriction": { "asymptoteSlip": 0.05 } },)"),
+      {"wheel curve",
+       with(R"("position": 1.2,)", R"("position": 1.2, "wheel": { "forwardFriction": { "asymptoteSlip": 0.05 } },)"),
        "axles[0].wheel.forwardFriction.asymptoteSlip: must be above extremumSlip"},
   };
   for (const Case& c : cases) {

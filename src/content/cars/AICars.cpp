@@ -52,8 +52,8 @@ AIModel MakeModel(AICarKind kind) {
   Shape& s = m.shape;
   switch (kind) {
     case AICarKind::Hatchback:  // short city car: stubby nose, long roof, upright hatch
-      s.lower = {{1.90f, 0.32f, 0.72f, 0.78f, 0.74f}, {1.78f, 0.26f, 0.80f, 0.82f, 0.81f},
-                 {1.30f, 0.25f, 0.86f, 0.83f, 0.82f}, {-1.50f, 0.25f, 0.92f, 0.83f, 0.82f},
+      s.lower = {{1.90f, 0.32f, 0.72f, 0.78f, 0.74f},  {1.78f, 0.26f, 0.80f, 0.82f, 0.81f},
+                 {1.30f, 0.25f, 0.86f, 0.83f, 0.82f},  {-1.50f, 0.25f, 0.92f, 0.83f, 0.82f},
                  {-1.82f, 0.30f, 0.94f, 0.80f, 0.78f}, {-1.90f, 0.40f, 0.90f, 0.76f, 0.72f}};
       s.zA = 0.75f, s.zB = -0.05f, s.zC = -1.55f, s.zD = -1.75f;
       s.yRoof = 1.45f, s.wRoof = 0.66f;
@@ -62,8 +62,8 @@ AIModel MakeModel(AICarKind kind) {
       break;
     case AICarKind::Mpv:  // tall people carrier: short bonnet, long glasshouse, three side windows
       m = {BaseShape(), 1450.f, 1.4f, -1.35f, 0.76f, 0.31f, false};
-      s.lower = {{2.25f, 0.36f, 0.82f, 0.82f, 0.80f}, {2.10f, 0.30f, 0.92f, 0.86f, 0.85f},
-                 {1.40f, 0.29f, 0.98f, 0.87f, 0.86f}, {-1.90f, 0.29f, 1.02f, 0.87f, 0.86f},
+      s.lower = {{2.25f, 0.36f, 0.82f, 0.82f, 0.80f},  {2.10f, 0.30f, 0.92f, 0.86f, 0.85f},
+                 {1.40f, 0.29f, 0.98f, 0.87f, 0.86f},  {-1.90f, 0.29f, 1.02f, 0.87f, 0.86f},
                  {-2.20f, 0.33f, 1.02f, 0.85f, 0.83f}, {-2.25f, 0.42f, 0.98f, 0.82f, 0.78f}};
       s.zA = 0.95f, s.zB = 0.2f, s.zC = -2.0f, s.zD = -2.15f;
       s.yRoof = 1.72f, s.wRoof = 0.74f;
@@ -73,8 +73,10 @@ AIModel MakeModel(AICarKind kind) {
       break;
     case AICarKind::Pickup:  // one-row cab and an open load bed
       m = {BaseShape(), 1650.f, 1.55f, -1.45f, 0.8f, 0.36f, true};
-      s.lower = {{2.45f, 0.42f, 0.90f, 0.84f, 0.82f}, {2.30f, 0.34f, 1.00f, 0.88f, 0.87f},
-                 {1.60f, 0.33f, 1.05f, 0.89f, 0.88f}, {-2.30f, 0.36f, 1.08f, 0.89f, 0.88f},
+      s.lower = {{2.45f, 0.42f, 0.90f, 0.84f, 0.82f},
+                 {2.30f, 0.34f, 1.00f, 0.88f, 0.87f},
+                 {1.60f, 0.33f, 1.05f, 0.89f, 0.88f},
+                 {-2.30f, 0.36f, 1.08f, 0.89f, 0.88f},
                  {-2.45f, 0.45f, 1.05f, 0.86f, 0.84f}};
       s.zA = 1.2f, s.zB = 0.55f, s.zC = -0.42f, s.zD = -0.5f;
       s.yRoof = 1.82f, s.wRoof = 0.78f;
@@ -87,8 +89,8 @@ AIModel MakeModel(AICarKind kind) {
 }
 
 const AIModel& Model(AICarKind kind) {
-  static const std::array<AIModel, kAICarKindCount> models = {MakeModel(AICarKind::Hatchback), MakeModel(AICarKind::Mpv),
-                                                              MakeModel(AICarKind::Pickup)};
+  static const std::array<AIModel, kAICarKindCount> models = {MakeModel(AICarKind::Hatchback),
+                                                              MakeModel(AICarKind::Mpv), MakeModel(AICarKind::Pickup)};
   return models[static_cast<size_t>(std::clamp(static_cast<int>(kind), 0, kAICarKindCount - 1))];
 }
 
@@ -105,7 +107,8 @@ void LoadBed(MeshBuilder& m, const Shape& s) {
 }  // namespace
 
 GameObject& BuildAICar(engine::World& world, AICarKind kind, render::Color colour, engine::Transform* parent) {
-  const std::string_view name = kAICarNames[static_cast<size_t>(std::clamp(static_cast<int>(kind), 0, kAICarKindCount - 1))];
+  const std::string_view name =
+      kAICarNames[static_cast<size_t>(std::clamp(static_cast<int>(kind), 0, kAICarKindCount - 1))];
   return RigAICar(world, world.CreateObject(std::string(name), parent), kind, colour);
 }
 
@@ -187,7 +190,8 @@ void AttachRouteDriver(GameObject& car) {
 }
 
 std::string AICarTemplateName(AICarKind kind) {
-  return fmt::format("AI {}", kAICarNames[static_cast<size_t>(std::clamp(static_cast<int>(kind), 0, kAICarKindCount - 1))]);
+  return fmt::format("AI {}",
+                     kAICarNames[static_cast<size_t>(std::clamp(static_cast<int>(kind), 0, kAICarKindCount - 1))]);
 }
 
 std::vector<std::string> RegisterAICarTemplates(engine::World& world, const std::function<void(GameObject&)>& finish) {

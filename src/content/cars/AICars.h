@@ -21,12 +21,12 @@ inline constexpr std::array<std::string_view, kAICarKindCount> kAICarNames = {"H
 
 // Everyday paints: silver, white, black, red, dark blue, taxi light blue, green.
 inline constexpr std::array<render::Color, 7> kAICarColours = {{{0.72f, 0.73f, 0.75f, 1.f},
-                                                               {0.93f, 0.93f, 0.92f, 1.f},
-                                                               {0.07f, 0.07f, 0.08f, 1.f},
-                                                               {0.72f, 0.08f, 0.07f, 1.f},
-                                                               {0.09f, 0.16f, 0.38f, 1.f},
-                                                               {0.45f, 0.72f, 0.9f, 1.f},
-                                                               {0.16f, 0.42f, 0.22f, 1.f}}};
+                                                                {0.93f, 0.93f, 0.92f, 1.f},
+                                                                {0.07f, 0.07f, 0.08f, 1.f},
+                                                                {0.72f, 0.08f, 0.07f, 1.f},
+                                                                {0.09f, 0.16f, 0.38f, 1.f},
+                                                                {0.45f, 0.72f, 0.9f, 1.f},
+                                                                {0.16f, 0.42f, 0.22f, 1.f}}};
 
 // The random AI cars' driving: a town pace on their routes.
 // The driver's speed limit near its target is (top + half the reference) x distance / spacing

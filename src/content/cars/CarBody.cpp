@@ -27,8 +27,8 @@ Station LowerAt(const Shape& s, float z) {
     if (z <= st[i].z && z >= st[i + 1].z) {
       float t = (st[i].z - z) / (st[i].z - st[i + 1].z);
       auto lerp = [t](float a, float b) { return a + (b - a) * t; };
-      return {z, lerp(st[i].yBot, st[i + 1].yBot), lerp(st[i].yBelt, st[i + 1].yBelt),
-              lerp(st[i].wBot, st[i + 1].wBot), lerp(st[i].wBelt, st[i + 1].wBelt)};
+      return {z, lerp(st[i].yBot, st[i + 1].yBot), lerp(st[i].yBelt, st[i + 1].yBelt), lerp(st[i].wBot, st[i + 1].wBot),
+              lerp(st[i].wBelt, st[i + 1].wBelt)};
     }
   return st.back();
 }
@@ -77,7 +77,6 @@ Materials::Materials() {
   beam->SetFloat("_Intensity", 1.f);
 }
 
-
 const Materials& SharedMaterials() {
   static const Materials materials;
   return materials;
@@ -98,8 +97,7 @@ GameObject& Part(engine::World& world, std::string_view name, GameObject& parent
   return go;
 }
 
-void Draw(GameObject& go, const MeshBuilder& mesh, std::vector<render::MaterialPtr> materials,
-          bool castShadows) {
+void Draw(GameObject& go, const MeshBuilder& mesh, std::vector<render::MaterialPtr> materials, bool castShadows) {
   go.AddComponent<engine::MeshFilter>().SetSharedMesh(
       mesh.Build(go.Name().c_str(), static_cast<int>(materials.size())));
   auto& r = go.AddComponent<engine::MeshRenderer>();
@@ -115,18 +113,23 @@ void BuildShell(MeshBuilder& m, const Shape& s) {
   st.push_back(LowerAt(s, s.zA));
   st.push_back(LowerAt(s, s.zD));
   std::sort(st.begin(), st.end(), [](const Station& a, const Station& b) { return a.z > b.z; });
-  st.erase(std::unique(st.begin(), st.end(), [](const Station& a, const Station& b) { return std::fabs(a.z - b.z) < 1e-4f; }),
+  st.erase(std::unique(st.begin(), st.end(),
+                       [](const Station& a, const Station& b) { return std::fabs(a.z - b.z) < 1e-4f; }),
            st.end());
   auto ring = [](const Station& k) {
     const float yMid = k.yBot + 0.55f * (k.yBelt - k.yBot);
     const float wMid = k.wBelt + 0.012f;
-    return std::array<vec3, 8>{vec3(-k.wBot, k.yBot, k.z),         vec3(-wMid, yMid, k.z),
-                               vec3(-k.wBelt, k.yBelt, k.z),       vec3(-(k.wBelt - 0.14f), k.yBelt + 0.04f, k.z),
-                               vec3(k.wBelt - 0.14f, k.yBelt + 0.04f, k.z), vec3(k.wBelt, k.yBelt, k.z),
-                               vec3(wMid, yMid, k.z),              vec3(k.wBot, k.yBot, k.z)};
+    return std::array<vec3, 8>{vec3(-k.wBot, k.yBot, k.z),
+                               vec3(-wMid, yMid, k.z),
+                               vec3(-k.wBelt, k.yBelt, k.z),
+                               vec3(-(k.wBelt - 0.14f), k.yBelt + 0.04f, k.z),
+                               vec3(k.wBelt - 0.14f, k.yBelt + 0.04f, k.z),
+                               vec3(k.wBelt, k.yBelt, k.z),
+                               vec3(wMid, yMid, k.z),
+                               vec3(k.wBot, k.yBot, k.z)};
   };
   // Which band each of the ring's eight edges paints into.
-  const UvMode edgeUv[8] = {UvMode::SideLeft, UvMode::SideLeft, UvMode::Top,       UvMode::Top,
+  const UvMode edgeUv[8] = {UvMode::SideLeft, UvMode::SideLeft,  UvMode::Top,       UvMode::Top,
                             UvMode::Top,      UvMode::SideRight, UvMode::SideRight, UvMode::None};
   for (size_t i = 0; i + 1 < st.size(); ++i) {
     auto a = ring(st[i]), b = ring(st[i + 1]);
@@ -143,10 +146,9 @@ void BuildShell(MeshBuilder& m, const Shape& s) {
   }
   {
     auto nose = ring(st.front()), tail = ring(st.back());
-    m.Poly({nose.begin(), nose.end()}, nose[0] + vec3(0.01f, 0.2f, -0.5f) * vec3(0.f, 1.f, 1.f) + vec3(0, 0, 0),
-           kPaint, 0, UvMode::Front);
-    m.Poly({tail.begin(), tail.end()}, tail[0] * vec3(0.f, 1.f, 1.f) + vec3(0.f, 0.2f, 0.5f), kPaint, 0,
-           UvMode::Front);
+    m.Poly({nose.begin(), nose.end()}, nose[0] + vec3(0.01f, 0.2f, -0.5f) * vec3(0.f, 1.f, 1.f) + vec3(0, 0, 0), kPaint,
+           0, UvMode::Front);
+    m.Poly({tail.begin(), tail.end()}, tail[0] * vec3(0.f, 1.f, 1.f) + vec3(0.f, 0.2f, 0.5f), kPaint, 0, UvMode::Front);
   }
 
   // Cabin: windscreen, roof, rear screen and side windows with dark pillars.
@@ -166,8 +168,8 @@ void BuildShell(MeshBuilder& m, const Shape& s) {
     const float base = k.yBelt + 0.04f;
     const float wBase = k.wBelt - 0.14f;
     // Roof slightly crowned in the middle of its length.
-    const float crown = c.raised ? 0.02f * std::cos((c.z - (s.zB + s.zC) * 0.5f) / (s.zB - s.zC) * glm::pi<float>())
-                                 : 0.f;
+    const float crown =
+        c.raised ? 0.02f * std::cos((c.z - (s.zB + s.zC) * 0.5f) / (s.zB - s.zC) * glm::pi<float>()) : 0.f;
     const float y = c.raised ? s.yRoof + crown : base;
     const float w = c.raised ? s.wRoof : wBase;
     return std::array<vec3, 4>{vec3(-wBase, base, c.z), vec3(-w, y, c.z), vec3(w, y, c.z), vec3(wBase, base, c.z)};
@@ -207,12 +209,14 @@ void BuildWheel(MeshBuilder& m, float radius, float width, bool left, int segmen
   m.TubeX(c, radius, radius * 0.66f, width, segments, kRubber);
   // Black rim: a recessed disc with five spokes and a grey hub.
   const float face = (left ? -1.f : 1.f) * (width * 0.5f - 0.035f);
-  m.CylinderX(c + vec3(face * 0.5f, 0.f, 0.f), radius * 0.66f, std::fabs(face), std::max(6, segments * 3 / 4), kRim, kRim);
+  m.CylinderX(c + vec3(face * 0.5f, 0.f, 0.f), radius * 0.66f, std::fabs(face), std::max(6, segments * 3 / 4), kRim,
+              kRim);
   for (int k = 0; spokes && k < 5; ++k) {
     float a = glm::two_pi<float>() * static_cast<float>(k) / 5.f;
     vec3 dir(0.f, std::cos(a), std::sin(a));
     m.Bar(c + vec3(face + (left ? -0.012f : 0.012f), 0.f, 0.f) + dir * 0.05f,
-          c + vec3(face + (left ? -0.012f : 0.012f), 0.f, 0.f) + dir * radius * 0.6f, 0.025f, 4, {0.16f, 0.16f, 0.17f, 1});
+          c + vec3(face + (left ? -0.012f : 0.012f), 0.f, 0.f) + dir * radius * 0.6f, 0.025f, 4,
+          {0.16f, 0.16f, 0.17f, 1});
   }
   m.CylinderX(c + vec3(face + (left ? -0.01f : 0.01f), 0.f, 0.f), radius * 0.2f, 0.03f, 8, kHub, kHub);
 }

@@ -44,7 +44,6 @@ struct Shape {
   SkinSpec skin;
 };
 
-
 // Waist height and half width at z, between the stations.
 Station LowerAt(const Shape& s, float z);
 // Where the nose and the tail surface are at height y (the end caps, or the sloping panel
@@ -52,7 +51,7 @@ Station LowerAt(const Shape& s, float z);
 float NoseZ(const Shape& s, float y);
 float TailZ(const Shape& s, float y);
 
-inline constexpr Color kPaint{1.f, 1.f, 1.f, 1.f};         // multiplied by the skin texture
+inline constexpr Color kPaint{1.f, 1.f, 1.f, 1.f};  // multiplied by the skin texture
 inline constexpr Color kGlass{0.10f, 0.14f, 0.20f, 1.f};
 inline constexpr Color kTrimBlack{0.06f, 0.06f, 0.07f, 1.f};
 inline constexpr Color kRubber{0.05f, 0.05f, 0.05f, 1.f};

@@ -147,9 +147,7 @@ class Canvas {
 
 }  // namespace
 
-render::Color SkinBaseColor(int skin) {
-  return render::ToColor(kPalettes[std::clamp(skin, 0, kSkinCount - 1)].base);
-}
+render::Color SkinBaseColor(int skin) { return render::ToColor(kPalettes[std::clamp(skin, 0, kSkinCount - 1)].base); }
 
 render::TexturePtr PaintSkin(const SkinSpec& spec, int skin, const std::string& name) {
   const Palette& pal = kPalettes[std::clamp(skin, 0, kSkinCount - 1)];
@@ -211,7 +209,8 @@ render::TexturePtr PaintSkin(const SkinSpec& spec, int skin, const std::string& 
     for (int y = 0; y < scaled.height; ++y) {
       int sy = std::min(hood.height - 1, static_cast<int>(static_cast<float>(y) / squash));
       for (int x = 0; x < scaled.width; ++x)
-        scaled.coverage[static_cast<size_t>(y) * scaled.width + x] = hood.coverage[static_cast<size_t>(sy) * hood.width + x];
+        scaled.coverage[static_cast<size_t>(y) * scaled.width + x] =
+            hood.coverage[static_cast<size_t>(sy) * hood.width + x];
     }
     if (!hood.coverage.empty()) canvas.Letter(scaled, column(spec.hoodTextZ, false), mid, pal.letters, true);
   }

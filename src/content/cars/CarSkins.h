@@ -18,12 +18,12 @@ inline constexpr std::string_view kLettering = "POLISI";
 // Where a car's livery goes, in metres of the car's local space.
 struct SkinSpec {
   SkinLayout layout;
-  float stripeY = 0.6f;       // centre of the side stripe
+  float stripeY = 0.6f;  // centre of the side stripe
   float stripeHeight = 0.16f;
-  float doorTextY = 0.82f;    // centre of the door lettering
-  float doorTextZ = 0.3f;     // centre of the door lettering along the car
-  float textHeight = 0.15f;   // letter height on the doors
-  float hoodTextZ = 1.5f;     // centre of the bonnet lettering along the car
+  float doorTextY = 0.82f;   // centre of the door lettering
+  float doorTextZ = 0.3f;    // centre of the door lettering along the car
+  float textHeight = 0.15f;  // letter height on the doors
+  float hoodTextZ = 1.5f;    // centre of the bonnet lettering along the car
   float hoodTextHeight = 0.2f;
 };
 

@@ -62,8 +62,8 @@ int PoliceShell(ConvoyVehicle kind) {
 Shape StateSedanShape() {
   Shape s;
   // Long, heavy three-box saloon with a tall glasshouse and a long boot.
-  s.lower = {{2.62f, 0.34f, 0.74f, 0.84f, 0.80f}, {2.48f, 0.27f, 0.86f, 0.92f, 0.91f},
-             {1.90f, 0.25f, 0.93f, 0.94f, 0.93f}, {0.90f, 0.25f, 0.97f, 0.95f, 0.94f},
+  s.lower = {{2.62f, 0.34f, 0.74f, 0.84f, 0.80f},  {2.48f, 0.27f, 0.86f, 0.92f, 0.91f},
+             {1.90f, 0.25f, 0.93f, 0.94f, 0.93f},  {0.90f, 0.25f, 0.97f, 0.95f, 0.94f},
              {-1.20f, 0.25f, 1.00f, 0.95f, 0.94f}, {-2.10f, 0.27f, 1.02f, 0.93f, 0.91f},
              {-2.50f, 0.33f, 0.98f, 0.88f, 0.84f}, {-2.62f, 0.42f, 0.90f, 0.82f, 0.76f}};
   s.zA = 0.98f, s.zB = 0.12f, s.zC = -1.22f, s.zD = -1.86f;
@@ -80,8 +80,8 @@ Shape StateSedanShape() {
 Shape OfficialSuvShape() {
   Shape s;
   // Big square SUV: high bonnet, long flat roof, upright tailgate.
-  s.lower = {{2.46f, 0.50f, 0.98f, 0.90f, 0.88f}, {2.33f, 0.40f, 1.10f, 0.95f, 0.95f},
-             {1.70f, 0.39f, 1.17f, 0.97f, 0.965f}, {1.00f, 0.39f, 1.20f, 0.97f, 0.965f},
+  s.lower = {{2.46f, 0.50f, 0.98f, 0.90f, 0.88f},   {2.33f, 0.40f, 1.10f, 0.95f, 0.95f},
+             {1.70f, 0.39f, 1.17f, 0.97f, 0.965f},  {1.00f, 0.39f, 1.20f, 0.97f, 0.965f},
              {-2.00f, 0.39f, 1.23f, 0.97f, 0.965f}, {-2.33f, 0.43f, 1.23f, 0.95f, 0.94f},
              {-2.46f, 0.50f, 1.18f, 0.92f, 0.90f}};
   s.zA = 1.06f, s.zB = 0.30f, s.zC = -2.18f, s.zD = -2.36f;
@@ -134,7 +134,8 @@ void LightBar(engine::World& world, GameObject& body, const Shape& s, const Mate
   Draw(bar, base, {mats.plain}, false);
   for (float sx : {-1.f, 1.f}) {
     const bool left = sx < 0;
-    Draw(Part(world, left ? "StrobeLOff" : "StrobeROff", bar), lens(sx, 0.f), {left ? mats.redOff : mats.blueOff}, false);
+    Draw(Part(world, left ? "StrobeLOff" : "StrobeROff", bar), lens(sx, 0.f), {left ? mats.redOff : mats.blueOff},
+         false);
     GameObject& on = Part(world, left ? "StrobeLOn" : "StrobeROn", bar);
     Draw(on, lens(sx, 0.008f), {left ? mats.redOn : mats.blueOn}, false);
     on.SetActive(false);
@@ -183,14 +184,14 @@ std::vector<std::pair<float, float>> BusWells(const vehicle::VehicleTuning* tuni
 
 void SideQuad(MeshBuilder& m, float sx, float z0, float z1, float y0, float y1, render::Color c, int sub, float lift) {
   const float x = sx * (kBusHalfW + lift);
-  m.Quad(vec3(x, y0, z0), vec3(x, y0, z1), vec3(x, y1, z1), vec3(x, y1, z0), vec3(0.f, (y0 + y1) * 0.5f, (z0 + z1) * 0.5f),
-         c, sub);
+  m.Quad(vec3(x, y0, z0), vec3(x, y0, z1), vec3(x, y1, z1), vec3(x, y1, z0),
+         vec3(0.f, (y0 + y1) * 0.5f, (z0 + z1) * 0.5f), c, sub);
 }
 
 void EndQuad(MeshBuilder& m, float sz, float halfW, float y0, float y1, render::Color c, int sub, float lift) {
   const float z = sz * (kBusHalfL + lift);
-  m.Quad(vec3(-halfW, y0, z), vec3(halfW, y0, z), vec3(halfW, y1, z), vec3(-halfW, y1, z), vec3(0.f, (y0 + y1) * 0.5f, 0.f),
-         c, sub);
+  m.Quad(vec3(-halfW, y0, z), vec3(halfW, y0, z), vec3(halfW, y1, z), vec3(-halfW, y1, z),
+         vec3(0.f, (y0 + y1) * 0.5f, 0.f), c, sub);
 }
 
 MeshBuilder BusBody(const vehicle::VehicleTuning* tuning) {
@@ -208,7 +209,8 @@ MeshBuilder BusBody(const vehicle::VehicleTuning* tuning) {
     if (front - back > 0.01f) {
       m.Box({0.f, (kBusFloor + kBusWellTop) * 0.5f, (front + back) * 0.5f},
             {kBusHalfW * 2.f, kBusWellTop - kBusFloor, front - back}, cream, 0);
-      for (float sx : {-1.f, 1.f}) SideQuad(m, sx, back + 0.02f, front - 0.02f, kBusFloor + 0.02f, 0.78f, skirt, 0, 0.008f);
+      for (float sx : {-1.f, 1.f})
+        SideQuad(m, sx, back + 0.02f, front - 0.02f, kBusFloor + 0.02f, 0.78f, skirt, 0, 0.008f);
     }
     if (i == wells.size()) break;
     const auto [top, bottom] = std::pair(wells[i].first, wells[i].second);
@@ -300,7 +302,7 @@ ConvoyVehicle ConvoySlotVehicle(int escortType, int slot) {
 }
 
 std::string_view ConvoySlotName(int slot) {
-  static constexpr std::string_view kNames[kConvoySlotCount] = {"Lead",    "Escort1", "Escort2", "Escort3", "Escort4",
+  static constexpr std::string_view kNames[kConvoySlotCount] = {"Lead",    "Escort1", "Escort2", "Escort3",  "Escort4",
                                                                 "Escort5", "Escort6", "Escort7", "Dignitary"};
   return kNames[std::clamp(slot, 0, kConvoySlotCount - 1)];
 }
@@ -316,7 +318,8 @@ ConvoyFollow ConvoyFollowSettings(int escortType, int slot) {
   return f;
 }
 
-GameObject& BuildConvoyVehicle(engine::World& world, ConvoyVehicle kind, engine::Transform* parent, std::string_view name) {
+GameObject& BuildConvoyVehicle(engine::World& world, ConvoyVehicle kind, engine::Transform* parent,
+                               std::string_view name) {
   const vehicle::VehicleTuning* tuning = vehicle::BuiltInTuning(TuningName(kind));
   if (!tuning) platform::LogError("convoy vehicle '{}': no tuning '{}' built in", name, TuningName(kind));
   const Materials& mats = SharedMaterials();
@@ -377,7 +380,8 @@ void AttachConvoyDriver(GameObject& vehicle, const ConvoyFollow& follow) {
   // Full lock well beyond a random car's: a follower must answer the car in front's line quickly,
   // or its own lag swings wider with each car down the column.
   controller.maxSteerAngle = kConvoyMaxSteer;
-  if (const auto* body = vehicle.GetComponent<engine::Rigidbody>()) controller.centreOfMassOffset = body->CenterOfMass();
+  if (const auto* body = vehicle.GetComponent<engine::Rigidbody>())
+    controller.centreOfMassOffset = body->CenterOfMass();
   GameObject* colliders = RigPart(vehicle, kRigWheelColliders);
   GameObject* wheels = RigPart(vehicle, kRigWheels);
   for (int i = 0; i < escort::CarController::kWheelCount; ++i) {

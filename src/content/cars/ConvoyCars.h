@@ -48,10 +48,10 @@ std::string_view ConvoySlotName(int slot);
 // How the AI driver of a slot follows: whom (the player's car, or the car in front), the tag that
 // starts it, and the spacing band it keeps to its target.
 struct ConvoyFollow {
-  bool followAI = false;          // follows the car in front rather than the player
-  std::string_view startTag;      // tag of the collider whose arrival starts it
-  float minDistance = 8.f;        // m
-  float maxDistance = 16.f;       // m
+  bool followAI = false;      // follows the car in front rather than the player
+  std::string_view startTag;  // tag of the collider whose arrival starts it
+  float minDistance = 8.f;    // m
+  float maxDistance = 16.f;   // m
 };
 ConvoyFollow ConvoyFollowSettings(int escortType, int slot);
 

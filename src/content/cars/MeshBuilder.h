@@ -38,8 +38,8 @@ class MeshBuilder {
   explicit MeshBuilder(SkinLayout layout = {}) : m_layout(layout) {}
 
   // A planar quad (a, b, c, d in order around it), its front facing away from `inside`.
-  void Quad(glm::vec3 a, glm::vec3 b, glm::vec3 c, glm::vec3 d, glm::vec3 inside, render::Color color,
-            int subMesh = 0, UvMode uv = UvMode::None);
+  void Quad(glm::vec3 a, glm::vec3 b, glm::vec3 c, glm::vec3 d, glm::vec3 inside, render::Color color, int subMesh = 0,
+            UvMode uv = UvMode::None);
   void Tri(glm::vec3 a, glm::vec3 b, glm::vec3 c, glm::vec3 inside, render::Color color, int subMesh = 0,
            UvMode uv = UvMode::None);
   // A convex planar polygon (nose and tail caps).
@@ -48,8 +48,8 @@ class MeshBuilder {
   // Axis-aligned box; `bevel` (m) cuts its top edges for a softer shape.
   void Box(glm::vec3 center, glm::vec3 size, render::Color color, int subMesh = 0, float bevel = 0.f);
   // Closed cylinder along x (a wheel, a lamp), `segments` around.
-  void CylinderX(glm::vec3 center, float radius, float width, int segments, render::Color side,
-                 render::Color cap, int subMesh = 0);
+  void CylinderX(glm::vec3 center, float radius, float width, int segments, render::Color side, render::Color cap,
+                 int subMesh = 0);
   // Cylinder along an axis through two points (bars, poles).
   void Bar(glm::vec3 from, glm::vec3 to, float radius, int segments, render::Color color, int subMesh = 0);
   // Ring (tyre) around x: outer and inner radius, width.

@@ -10,6 +10,7 @@
 #include <glm/gtc/constants.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include "content/sound/SoundLibrary.h"
 #include "engine/GameObject.h"
 #include "engine/World.h"
 #include "engine/audio/AudioSource.h"
@@ -21,12 +22,11 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Projector.h"
 #include "platform/Log.h"
+#include "ui/InCarDashboard.h"
 #include "vehicle/PlayerTag.h"
 #include "vehicle/VehicleController.h"
 #include "vehicle/VehicleSound.h"
-#include "ui/InCarDashboard.h"
 #include "vehicle/VehicleTuning.h"
-#include "content/sound/SoundLibrary.h"
 
 namespace content::cars {
 // The shared shell, wheel and material pieces (CarBody.h).
@@ -44,10 +44,10 @@ Shape MakeShape(int index) {
   Shape s;
   switch (index) {
     case 0:  // MZ6: compact three-box sedan, upright cabin, short boot
-      s.lower = {{2.22f, 0.36f, 0.70f, 0.76f, 0.72f}, {2.10f, 0.28f, 0.80f, 0.83f, 0.82f},
+      s.lower = {{2.22f, 0.36f, 0.70f, 0.76f, 0.72f},   {2.10f, 0.28f, 0.80f, 0.83f, 0.82f},
                  {1.70f, 0.26f, 0.86f, 0.845f, 0.835f}, {0.85f, 0.26f, 0.93f, 0.85f, 0.84f},
-                 {-0.90f, 0.26f, 0.95f, 0.85f, 0.84f}, {-1.75f, 0.28f, 0.97f, 0.84f, 0.82f},
-                 {-2.12f, 0.33f, 0.94f, 0.80f, 0.78f}, {-2.22f, 0.42f, 0.88f, 0.75f, 0.71f}};
+                 {-0.90f, 0.26f, 0.95f, 0.85f, 0.84f},  {-1.75f, 0.28f, 0.97f, 0.84f, 0.82f},
+                 {-2.12f, 0.33f, 0.94f, 0.80f, 0.78f},  {-2.22f, 0.42f, 0.88f, 0.75f, 0.71f}};
       s.zA = 0.88f, s.zB = 0.08f, s.zC = -0.95f, s.zD = -1.56f;
       s.yRoof = 1.46f, s.wRoof = 0.66f;
       s.pillars = {-0.40f};
@@ -61,8 +61,8 @@ Shape MakeShape(int index) {
       s.skin.hoodTextZ = 1.55f, s.skin.hoodTextHeight = 0.2f;
       break;
     case 1:  // MST: long, low sporty sedan with a fast rear screen and a boot spoiler
-      s.lower = {{2.38f, 0.31f, 0.62f, 0.80f, 0.74f}, {2.24f, 0.24f, 0.73f, 0.87f, 0.86f},
-                 {1.70f, 0.22f, 0.81f, 0.89f, 0.88f}, {0.80f, 0.22f, 0.88f, 0.90f, 0.89f},
+      s.lower = {{2.38f, 0.31f, 0.62f, 0.80f, 0.74f},  {2.24f, 0.24f, 0.73f, 0.87f, 0.86f},
+                 {1.70f, 0.22f, 0.81f, 0.89f, 0.88f},  {0.80f, 0.22f, 0.88f, 0.90f, 0.89f},
                  {-1.00f, 0.22f, 0.92f, 0.90f, 0.89f}, {-1.90f, 0.24f, 0.95f, 0.88f, 0.86f},
                  {-2.28f, 0.30f, 0.93f, 0.84f, 0.80f}, {-2.38f, 0.38f, 0.88f, 0.79f, 0.73f}};
       s.zA = 0.82f, s.zB = -0.12f, s.zC = -0.88f, s.zD = -1.88f;
@@ -78,8 +78,8 @@ Shape MakeShape(int index) {
       s.skin.hoodTextZ = 1.55f, s.skin.hoodTextHeight = 0.2f;
       break;
     default:  // EVX: tall, boxy SUV with a long roof and an upright tailgate
-      s.lower = {{2.32f, 0.46f, 0.92f, 0.86f, 0.84f}, {2.20f, 0.37f, 1.03f, 0.90f, 0.90f},
-                 {1.60f, 0.36f, 1.10f, 0.92f, 0.915f}, {0.95f, 0.36f, 1.14f, 0.92f, 0.915f},
+      s.lower = {{2.32f, 0.46f, 0.92f, 0.86f, 0.84f},   {2.20f, 0.37f, 1.03f, 0.90f, 0.90f},
+                 {1.60f, 0.36f, 1.10f, 0.92f, 0.915f},  {0.95f, 0.36f, 1.14f, 0.92f, 0.915f},
                  {-1.90f, 0.36f, 1.17f, 0.92f, 0.915f}, {-2.22f, 0.40f, 1.17f, 0.90f, 0.89f},
                  {-2.34f, 0.47f, 1.13f, 0.87f, 0.85f}};
       s.zA = 0.98f, s.zB = 0.22f, s.zC = -2.08f, s.zD = -2.26f;
@@ -122,7 +122,8 @@ constexpr Color kFloor{0.2f, 0.2f, 0.21f, 1.f};
 
 // A thin plate on the body's side at (z, y), facing outward on side `sx` (-1 left, +1 right).
 void SidePlate(MeshBuilder& m, float x, float sx, float z0, float z1, float y0, float y1, Color c, int sub = 0) {
-  m.Quad(vec3(x, y0, z0), vec3(x, y0, z1), vec3(x, y1, z1), vec3(x, y1, z0), vec3(x - sx, (y0 + y1) * 0.5f, z0), c, sub);
+  m.Quad(vec3(x, y0, z0), vec3(x, y0, z1), vec3(x, y1, z1), vec3(x, y1, z0), vec3(x - sx, (y0 + y1) * 0.5f, z0), c,
+         sub);
 }
 
 // Half disc over a wheel: the dark wheel well seen through the arch.
@@ -196,8 +197,8 @@ void BuildLamps(CarContext& c, GameObject& lamps) {
     // Repeater on the front wing.
     const Station wing = LowerAt(s, c.frontAxle - 0.6f);
     vec3 w(sx * (wing.wBelt + 0.025f), (wing.yBot + wing.yBelt) * 0.55f + 0.05f, c.frontAxle + 0.55f);
-    m.Quad(w + vec3(0, -0.02f, -0.05f), w + vec3(0, -0.02f, 0.05f), w + vec3(0, 0.02f, 0.05f), w + vec3(0, 0.02f, -0.05f),
-           w - vec3(sx, 0, 0), col);
+    m.Quad(w + vec3(0, -0.02f, -0.05f), w + vec3(0, -0.02f, 0.05f), w + vec3(0, 0.02f, 0.05f),
+           w + vec3(0, 0.02f, -0.05f), w - vec3(sx, 0, 0), col);
     return m;
   };
 
@@ -266,11 +267,11 @@ void BuildLightBar(CarContext& c, GameObject& bar) {
         std::string name = std::string("Strobo") + (sx < 0 ? "L" : "R") + std::to_string(k) + (lit ? "On" : "Off");
         GameObject& seg = Part(c.world, name, bar);
         const bool red = sx < 0;
-        Draw(seg, segment(sx, k, lit), {red ? (lit ? c.mats.redOn : c.mats.redOff) : (lit ? c.mats.blueOn : c.mats.blueOff)},
-             false);
+        Draw(seg, segment(sx, k, lit),
+             {red ? (lit ? c.mats.redOn : c.mats.redOff) : (lit ? c.mats.blueOn : c.mats.blueOff)}, false);
         if (lit && k == 2) {
-          GameObject& f = Part(c.world, red ? "StroboFlareL" : "StroboFlareR", seg,
-                               vec3(sx * (0.08f + segW * 1.5f), 0.1f, 0.f));
+          GameObject& f =
+              Part(c.world, red ? "StroboFlareL" : "StroboFlareR", seg, vec3(sx * (0.08f + segW * 1.5f), 0.1f, 0.f));
           auto& flare = f.AddComponent<engine::LensFlare>();
           flare.color = red ? Color{1.f, 0.2f, 0.15f, 1.f} : Color{0.25f, 0.4f, 1.f, 1.f};
           flare.size = 0.08f;
@@ -278,7 +279,8 @@ void BuildLightBar(CarContext& c, GameObject& bar) {
         }
         if (lit) {
           // Each lit segment washes the street and the walls around in its colour.
-          GameObject& l = Part(c.world, name + " Light", seg, vec3(sx * (0.08f + segW * (static_cast<float>(k) - 0.5f)), 0.12f, 0.f));
+          GameObject& l = Part(c.world, name + " Light", seg,
+                               vec3(sx * (0.08f + segW * (static_cast<float>(k) - 0.5f)), 0.12f, 0.f));
           auto& light = l.AddComponent<engine::Light>();
           light.type = render::LightType::Point;
           light.color = red ? Color{1.f, 0.12f, 0.08f, 1.f} : Color{0.15f, 0.3f, 1.f, 1.f};
@@ -368,7 +370,8 @@ void BuildInterior(CarContext& c, GameObject& go) {
   m.Box({0.f, (floorY + dashTop) * 0.5f, (dashZ + dashBack) * 0.5f}, {w * 2.f, dashTop - floorY, dashBack - dashZ},
         kDash, 0, 0.05f);
   m.Box({eye.x, dashTop + 0.03f, dashZ + 0.12f}, {0.5f, 0.06f, 0.2f}, kDash, 0, 0.02f);
-  m.Box({0.f, (floorY + dashTop) * 0.5f, dashZ - 0.2f}, {0.24f, dashTop - floorY - 0.1f, 0.4f}, {0.1f, 0.1f, 0.11f, 1.f});
+  m.Box({0.f, (floorY + dashTop) * 0.5f, dashZ - 0.2f}, {0.24f, dashTop - floorY - 0.1f, 0.4f},
+        {0.1f, 0.1f, 0.11f, 1.f});
   // Centre screen and vents.
   m.Quad(vec3(-0.12f, dashTop - 0.2f, dashZ - 0.021f), vec3(0.12f, dashTop - 0.2f, dashZ - 0.021f),
          vec3(0.12f, dashTop - 0.06f, dashZ - 0.021f), vec3(-0.12f, dashTop - 0.06f, dashZ - 0.021f),
@@ -386,7 +389,8 @@ void BuildInterior(CarContext& c, GameObject& go) {
   Draw(go, m, {c.mats.plain}, false);
 
   // Steering column tilted towards the driver; "Steer" turns about its own z.
-  GameObject& column = Part(c.world, "SteerColumn", go, vec3(eye.x, std::min(belt - 0.02f, eye.y - 0.33f), dashZ - 0.2f));
+  GameObject& column =
+      Part(c.world, "SteerColumn", go, vec3(eye.x, std::min(belt - 0.02f, eye.y - 0.33f), dashZ - 0.2f));
   column.GetTransform().SetLocalEulerAngles({-22.f, 0.f, 0.f});
   GameObject& steer = Part(c.world, kSteer, column);
   {
@@ -459,7 +463,8 @@ void BuildWipers(CarContext& c, GameObject& go) {
   for (float sx : {-1.f, 1.f}) {
     MeshBuilder m;
     m.Bar({0.f, 0.f, 0.f}, {-0.5f, 0.05f, -0.1f}, 0.012f, 4, kTrimBlack);
-    GameObject& w = Part(c.world, sx < 0 ? "WiperL" : "WiperR", go, vec3(sx * 0.05f + (sx < 0 ? 0.f : 0.5f) - 0.1f, k.yBelt + 0.06f, s.zA - 0.06f));
+    GameObject& w = Part(c.world, sx < 0 ? "WiperL" : "WiperR", go,
+                         vec3(sx * 0.05f + (sx < 0 ? 0.f : 0.5f) - 0.1f, k.yBelt + 0.06f, s.zA - 0.06f));
     Draw(w, m, {c.mats.plain}, false);
   }
 }
@@ -482,8 +487,9 @@ void BuildDetails(CarContext& c, GameObject& go) {
   }
   if (s.suv) {
     // Roof rails.
-    for (float sx : {-1.f, 1.f}) m.Bar({sx * (s.wRoof - 0.05f), s.yRoof + 0.04f, s.zB - 0.1f},
-                                       {sx * (s.wRoof - 0.05f), s.yRoof + 0.04f, s.zC + 0.1f}, 0.02f, 5, kTrimBlack);
+    for (float sx : {-1.f, 1.f})
+      m.Bar({sx * (s.wRoof - 0.05f), s.yRoof + 0.04f, s.zB - 0.1f},
+            {sx * (s.wRoof - 0.05f), s.yRoof + 0.04f, s.zC + 0.1f}, 0.02f, 5, kTrimBlack);
   }
   Draw(go, m, {c.mats.plain});
 }
@@ -539,9 +545,8 @@ void BuildSounds(CarContext& c, GameObject& go, bool withClips) {
     float volume;
   };
   static constexpr SoundPart kParts[] = {
-      {"Sirine1", "SirenHiLo", false, 1.f}, {"Sirine2", "SirenYelp", true, 1.f},
-      {"Sirine3", "SirenWail", true, 1.f},  {"Claxon", "Horn", true, 0.9f},
-      {"Sein", "SignalTick", true, 0.6f},   {kReverseSound, "Reverse", true, 0.6f},
+      {"Sirine1", "SirenHiLo", false, 1.f}, {"Sirine2", "SirenYelp", true, 1.f}, {"Sirine3", "SirenWail", true, 1.f},
+      {"Claxon", "Horn", true, 0.9f},       {"Sein", "SignalTick", true, 0.6f},  {kReverseSound, "Reverse", true, 0.6f},
   };
   for (const SoundPart& p : kParts) {
     GameObject& obj = Part(c.world, p.name, go);
@@ -567,7 +572,8 @@ const SkinSpec& CarSkinSpec(int carIndex) {
   return Shapes()[static_cast<size_t>(std::clamp(carIndex, 0, kPoliceCarCount - 1))].skin;
 }
 
-GameObject& BuildPoliceCar(engine::World& world, int carIndex, engine::Transform* parent, const CarBuildOptions& options) {
+GameObject& BuildPoliceCar(engine::World& world, int carIndex, engine::Transform* parent,
+                           const CarBuildOptions& options) {
   carIndex = std::clamp(carIndex, 0, kPoliceCarCount - 1);
   const PoliceCarInfo& info = kPoliceCars[static_cast<size_t>(carIndex)];
   const Shape& shape = Shapes()[static_cast<size_t>(carIndex)];
@@ -602,7 +608,8 @@ GameObject& BuildPoliceCar(engine::World& world, int carIndex, engine::Transform
     auto paint = std::make_shared<render::Material>("Standard", std::string(info.name) + " Paint");
     paint->SetFloat("_Glossiness", 0.7f);
     paint->SetColor("_SpecColor", {0.45f, 0.45f, 0.45f, 1.f});
-    paint->SetMainTexture(SkinTexture(std::string(info.textureName) + std::to_string(std::clamp(options.skin, 0, kSkinCount - 1))));
+    paint->SetMainTexture(
+        SkinTexture(std::string(info.textureName) + std::to_string(std::clamp(options.skin, 0, kSkinCount - 1))));
     auto glass = std::make_shared<render::Material>(*mats.glossy);
     Draw(Part(world, kBody, chassis), shell, {paint, glass});
   }
@@ -666,8 +673,8 @@ GameObject& BuildPoliceCar(engine::World& world, int carIndex, engine::Transform
     }
     model.SetClips(clips);
     // The model makes its sources on the root; they belong with the car's other sounds.
-    for (std::string_view name : {vehicle::kEngineSoundName, vehicle::kSkidSoundName, vehicle::kWindSoundName,
-                                  vehicle::kCrashSoundName})
+    for (std::string_view name :
+         {vehicle::kEngineSoundName, vehicle::kSkidSoundName, vehicle::kWindSoundName, vehicle::kCrashSoundName})
       if (engine::Transform* t = rt.Find(name)) t->SetParent(&sounds.GetTransform(), false);
   }
 

@@ -114,8 +114,8 @@ void ShellTrim(MeshBuilder& m, const Shape& s, render::Color grille) {
   const LampLayout l = ShellLamps(s);
   const float x = l.headX - l.headW - 0.04f;
   const float z = NoseZ(s, l.headY) + 0.008f;
-  m.Quad(vec3(-x, l.headY - 0.1f, z), vec3(x, l.headY - 0.1f, z), vec3(x, l.headY + 0.05f, z), vec3(-x, l.headY + 0.05f, z),
-         vec3(0.f, l.headY, z - 1.f), grille, 1);
+  m.Quad(vec3(-x, l.headY - 0.1f, z), vec3(x, l.headY - 0.1f, z), vec3(x, l.headY + 0.05f, z),
+         vec3(-x, l.headY + 0.05f, z), vec3(0.f, l.headY, z - 1.f), grille, 1);
 }
 
 GameObject& BuildVehicleRig(engine::World& world, std::string_view name, engine::Transform* parent, const RigSpec& spec,

@@ -51,10 +51,10 @@ LampLayout ShellLamps(const body::Shape& shape);
 void ShellTrim(MeshBuilder& m, const body::Shape& shape, render::Color grille);
 
 struct RigSpec {
-  vehicle::BodyTuning body;               // mass, centre of mass, collision box
+  vehicle::BodyTuning body;                // mass, centre of mass, collision box
   std::vector<vehicle::AxleTuning> axles;  // front axle first; wheel settings per axle
-  float tyreWidth = 0.2f;                 // m
-  int wheelSegments = 16;                 // around the tyre
+  float tyreWidth = 0.2f;                  // m
+  int wheelSegments = 16;                  // around the tyre
   bool wheelSpokes = true;
   LampLayout lamps;
 };

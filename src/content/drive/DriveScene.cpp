@@ -13,6 +13,8 @@
 #include "content/cars/PoliceCars.h"
 #include "content/maps/MapLoader.h"
 #include "content/maps/scene/MapMaterials.h"
+#include "drive/GameManager.h"
+#include "drive/SkinManager.h"
 #include "engine/GameObject.h"
 #include "engine/ObjectPooling.h"
 #include "engine/World.h"
@@ -22,16 +24,14 @@
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
 #include "engine/render/RenderSettings.h"
+#include "escort/AIManager.h"
+#include "escort/EscortManager.h"
+#include "flow/Prefs.h"
+#include "flow/SceneManagement.h"
 #include "gui/Image.h"
 #include "gui/Text.h"
 #include "gui/Widgets.h"
 #include "platform/Log.h"
-#include "drive/GameManager.h"
-#include "flow/Prefs.h"
-#include "flow/SceneManagement.h"
-#include "drive/SkinManager.h"
-#include "escort/AIManager.h"
-#include "escort/EscortManager.h"
 #include "traffic/components/TrafficSpawner.h"
 #include "ui/DriveHud.h"
 #include "ui/MinimapManager.h"
@@ -41,9 +41,9 @@
 #include "vehicle/VehicleController.h"
 #include "vehicle/VehicleStateSection.h"
 #include "world/car/ControlsHelpOverlay.h"
-#include "world/sky/DayNightCycles.h"
 #include "world/car/PoliceCarEquipment.h"
 #include "world/car/Skidmarks.h"
+#include "world/sky/DayNightCycles.h"
 #include "world/sky/SkyRig.h"
 
 namespace content::drive {
@@ -52,7 +52,7 @@ namespace {
 using engine::GameObject;
 using render::Color;
 
-constexpr float kStartLift = 0.05f;          // m above the road, so the wheels settle onto it
+constexpr float kStartLift = 0.05f;         // m above the road, so the wheels settle onto it
 constexpr float kStartSnapDistance = 80.f;  // m: a start point this near a road starts on it
 
 // The skin manager lives for the whole run; the start-up scene may not have made one yet.
@@ -122,8 +122,7 @@ ui::MinimapManager& BuildMinimap(engine::World& world, engine::Camera& mainCamer
     if (GameObject* slot = hud.UIObjects[ui::SlotIndex(ui::HudObject::MinimapSlot)].Get()) {
       gui::CreateImage("Minimap", *slot, "", {0.5f, 0.5f}, {0.f, 0.f}, {300.f, 300.f}).SetTexture(camera.targetTexture);
       // The time of day under the map (the sky clock writes it through the HUD).
-      hud.dayTimeText =
-          gui::CreateText("DayTimeText", *slot, "07:00", 34.f, {0.5f, 1.f}, {0.f, 26.f}, {300.f, 44.f});
+      hud.dayTimeText = gui::CreateText("DayTimeText", *slot, "07:00", 34.f, {0.5f, 1.f}, {0.f, 26.f}, {300.f, 44.f});
     }
   return minimap;
 }
@@ -195,8 +194,8 @@ void BuildEscort(engine::World& world) {
     auto& points = type == 2 ? escort.spawnBusPos : escort.spawnCarPos;
     for (int level = 0; level < escort::EscortManager::kLevelCount; ++level) {
       const float nose = ConvoyNose(group.GetChild(level + 1)->GetGameObject());
-      GameObject& point = world.CreateObject(fmt::format("{} {}", type == 2 ? "SpawnBus" : "SpawnCar", level),
-                                             &spawns.GetTransform());
+      GameObject& point =
+          world.CreateObject(fmt::format("{} {}", type == 2 ? "SpawnBus" : "SpawnCar", level), &spawns.GetTransform());
       point.GetTransform().SetLocalPosition({0.f, 0.f, nose - dignitaryFront});
       points[static_cast<size_t>(level)] = point;
     }
@@ -238,8 +237,9 @@ StartPose StartPoseOfRoute(int route) {
       glm::vec3 ab = b - a;
       const float len2 = glm::dot(glm::vec2(ab.x, ab.z), glm::vec2(ab.x, ab.z));
       if (len2 < 1e-4f) continue;
-      float t = glm::clamp(glm::dot(glm::vec2(chosen->position.x - a.x, chosen->position.z - a.z), glm::vec2(ab.x, ab.z)) / len2,
-                           0.f, 1.f);
+      float t = glm::clamp(
+          glm::dot(glm::vec2(chosen->position.x - a.x, chosen->position.z - a.z), glm::vec2(ab.x, ab.z)) / len2, 0.f,
+          1.f);
       glm::vec3 q = a + ab * t;
       const float d2 = (q.x - chosen->position.x) * (q.x - chosen->position.x) +
                        (q.z - chosen->position.z) * (q.z - chosen->position.z);

@@ -6,9 +6,9 @@
 
 #include "engine/World.h"
 #include "engine/render/RenderGallery.h"
+#include "flow/Debugging.h"
 #include "gui/GuiSystem.h"
 #include "gui/Widgets.h"
-#include "flow/Debugging.h"
 
 namespace content::gallery {
 namespace {
@@ -68,7 +68,8 @@ void BuildButtons(engine::GameObject& panel, float y) {
 
 void BuildControls(engine::GameObject& panel, float y) {
   Caption(panel, "Slider Caption", "Slider", {24.f, y}, {180.f, 40.f});
-  gui::Slider& slider = AtTopLeft(gui::CreateSlider("Whole Slider", panel, {0.f, 0.f}, {}, {420.f, 32.f}), {200.f, y + 4.f});
+  gui::Slider& slider =
+      AtTopLeft(gui::CreateSlider("Whole Slider", panel, {0.f, 0.f}, {}, {420.f, 32.f}), {200.f, y + 4.f});
   slider.wholeNumbers = true;
   slider.SetRange(0.f, 10.f);
   slider.SetValue(7.f, false);
@@ -87,8 +88,8 @@ void BuildControls(engine::GameObject& panel, float y) {
 
 void BuildImages(engine::GameObject& panel, float y) {
   Caption(panel, "Images Caption", "Images", {24.f, y}, {180.f, 96.f});
-  gui::Image& horizontal = AtTopLeft(gui::CreateImage("Fill Horizontal", panel, "panel_white", {0.f, 0.f}, {}, {150.f, 40.f}),
-                                     {200.f, y});
+  gui::Image& horizontal =
+      AtTopLeft(gui::CreateImage("Fill Horizontal", panel, "panel_white", {0.f, 0.f}, {}, {150.f, 40.f}), {200.f, y});
   horizontal.type = gui::Image::Type::Filled;
   horizontal.fillMethod = gui::FillMethod::Horizontal;
   horizontal.fillOrigin = gui::fill::kLeft;
@@ -101,18 +102,20 @@ void BuildImages(engine::GameObject& panel, float y) {
   vertical.fillOrigin = gui::fill::kBottom;
   vertical.fillAmount = 0.4f;
   vertical.color = {90, 160, 255, 255};
-  gui::Image& radial = AtTopLeft(gui::CreateImage("Fill Radial", panel, "coin", {0.f, 0.f}, {}, {96.f, 96.f}), {430.f, y});
+  gui::Image& radial =
+      AtTopLeft(gui::CreateImage("Fill Radial", panel, "coin", {0.f, 0.f}, {}, {96.f, 96.f}), {430.f, y});
   radial.type = gui::Image::Type::Filled;
   radial.fillMethod = gui::FillMethod::Radial360;
   radial.fillOrigin = gui::fill::k360Top;
   radial.fillAmount = 0.7f;
-  gui::Image& sliced = AtTopLeft(gui::CreateImage("Sliced Panel", panel, "panel", {0.f, 0.f}, {}, {240.f, 96.f}), {546.f, y});
+  gui::Image& sliced =
+      AtTopLeft(gui::CreateImage("Sliced Panel", panel, "panel", {0.f, 0.f}, {}, {240.f, 96.f}), {546.f, y});
   sliced.type = gui::Image::Type::Sliced;
   sliced.color = {255, 200, 60, 255};
   Caption(sliced.GetGameObject(), "Sliced Label", "9-slice", {20.f, 0.f}, {200.f, 96.f});
   // Underneath the horizontal bar: its full length, for scale.
-  gui::Image& track = AtTopLeft(gui::CreateImage("Fill Track", panel, "panel_white", {0.f, 0.f}, {}, {150.f, 40.f}),
-                                {200.f, y + 56.f});
+  gui::Image& track =
+      AtTopLeft(gui::CreateImage("Fill Track", panel, "panel_white", {0.f, 0.f}, {}, {150.f, 40.f}), {200.f, y + 56.f});
   track.color = {80, 200, 120, 90};
 }
 
@@ -129,8 +132,8 @@ void BuildInputAndScroll(engine::GameObject& panel, float y) {
   gui::ScrollView& scroll =
       AtTopLeft(gui::CreateScrollView("Rank List", panel, {0.f, 0.f}, {}, {560.f, 150.f}, {560.f, 400.f}), {200.f, sy});
   engine::GameObject& content = scroll.content->GetGameObject();
-  const char* ranks[] = {"Bhayangkara Dua", "Bhayangkara Satu", "Bhayangkara Kepala", "Ajun Brigadir Dua",
-                         "Ajun Brigadir Satu", "Ajun Brigadir", "Brigadir Dua", "Brigadir Satu"};
+  const char* ranks[] = {"Bhayangkara Dua",    "Bhayangkara Satu", "Bhayangkara Kepala", "Ajun Brigadir Dua",
+                         "Ajun Brigadir Satu", "Ajun Brigadir",    "Brigadir Dua",       "Brigadir Satu"};
   float ry = 6.f;
   int index = 1;
   for (const char* rank : ranks) {
@@ -149,8 +152,8 @@ void BuildTexts(engine::GameObject& panel, float y) {
                             "<size=40>big</size> <sprite name=coin> 1.250",
                             {24.f, y}, {772.f, 60.f}, 30.f);
   rich.richText = true;
-  gui::Text& name = Caption(panel, std::string(kPlayerName), std::string(kPlayerNameText), {24.f, y + 64.f},
-                            {772.f, 56.f}, 36.f);
+  gui::Text& name =
+      Caption(panel, std::string(kPlayerName), std::string(kPlayerNameText), {24.f, y + 64.f}, {772.f, 56.f}, 36.f);
   name.color = {255, 230, 120, 255};
   name.shadowColor = render::Color32{0, 0, 0, 200};
 }
@@ -161,7 +164,8 @@ void BuildPictures(engine::GameObject& canvas, const engine::RenderGallery& yard
   frame.type = gui::Image::Type::Sliced;
   frame.color = {20, 24, 34, 230};
   frame.GetGameObject().GetComponent<gui::RectTransform>()->pivot = {1.f, 0.f};
-  gui::Image& minimap = gui::CreateImage(std::string(kMinimapImage), frame.GetGameObject(), {}, {0.5f, 0.5f}, {}, {312.f, 312.f});
+  gui::Image& minimap =
+      gui::CreateImage(std::string(kMinimapImage), frame.GetGameObject(), {}, {0.5f, 0.5f}, {}, {312.f, 312.f});
   if (yard.minimap) minimap.SetTexture(yard.minimap);
   minimap.raycastTarget = false;
 
@@ -173,8 +177,8 @@ void BuildPictures(engine::GameObject& canvas, const engine::RenderGallery& yard
   if (atlasTexture && atlasTexture->Width() > 0) {
     atlasHeight = kAtlasWidth * static_cast<float>(atlasTexture->Height()) / static_cast<float>(atlasTexture->Width());
   }
-  gui::Image& atlasBack = gui::CreateImage("Atlas Frame", canvas, {}, {1.f, 1.f}, {-24.f, -24.f},
-                                           {kAtlasWidth + 16.f, atlasHeight + 16.f});
+  gui::Image& atlasBack =
+      gui::CreateImage("Atlas Frame", canvas, {}, {1.f, 1.f}, {-24.f, -24.f}, {kAtlasWidth + 16.f, atlasHeight + 16.f});
   atlasBack.color = {0, 0, 0, 150};
   atlasBack.GetGameObject().GetComponent<gui::RectTransform>()->pivot = {1.f, 1.f};
   gui::Image& atlas = gui::CreateImage(std::string(kAtlasImage), atlasBack.GetGameObject(), {}, {0.5f, 0.5f}, {},

@@ -32,7 +32,8 @@ class LaneGrid {
         const int index = static_cast<int>(m_segments.size());
         m_segments.push_back({a, b});
         for (int cx = Cell(std::min(a.x, b.x)); cx <= Cell(std::max(a.x, b.x)); ++cx)
-          for (int cz = Cell(std::min(a.z, b.z)); cz <= Cell(std::max(a.z, b.z)); ++cz) m_cells[Key(cx, cz)].push_back(index);
+          for (int cz = Cell(std::min(a.z, b.z)); cz <= Cell(std::max(a.z, b.z)); ++cz)
+            m_cells[Key(cx, cz)].push_back(index);
       }
   }
 
@@ -49,7 +50,8 @@ class LaneGrid {
         for (int s : it->second) {
           const Segment& seg = m_segments[static_cast<size_t>(s)];
           const glm::vec2 a(seg.a.x, seg.a.z), ab = glm::vec2(seg.b.x, seg.b.z) - a;
-          if (useHeading && glm::dot(glm::normalize(ab), glm::normalize(glm::vec2(heading.x, heading.z))) < 0.5f) continue;
+          if (useHeading && glm::dot(glm::normalize(ab), glm::normalize(glm::vec2(heading.x, heading.z))) < 0.5f)
+            continue;
           const float t = std::clamp(glm::dot(q - a, ab) / glm::dot(ab, ab), 0.f, 1.f);
           const float d = glm::distance(q, a + ab * t);
           if (d < best.distance && d <= radius) best = {d, seg.a.y + (seg.b.y - seg.a.y) * t};
@@ -130,9 +132,10 @@ std::string CheckAIRoutes(const MapData& map, const traffic::LaneNetwork& networ
         const glm::vec3 p = AIRoutePathPoint(route, k, static_cast<float>(s) / static_cast<float>(samples));
         const LaneGrid::Hit hit = grid.Nearest(p, glm::vec3(0.f), kSearchRadius);
         if (!(hit.distance <= kAIRouteLegOffRoad))
-          return fmt::format("{}: the leg from node {} to node {} leaves the road at {}, {} from the nearest lane: "
-                             "it would run through the buildings beside it",
-                             el, k, (k + 1) % n, Where(p), Distance(hit.distance));
+          return fmt::format(
+              "{}: the leg from node {} to node {} leaves the road at {}, {} from the nearest lane: "
+              "it would run through the buildings beside it",
+              el, k, (k + 1) % n, Where(p), Distance(hit.distance));
       }
     }
   }

@@ -33,7 +33,8 @@ void Generator::Run(const ProgressFn& progress) {
     }
     if (!c.flyover)
       for (float side : {-1.f, 1.f}) {
-        glm::vec3 p = c.centre + across * (side * (c.halfWidth + 2.6f)) + c.along * (side * FootbridgeStairRun(c) * 0.5f);
+        glm::vec3 p =
+            c.centre + across * (side * (c.halfWidth + 2.6f)) + c.along * (side * FootbridgeStairRun(c) * 0.5f);
         m_exclusions.push_back({{p.x, p.z}, FootbridgeStairRun(c) * 0.5f + 2.f});
       }
   }
@@ -53,8 +54,9 @@ void Generator::Run(const ProgressFn& progress) {
   report(0.85f);
   RoadsideTrees();
   m_chunks.Flush();
-  m_out.chunks.erase(std::remove_if(m_out.chunks.begin(), m_out.chunks.end(), [](const Chunk& c) { return c.mesh.Empty(); }),
-                     m_out.chunks.end());
+  m_out.chunks.erase(
+      std::remove_if(m_out.chunks.begin(), m_out.chunks.end(), [](const Chunk& c) { return c.mesh.Empty(); }),
+      m_out.chunks.end());
   Colliders();
   report(1.f);
 }
@@ -79,9 +81,9 @@ bool Generator::Excluded(float x, float z, float radius) const {
 void Generator::Colliders() {
   std::map<std::pair<int, int>, size_t> tiles;
   for (const Chunk& c : m_out.chunks) {
-    bool ground = c.layer == Layer::Terrain ||
-                  (c.layer == Layer::Road && (c.material == "Asphalt" || c.material == "Pavement" ||
-                                              c.material == "Kerb" || c.material == "Concrete"));
+    bool ground =
+        c.layer == Layer::Terrain || (c.layer == Layer::Road && (c.material == "Asphalt" || c.material == "Pavement" ||
+                                                                 c.material == "Kerb" || c.material == "Concrete"));
     if (!ground) continue;
     auto key = std::make_pair(c.tileX, c.tileZ);
     auto it = tiles.find(key);

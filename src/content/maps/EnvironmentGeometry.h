@@ -28,8 +28,8 @@ enum class Layer {
 
 struct Chunk {
   Layer layer = Layer::Road;
-  std::string material;   // "Asphalt", "Marking", "Building", "Foliage" ...
-  std::string name;       // object name, e.g. "Buildings 3 4", "TreeT2 3 4"
+  std::string material;  // "Asphalt", "Marking", "Building", "Foliage" ...
+  std::string name;      // object name, e.g. "Buildings 3 4", "TreeT2 3 4"
   int tileX = 0;
   int tileZ = 0;
   MeshData mesh;
@@ -47,19 +47,19 @@ struct Chunk {
 struct ColliderBox {
   glm::vec3 centre{0.f};
   glm::vec3 halfExtents{1.f};
-  float yaw = 0.f;        // radians around y
+  float yaw = 0.f;  // radians around y
 };
 
 struct TriggerVolume {
   std::string name;
-  std::string tag;        // "PayingTol", "Untagged" ...
-  std::string kind;       // "RoadTrigger", "TollGate", "PayingLane", "GasStation"
+  std::string tag;   // "PayingTol", "Untagged" ...
+  std::string kind;  // "RoadTrigger", "TollGate", "PayingLane", "GasStation"
   glm::vec3 centre{0.f};
   glm::vec3 halfExtents{1.f};
-  float yaw = 0.f;        // radians
-  int loadIndex = 0;      // road triggers
+  float yaw = 0.f;    // radians
+  int loadIndex = 0;  // road triggers
   int unloadIndex = 0;
-  int gate = -1;          // toll gates: map toll gate index
+  int gate = -1;  // toll gates: map toll gate index
 };
 
 // A signal head at a junction approach, so the game can show red and green.
@@ -73,10 +73,10 @@ struct SignalHead {
 // A board with words on it (billboards, green toll-road signs, the petrol station's pylon):
 // the scene builder renders the text into the board's own texture.
 struct SignBoard {
-  glm::vec3 centre{0.f};     // middle of the face
-  float yaw = 0.f;           // radians; the face looks along +z turned by yaw
-  float width = 4.f;         // metres
-  float height = 1.f;        // metres
+  glm::vec3 centre{0.f};  // middle of the face
+  float yaw = 0.f;        // radians; the face looks along +z turned by yaw
+  float width = 4.f;      // metres
+  float height = 1.f;     // metres
   std::string text;
   glm::vec4 background{0.1f, 0.4f, 0.2f, 1.f};
   glm::vec4 textColour{1.f};
@@ -85,8 +85,8 @@ struct SignBoard {
 struct EnvironmentGeometry {
   std::vector<Chunk> chunks;
   std::vector<SignBoard> signs;
-  std::vector<MeshData> groundColliders;   // terrain, roads and bridges, one per tile
-  std::vector<ColliderBox> boxes;          // buildings, barriers, booths
+  std::vector<MeshData> groundColliders;  // terrain, roads and bridges, one per tile
+  std::vector<ColliderBox> boxes;         // buildings, barriers, booths
   std::vector<TriggerVolume> triggers;
   std::vector<SignalHead> signalHeads;
   size_t buildingCount = 0;
@@ -96,14 +96,14 @@ struct EnvironmentGeometry {
 
 // Height of the ground (metres) at x, z, with the roads cut in.
 class TerrainField {
-public:
+ public:
   TerrainField(const MapData& map, const RoadLayout& layout);
-  float Height(float x, float z) const;      // final ground, flattened under roads
-  float Natural(float x, float z) const;     // hills only
+  float Height(float x, float z) const;   // final ground, flattened under roads
+  float Natural(float x, float z) const;  // hills only
   // Distance (metres, horizontal) from the nearest carriageway edge; negative on the road.
   float RoadClearance(float x, float z, float* roadHeight = nullptr, glm::vec3* roadDir = nullptr) const;
 
-private:
+ private:
   struct Segment {
     glm::vec3 a, b;
     float halfWidth;
@@ -112,7 +112,7 @@ private:
   const MapTerrain& m_terrain;
   std::vector<Segment> m_segments;
   std::vector<std::vector<int>> m_cells;
-  std::vector<glm::vec4> m_discs;   // junction areas: x, z, radius, height
+  std::vector<glm::vec4> m_discs;  // junction areas: x, z, radius, height
   glm::vec2 m_origin{0.f};
   float m_cell = 60.f;
   int m_nx = 1, m_nz = 1;
@@ -124,7 +124,7 @@ using ProgressFn = std::function<void(float)>;
 void GenerateEnvironment(const MapData& map, const RoadLayout& layout, EnvironmentGeometry& out,
                          const ProgressFn& progress = {});
 
-inline constexpr float kTileSize = 250.f;   // metres
+inline constexpr float kTileSize = 250.f;         // metres
 inline constexpr float kBuildingFarFrom = 350.f;  // metres: buildings farther than this use their far mesh
 
 }  // namespace content::maps

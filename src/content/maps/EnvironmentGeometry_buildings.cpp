@@ -29,7 +29,8 @@ void Generator::House(const glm::vec3& base, float yaw, float w, float d, float 
   if (tiered) {
     // A second, smaller tier as on the old colonial buildings.
     float t = std::min(w, d) * 0.35f;
-    roof.AddBox(top + glm::vec3(0, t * 0.55f, 0), {w * 0.35f, t * 0.5f, d * 0.35f}, yaw, m_pal.colonialTier, 0.f, false);
+    roof.AddBox(top + glm::vec3(0, t * 0.55f, 0), {w * 0.35f, t * 0.5f, d * 0.35f}, yaw, m_pal.colonialTier, 0.f,
+                false);
     roof.AddPyramid(top + glm::vec3(0, t * 1.05f, 0), {w * 0.42f, d * 0.42f}, t * 0.6f, yaw, rc);
   }
   m_out.boxes.push_back({base + glm::vec3(0, h * 0.5f, 0), {w * 0.5f, h * 0.5f + 0.3f, d * 0.5f}, yaw});
@@ -47,13 +48,15 @@ void Generator::Tower(const glm::vec3& base, float yaw, float w, float d, float 
   // Far away the podium and the crown are lost in the haze: one box to the full height.
   m_chunks.FarAt(Layer::Building, "Building", base, "Buildings")
       .AddBox(base, {w, crown ? h * 1.06f : h, d}, yaw, c, 3.5f);
-  Mesh(Layer::Roof, "Roof", base, "Roofs").AddBox(base + glm::vec3(0, h + 0.01f, 0), {w * 0.3f, 2.5f, d * 0.3f}, yaw, m_pal.roofPlant, 0.f);
+  Mesh(Layer::Roof, "Roof", base, "Roofs")
+      .AddBox(base + glm::vec3(0, h + 0.01f, 0), {w * 0.3f, 2.5f, d * 0.3f}, yaw, m_pal.roofPlant, 0.f);
   FarRoofs(base);
   m_out.boxes.push_back({base + glm::vec3(0, h * 0.5f, 0), {w * 0.5f + 3.f, h * 0.5f, d * 0.5f + 3.f}, yaw});
   ++m_out.buildingCount;
 }
 
-void Generator::Ruko(const glm::vec3& base, float yaw, float w, float d, float h, engine::Random& rng, const glm::vec3& front) {
+void Generator::Ruko(const glm::vec3& base, float yaw, float w, float d, float h, engine::Random& rng,
+                     const glm::vec3& front) {
   Colour wall = rng.Pick(m_pal.walls);
   Walls(base, {w, h, d}, yaw, wall);
   MeshData& roof = Mesh(Layer::Roof, "Roof", base, "Roofs");
@@ -105,15 +108,24 @@ void Generator::District(const MapDistrict& d) {
     float cell, margin;
   };
   Kind k{20.f, 6.f};
-  if (d.kind == DistrictKind::Highrise) k = {46.f, 10.f};
-  else if (d.kind == DistrictKind::Ruko) k = {12.5f, 4.2f};
-  else if (d.kind == DistrictKind::Houses) k = {19.f, 5.f};
-  else if (d.kind == DistrictKind::Colonial) k = {40.f, 8.f};
-  else if (d.kind == DistrictKind::Village) k = {24.f, 5.f};
-  else if (d.kind == DistrictKind::Forest) k = {15.f, 4.f};
-  else if (d.kind == DistrictKind::Park) k = {16.f, 3.f};
-  else if (d.kind == DistrictKind::Tea) k = {4.f, 3.f};
-  else if (d.kind == DistrictKind::Rest) k = {30.f, 8.f};
+  if (d.kind == DistrictKind::Highrise)
+    k = {46.f, 10.f};
+  else if (d.kind == DistrictKind::Ruko)
+    k = {12.5f, 4.2f};
+  else if (d.kind == DistrictKind::Houses)
+    k = {19.f, 5.f};
+  else if (d.kind == DistrictKind::Colonial)
+    k = {40.f, 8.f};
+  else if (d.kind == DistrictKind::Village)
+    k = {24.f, 5.f};
+  else if (d.kind == DistrictKind::Forest)
+    k = {15.f, 4.f};
+  else if (d.kind == DistrictKind::Park)
+    k = {16.f, 3.f};
+  else if (d.kind == DistrictKind::Tea)
+    k = {4.f, 3.f};
+  else if (d.kind == DistrictKind::Rest)
+    k = {30.f, 8.f};
   for (float z = d.min.y + k.cell * 0.5f; z < d.max.y; z += k.cell) {
     for (float x = d.min.x + k.cell * 0.5f; x < d.max.x; x += k.cell) {
       float jx = x + rng.Range(-0.2f, 0.2f) * k.cell, jz = z + rng.Range(-0.2f, 0.2f) * k.cell;
@@ -148,7 +160,8 @@ void Generator::District(const MapDistrict& d) {
         float y = 0.f;
         if (clear < k.margin + dd * 0.5f || Excluded(jx, jz, 6.f) || !PlotHeight(jx, jz, 6.f, y)) continue;
         if (clear > 26.f) {  // behind the shop rows: kampung houses
-          if (roll < d.density * 0.7f) House({jx, y, jz}, yaw, rng.Range(7.f, 10.f), rng.Range(7.f, 10.f), rng.Range(3.5f, 6.f), rng, false);
+          if (roll < d.density * 0.7f)
+            House({jx, y, jz}, yaw, rng.Range(7.f, 10.f), rng.Range(7.f, 10.f), rng.Range(3.5f, 6.f), rng, false);
           continue;
         }
         glm::vec3 toRoad = front;
@@ -173,7 +186,8 @@ void Generator::District(const MapDistrict& d) {
         }
         if (rng.Uniform() < 0.35f) {
           float tx = jx + rng.Range(-8.f, 8.f), tz = jz + rng.Range(-8.f, 8.f);
-          if (m_field.RoadClearance(tx, tz) > 3.f) Tree(rng.Uniform() < 0.5f ? 1 : 4, {tx, Ground(tx, tz), tz}, rng.Range(0.8f, 1.2f), rng);
+          if (m_field.RoadClearance(tx, tz) > 3.f)
+            Tree(rng.Uniform() < 0.5f ? 1 : 4, {tx, Ground(tx, tz), tz}, rng.Range(0.8f, 1.2f), rng);
         }
       } else if (d.kind == DistrictKind::Colonial) {
         float w = rng.Range(18.f, 28.f), dd = rng.Range(16.f, 24.f);

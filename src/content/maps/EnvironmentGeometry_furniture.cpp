@@ -24,7 +24,8 @@ void Generator::GasStations() {
     m.AddBox(p + glm::vec3(0, 5.6f, 0), {24.4f, 0.5f, 14.4f}, yaw, m_pal.stationRed);
     for (float sx : {-5.f, 5.f}) {
       m.AddBox(p + r * sx, {1.6f, 0.25f, 7.f}, yaw, m_pal.pumpIsland);
-      for (float sz : {-2.f, 2.f}) m.AddBox(p + r * sx + f * sz + glm::vec3(0, 0.25f, 0), {0.8f, 1.7f, 0.6f}, yaw, m_pal.stationBlue);
+      for (float sz : {-2.f, 2.f})
+        m.AddBox(p + r * sx + f * sz + glm::vec3(0, 0.25f, 0), {0.8f, 1.7f, 0.6f}, yaw, m_pal.stationBlue);
       m_out.boxes.push_back({p + r * sx + glm::vec3(0, 1.f, 0), {0.8f, 1.f, 3.5f}, yaw});
     }
     m.AddBox(p - f * 12.f, {14.f, 3.6f, 6.f}, yaw, m_pal.kiosk);
@@ -33,7 +34,8 @@ void Generator::GasStations() {
     // Pylon sign by the road.
     m.AddBox(p + f * 14.f + r * 18.f, {1.2f, 7.f, 0.5f}, yaw, m_pal.stationRed);
     m.AddBox(p + f * 14.f + r * 18.f + glm::vec3(0, 7.f, 0), {2.6f, 1.4f, 0.6f}, yaw, m_pal.stationWhite);
-    m_out.signs.push_back({p + f * 14.31f + r * 18.f + glm::vec3(0, 7.7f, 0), yaw, 2.5f, 1.3f, "SPBU", m_pal.stationWhite, m_pal.stationRed});
+    m_out.signs.push_back({p + f * 14.31f + r * 18.f + glm::vec3(0, 7.7f, 0), yaw, 2.5f, 1.3f, "SPBU",
+                           m_pal.stationWhite, m_pal.stationRed});
     TriggerVolume t;
     t.name = g.id;
     t.tag = "Untagged";
@@ -70,7 +72,8 @@ void Generator::Structures() {
   for (const LayoutCrossing& c : m_layout.crossings) {
     StructureParts parts;
     if (c.flyover)
-      BuildFlyover(c, [this](float x, float z) { return Ground(x, z); }, parts);
+      BuildFlyover(
+          c, [this](float x, float z) { return Ground(x, z); }, parts);
     else
       BuildFootbridge(c, parts);
     Mesh(Layer::SideObject, "Concrete", c.centre).Append(parts.concrete, glm::mat4(1.f));

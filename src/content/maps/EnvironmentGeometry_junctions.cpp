@@ -48,7 +48,8 @@ void Generator::SignalJunction(const LayoutJunction& j) {
     const LayoutRoad& road = m_layout.roads[static_cast<size_t>(j.arms[a].road)];
     bool start = j.arms[a].atStart;
     glm::vec3 p = start ? road.centre.front() : road.centre.back();
-    glm::vec3 out = start ? Flat(road.centre[1] - road.centre[0]) : Flat(road.centre[road.centre.size() - 2] - road.centre.back());
+    glm::vec3 out =
+        start ? Flat(road.centre[1] - road.centre[0]) : Flat(road.centre[road.centre.size() - 2] - road.centre.back());
     glm::vec3 r = RightOf(out);
     float hw = road.HalfWidth();
     // Zebra crossing across the arm.
@@ -63,7 +64,8 @@ void Generator::SignalJunction(const LayoutJunction& j) {
     glm::vec3 base = p + RightOf(arrive) * (-(hw + 1.2f)) + out * 4.5f;
     poles.AddPrism(base, 0.12f, 5.5f, 4, m_pal.signalPole, false);
     poles.AddBox(base + glm::vec3(0, 4.2f, 0), {0.45f, 1.3f, 0.35f}, YawOf(arrive), m_pal.signalHousing, 0.f);
-    m_out.signalHeads.push_back({j.signalIndex, approach, base + glm::vec3(0, 4.85f, 0) - arrive * 0.2f, YawOf(arrive)});
+    m_out.signalHeads.push_back(
+        {j.signalIndex, approach, base + glm::vec3(0, 4.85f, 0) - arrive * 0.2f, YawOf(arrive)});
   }
 }
 

@@ -32,7 +32,7 @@ inline constexpr float kPi = 3.14159265358979f;
 // Meshes keyed by layer, material and tile. Kept in a deque while the generator runs, so the
 // references it hands out stay valid as chunks are added; Flush moves them to the output.
 class ChunkSet {
-public:
+ public:
   explicit ChunkSet(std::vector<Chunk>& out) : m_out(out) {}
   MeshData& At(Layer layer, const std::string& material, const glm::vec3& where, const char* prefix = nullptr) {
     int tx = static_cast<int>(std::floor(where.x / kTileSize));
@@ -56,7 +56,7 @@ public:
     m_index.clear();
   }
 
-private:
+ private:
   Chunk& Find(Layer layer, const std::string& material, int tx, int tz, const char* prefix) {
     auto key = std::make_tuple(static_cast<int>(layer), material, tx, tz);
     auto it = m_index.find(key);
@@ -104,7 +104,8 @@ inline void Strip(MeshData& m, const std::vector<glm::vec3>& left, const std::ve
 }
 
 // Upright face along a polyline from height y0 to y1 (kerb faces, parapets, barriers).
-inline void Wall(MeshData& m, const std::vector<glm::vec3>& line, float y0, float y1, const Colour& col, bool facingRight) {
+inline void Wall(MeshData& m, const std::vector<glm::vec3>& line, float y0, float y1, const Colour& col,
+                 bool facingRight) {
   for (size_t i = 0; i + 1 < line.size(); ++i) {
     glm::vec3 a = line[i] + glm::vec3(0, y0, 0), b = line[i + 1] + glm::vec3(0, y0, 0);
     glm::vec3 c = line[i + 1] + glm::vec3(0, y1, 0), d = line[i] + glm::vec3(0, y1, 0);
@@ -164,13 +165,17 @@ struct Exclusion {
 
 // Builds one map's geometry into an EnvironmentGeometry; GenerateEnvironment runs one.
 class Generator {
-public:
+ public:
   Generator(const MapData& map, const RoadLayout& layout, EnvironmentGeometry& out)
-      : m_map(map), m_layout(layout), m_out(out), m_chunks(out.chunks), m_field(map, layout),
+      : m_map(map),
+        m_layout(layout),
+        m_out(out),
+        m_chunks(out.chunks),
+        m_field(map, layout),
         m_pal(PaletteFor(map.palette)) {}
   void Run(const ProgressFn& progress);
 
-private:
+ private:
   MeshData& Mesh(Layer layer, const char* material, const glm::vec3& at, const char* prefix = nullptr) {
     return m_chunks.At(layer, material, at, prefix);
   }

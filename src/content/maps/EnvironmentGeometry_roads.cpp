@@ -97,7 +97,8 @@ void Generator::Gantries(const LayoutRoad& road, float left, float right) {
       const MapTollRoadEnds& ends = m_map.tollRoadEnds;
       float km = towardBandung ? (ends.bandungX - p.x) / 1000.f : (p.x - ends.jakartaX) / 1000.f;
       std::string text = fmt::format("{} {:.0f} km", towardBandung ? "Bandung" : "Jakarta", std::max(km, 1.f));
-      m_out.signs.push_back({mid + glm::vec3(0, 6.4f, 0) - travel * 0.12f, yaw, width - 0.3f, 2.2f, text, green, m_pal.signText});
+      m_out.signs.push_back(
+          {mid + glm::vec3(0, 6.4f, 0) - travel * 0.12f, yaw, width - 0.3f, 2.2f, text, green, m_pal.signText});
     }
   });
 }
@@ -161,8 +162,7 @@ void Generator::StreetLights(const LayoutRoad& road, float left, float right) {
         MeshData& pool = Mesh(Layer::CityLight, "LightPool", base, "CityLight");
         glm::vec3 c = glm::vec3{head.x, p.y + 0.07f, head.z} + dir * 1.5f;
         glm::vec3 along = d * 9.f, across = dir * 7.f;
-        AddUpQuad(pool, c - along - across, c + along - across, c + along + across, c - along + across,
-                  m_pal.lampPool);
+        AddUpQuad(pool, c - along - across, c + along - across, c + along + across, c - along + across, m_pal.lampPool);
       }
     }
   });

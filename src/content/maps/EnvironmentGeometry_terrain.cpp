@@ -90,8 +90,10 @@ namespace detail {
 void Generator::Terrain() {
   const MapTerrain& t = m_map.terrain;
   const float spacing = m_map.palette == "intercity" ? kTileSize / 16.f : kTileSize / 10.f;
-  int tx0 = static_cast<int>(std::floor(t.min.x / kTileSize)), tx1 = static_cast<int>(std::ceil(t.max.x / kTileSize)) - 1;
-  int tz0 = static_cast<int>(std::floor(t.min.y / kTileSize)), tz1 = static_cast<int>(std::ceil(t.max.y / kTileSize)) - 1;
+  int tx0 = static_cast<int>(std::floor(t.min.x / kTileSize)),
+      tx1 = static_cast<int>(std::ceil(t.max.x / kTileSize)) - 1;
+  int tz0 = static_cast<int>(std::floor(t.min.y / kTileSize)),
+      tz1 = static_cast<int>(std::ceil(t.max.y / kTileSize)) - 1;
   const int n = static_cast<int>(kTileSize / spacing);
   std::vector<float> h(static_cast<size_t>((n + 1) * (n + 1)));
   for (int tz = tz0; tz <= tz1; ++tz) {
@@ -100,7 +102,8 @@ void Generator::Terrain() {
       const float ox = static_cast<float>(tx) * kTileSize, oz = static_cast<float>(tz) * kTileSize;
       for (int j = 0; j <= n; ++j)
         for (int i = 0; i <= n; ++i)
-          h[static_cast<size_t>(j * (n + 1) + i)] = Ground(ox + static_cast<float>(i) * spacing, oz + static_cast<float>(j) * spacing);
+          h[static_cast<size_t>(j * (n + 1) + i)] =
+              Ground(ox + static_cast<float>(i) * spacing, oz + static_cast<float>(j) * spacing);
       const uint32_t base = static_cast<uint32_t>(m.positions.size());
       for (int j = 0; j <= n; ++j) {
         for (int i = 0; i <= n; ++i) {
@@ -110,7 +113,8 @@ void Generator::Terrain() {
             b = std::clamp(b, 0, n);
             return h[static_cast<size_t>(b * (n + 1) + a)];
           };
-          glm::vec3 normal = glm::normalize(glm::vec3(H(i - 1, j) - H(i + 1, j), 2.f * spacing, H(i, j - 1) - H(i, j + 1)));
+          glm::vec3 normal =
+              glm::normalize(glm::vec3(H(i - 1, j) - H(i + 1, j), 2.f * spacing, H(i, j - 1) - H(i, j + 1)));
           float y = H(i, j);
           // Colour: greener in hollows, drier on slopes, a little variation everywhere.
           float slope = 1.f - normal.y;

@@ -72,7 +72,8 @@ void Generator::TollPlazas() {
                                 : -(road.median * 0.5f + (static_cast<float>(i) + 0.5f) * w);
       glm::vec3 c = p + r * off;
       sideSum += c;
-      bool paying = std::find(gate.payingLanes.begin(), gate.payingLanes.end(), static_cast<int>(i)) != gate.payingLanes.end();
+      bool paying =
+          std::find(gate.payingLanes.begin(), gate.payingLanes.end(), static_cast<int>(i)) != gate.payingLanes.end();
       if (!paying) continue;
       TriggerVolume t;
       t.name = fmt::format("{} lajur {}", gate.id, i + 1);

@@ -30,8 +30,10 @@ void Generator::Tree(int model, const glm::vec3& p, float scale, engine::Random&
     }
     case 3: {  // pine: stacked cones
       m.AddPrism(p, 0.25f * scale, 3.f * scale, 4, m_pal.trunk, false);
-      m.AddCone(p + glm::vec3(0, 2.5f * scale, 0), 2.6f * scale, 6.f * scale, 6, leaf * glm::vec4(0.75f, 0.85f, 0.8f, 1.f));
-      m.AddCone(p + glm::vec3(0, 6.f * scale, 0), 1.8f * scale, 5.f * scale, 6, leaf * glm::vec4(0.8f, 0.9f, 0.8f, 1.f));
+      m.AddCone(p + glm::vec3(0, 2.5f * scale, 0), 2.6f * scale, 6.f * scale, 6,
+                leaf * glm::vec4(0.75f, 0.85f, 0.8f, 1.f));
+      m.AddCone(p + glm::vec3(0, 6.f * scale, 0), 1.8f * scale, 5.f * scale, 6,
+                leaf * glm::vec4(0.8f, 0.9f, 0.8f, 1.f));
       break;
     }
     default: {  // banana and shrubs: a low bush
@@ -42,13 +44,15 @@ void Generator::Tree(int model, const glm::vec3& p, float scale, engine::Random&
   ++m_out.treeCount;
 }
 
-void Generator::TeaRow(float x, float z, float clear, const glm::vec3& roadDir, const MapDistrict& d, engine::Random& rng) {
+void Generator::TeaRow(float x, float z, float clear, const glm::vec3& roadDir, const MapDistrict& d,
+                       engine::Random& rng) {
   // Tea bushes in rows following the slope, only near the road where they are seen.
   if (clear < 4.f || clear > 70.f || rng.Uniform() > d.density) return;
   if (std::fmod(std::abs(x), 12.f) > 4.f) return;
   float y = Ground(x, z);
   MeshData& m = Mesh(Layer::Tree, "Tea", {x, y, z}, "TreeT4 Tea");
-  m.AddBox({x, y - 0.1f, z}, {1.3f, 1.0f, 4.f}, YawOf(roadDir) + kPi * 0.5f, glm::mix(m_pal.teaDark, m_pal.teaLight, rng.Uniform()), 0.f, true);
+  m.AddBox({x, y - 0.1f, z}, {1.3f, 1.0f, 4.f}, YawOf(roadDir) + kPi * 0.5f,
+           glm::mix(m_pal.teaDark, m_pal.teaLight, rng.Uniform()), 0.f, true);
 }
 
 void Generator::RoadsideTrees() {
@@ -67,7 +71,8 @@ void Generator::RoadsideTrees() {
         float y = road.pavement ? p.y + 0.2f : Ground(at.x, at.z);
         Tree(model, {at.x, y, at.z}, rng.Range(0.85f, 1.15f), rng);
       }
-      if (median && rng.Uniform() < 0.6f && !UnderStructure(p, 4.f)) Tree(m_map.palette == "jakarta" ? 1 : 2, p + glm::vec3(0, 0.2f, 0), 0.9f, rng);
+      if (median && rng.Uniform() < 0.6f && !UnderStructure(p, 4.f))
+        Tree(m_map.palette == "jakarta" ? 1 : 2, p + glm::vec3(0, 0.2f, 0), 0.9f, rng);
     });
   }
 }

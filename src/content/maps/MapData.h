@@ -34,73 +34,73 @@ enum class DistrictKind {
   Tea,       // tea bushes in rows
   Forest,
   Park,
-  Rest,      // rest-area shops and a mosque
-  Plaza,     // open ground, nothing built
+  Rest,   // rest-area shops and a mosque
+  Plaza,  // open ground, nothing built
 };
 
 // A named point of the road graph; roads start and end at nodes.
 struct MapNode {
   std::string id;
-  glm::vec3 position{0.f};   // metres; y is the road height
-  bool turnaround = false;   // a map end where traffic turns back
+  glm::vec3 position{0.f};  // metres; y is the road height
+  bool turnaround = false;  // a map end where traffic turns back
 };
 
 struct MapRoad {
   std::string id;
-  std::string name;             // street name shown on signs, may be empty
+  std::string name;  // street name shown on signs, may be empty
   RoadKind kind = RoadKind::Street;
-  int from = -1;                // node index
-  int to = -1;                  // node index
-  std::vector<glm::vec3> shape; // intermediate points (y interpolated when not given)
-  int lanesForward = 1;         // lanes from `from` to `to`
-  int lanesBackward = 1;        // lanes from `to` to `from`
-  float laneWidth = 3.5f;       // metres
-  float median = 0.f;           // metres between the two directions
-  float speedLimit = 50.f;      // km/h, as on the signs
-  bool pavement = true;         // kerb and footway on both sides
+  int from = -1;                 // node index
+  int to = -1;                   // node index
+  std::vector<glm::vec3> shape;  // intermediate points (y interpolated when not given)
+  int lanesForward = 1;          // lanes from `from` to `to`
+  int lanesBackward = 1;         // lanes from `to` to `from`
+  float laneWidth = 3.5f;        // metres
+  float median = 0.f;            // metres between the two directions
+  float speedLimit = 50.f;       // km/h, as on the signs
+  bool pavement = true;          // kerb and footway on both sides
   bool streetLights = true;
-  bool trees = false;           // a row of trees along the pavement
-  float bridge = 0.f;           // > 0: metres above the ground where the road is a viaduct
+  bool trees = false;  // a row of trees along the pavement
+  float bridge = 0.f;  // > 0: metres above the ground where the road is a viaduct
 };
 
 struct MapJunction {
   int node = -1;
-  bool signals = false;       // traffic lights, one approach open at a time
-  float interval = 12.f;      // seconds each approach stays green
-  float roundabout = 0.f;     // ring radius in metres, 0 for a plain junction
-  bool monument = false;      // a monument in the middle of the roundabout
+  bool signals = false;    // traffic lights, one approach open at a time
+  float interval = 12.f;   // seconds each approach stays green
+  float roundabout = 0.f;  // ring radius in metres, 0 for a plain junction
+  bool monument = false;   // a monument in the middle of the roundabout
 };
 
 struct MapTollGate {
   std::string id;
   int road = -1;
-  float at = 0.5f;                // fraction along the road
-  std::vector<int> payingLanes;   // lanes (forward direction, 0 = inner) that pay
-  bool backward = false;          // the gate serves the backward direction
+  float at = 0.5f;               // fraction along the road
+  std::vector<int> payingLanes;  // lanes (forward direction, 0 = inner) that pay
+  bool backward = false;         // the gate serves the backward direction
 };
 
 struct MapGasStation {
   std::string id;
   glm::vec3 position{0.f};
-  float heading = 0.f;     // degrees, the direction the forecourt faces
+  float heading = 0.f;  // degrees, the direction the forecourt faces
 };
 
 struct MapStartPoint {
-  int route = 0;           // 0 JKT - BDG / JAKARTA, 1 BDG - JKT / BANDUNG
+  int route = 0;  // 0 JKT - BDG / JAKARTA, 1 BDG - JKT / BANDUNG
   glm::vec3 position{0.f};
-  float heading = 0.f;     // degrees around y, 0 = +z
+  float heading = 0.f;  // degrees around y, 0 = +z
 };
 
 struct MapMarkerChain {
   int route = 0;
-  int track = 0;           // 0 HIGHWAY, 1 MOUNTAIN
+  int track = 0;                   // 0 HIGHWAY, 1 MOUNTAIN
   std::vector<glm::vec3> markers;  // start, checkpoints ..., end
 };
 
 struct MapRoadTrigger {
   glm::vec3 position{0.f};
-  glm::vec3 size{30.f, 8.f, 4.f};   // metres
-  float heading = 0.f;              // degrees
+  glm::vec3 size{30.f, 8.f, 4.f};  // metres
+  float heading = 0.f;             // degrees
   int loadIndex = 0;
   int unloadIndex = 0;
 };
@@ -110,22 +110,22 @@ struct MapDistrict {
   DistrictKind kind = DistrictKind::Plaza;
   glm::vec2 min{0.f};
   glm::vec2 max{0.f};
-  float density = 1.f;       // 0..1 share of free plots that get built on
+  float density = 1.f;  // 0..1 share of free plots that get built on
   int seed = 1;
 };
 
 struct MapHill {
   glm::vec2 centre{0.f};
-  float radius = 500.f;      // metres
-  float height = 100.f;      // metres
+  float radius = 500.f;  // metres
+  float height = 100.f;  // metres
 };
 
 struct MapTerrain {
   glm::vec2 min{-1000.f};
   glm::vec2 max{1000.f};
-  float height = 0.f;        // metres, the base level
+  float height = 0.f;  // metres, the base level
   std::vector<MapHill> hills;
-  std::string ground = "grass";   // grass, tea, dry
+  std::string ground = "grass";  // grass, tea, dry
 };
 
 struct MapBillboard {
@@ -146,19 +146,19 @@ struct MapFootbridge {
 // An elevated road deck on piers crossing over a road. It is scenery: its ramps end at walls in
 // the blocks either side, so it carries no lanes.
 struct MapFlyover {
-  std::string id;            // also the name on its faces
-  int road = -1;             // the road it crosses
-  float at = 0.5f;           // fraction along the road
-  float length = 240.f;      // metres, ramp end to ramp end
-  int lanes = 2;             // lanes on the deck (sets its width)
-  float clearance = 5.5f;    // metres from the road to the underside of the deck
+  std::string id;          // also the name on its faces
+  int road = -1;           // the road it crosses
+  float at = 0.5f;         // fraction along the road
+  float length = 240.f;    // metres, ramp end to ramp end
+  int lanes = 2;           // lanes on the deck (sets its width)
+  float clearance = 5.5f;  // metres from the road to the underside of the deck
 };
 
 // The two ends of the toll road between the cities, which runs west to east through every
 // map's shared coordinates: the gantries' direction signs count the kilometres to them.
 struct MapTollRoadEnds {
-  float jakartaX = 0.f;   // metres: x of the Jakarta end, where traffic heading -x is going
-  float bandungX = 0.f;   // metres: x of the Bandung end, where traffic heading +x is going
+  float jakartaX = 0.f;  // metres: x of the Jakarta end, where traffic heading -x is going
+  float bandungX = 0.f;  // metres: x of the Bandung end, where traffic heading +x is going
 };
 
 // A hand-laid route for the random AI cars: points along the lanes (the left-hand ones, as
@@ -172,10 +172,10 @@ struct MapAIRoute {
 };
 
 struct MapData {
-  std::string file;          // where it was read from, for messages
+  std::string file;  // where it was read from, for messages
   int environment = 0;
-  std::string name;          // JAKARTA, INTERCITY, BANDUNG
-  std::string palette;       // jakarta, intercity, bandung
+  std::string name;     // JAKARTA, INTERCITY, BANDUNG
+  std::string palette;  // jakarta, intercity, bandung
   float fogDensity = 0.0025f;
   MapTollRoadEnds tollRoadEnds;  // read only from maps with toll roads or highways
   MapTerrain terrain;

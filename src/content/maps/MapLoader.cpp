@@ -40,7 +40,7 @@ using nlohmann::json;
 
 // The engine's field reader with the map's own shapes of points and lists.
 class Reader : public engine::JsonFields {
-public:
+ public:
   using JsonFields::JsonFields;
 
   // [x, z] on the ground (y = `defaultY`) or [x, y, z].
@@ -84,11 +84,11 @@ std::string Element(const char* list, size_t i, const json& obj, const char* key
 
 // The kinds' names in the map files.
 constexpr std::pair<const char*, RoadKind> kRoadKinds[] = {
-    {"avenue", RoadKind::Avenue}, {"street", RoadKind::Street},     {"lane", RoadKind::Lane},
-    {"toll", RoadKind::Toll},     {"highway", RoadKind::Highway},   {"mountain", RoadKind::Mountain},
+    {"avenue", RoadKind::Avenue}, {"street", RoadKind::Street},   {"lane", RoadKind::Lane},
+    {"toll", RoadKind::Toll},     {"highway", RoadKind::Highway}, {"mountain", RoadKind::Mountain},
     {"ring", RoadKind::Ring},     {"ramp", RoadKind::Ramp}};
 constexpr std::pair<const char*, DistrictKind> kDistrictKinds[] = {
-    {"highrise", DistrictKind::Highrise}, {"ruko", DistrictKind::Ruko},     {"houses", DistrictKind::Houses},
+    {"highrise", DistrictKind::Highrise}, {"ruko", DistrictKind::Ruko},       {"houses", DistrictKind::Houses},
     {"colonial", DistrictKind::Colonial}, {"village", DistrictKind::Village}, {"tea", DistrictKind::Tea},
     {"forest", DistrictKind::Forest},     {"park", DistrictKind::Park},       {"rest", DistrictKind::Rest},
     {"plaza", DistrictKind::Plaza}};
@@ -101,9 +101,10 @@ const Kind* FindKind(const std::pair<const char*, Kind> (&kinds)[N], const std::
 }
 
 void ParseRoot(const json& root, const Reader& r, MapData& map) {
-  r.OnlyFields(root, "map", {"environment", "name", "palette", "fog", "terrain", "nodes", "roads", "junctions",
-                             "tollGates", "gasStations", "startPoints", "escortMarkers", "roadTriggers",
-                             "districts", "billboards", "footbridges", "flyovers", "tollRoadEnds", "aiRoutes"});
+  r.OnlyFields(root, "map",
+               {"environment", "name", "palette", "fog", "terrain", "nodes", "roads", "junctions", "tollGates",
+                "gasStations", "startPoints", "escortMarkers", "roadTriggers", "districts", "billboards", "footbridges",
+                "flyovers", "tollRoadEnds", "aiRoutes"});
   map.environment = r.Integer(root, "map", "environment", 0, 1, 99, true);
   map.name = r.String(root, "map", "name", "");
   map.palette = r.String(root, "map", "palette", "jakarta");
@@ -153,8 +154,9 @@ void ParseRoot(const json& root, const Reader& r, MapData& map) {
   for (size_t i = 0; i < roads.size(); ++i) {
     const json& j = roads[i];
     std::string el = Element("roads", i, j);
-    r.OnlyFields(j, el, {"id", "name", "kind", "from", "to", "points", "lanes", "laneWidth", "median", "speed",
-                         "pavement", "lights", "trees", "bridge"});
+    r.OnlyFields(j, el,
+                 {"id", "name", "kind", "from", "to", "points", "lanes", "laneWidth", "median", "speed", "pavement",
+                  "lights", "trees", "bridge"});
     MapRoad road;
     road.id = r.String(j, el, "id", "", true);
     el = Element("roads", i, road.id);
@@ -193,8 +195,9 @@ void ParseRoot(const json& root, const Reader& r, MapData& map) {
     road.laneWidth = r.Number(j, el, "laneWidth", 3.5f, 2.f, 6.f);
     road.median = r.Number(j, el, "median", 0.f, 0.f, 40.f);
     road.speedLimit = r.Number(j, el, "speed", 50.f, 5.f, 130.f);
-    road.pavement = r.Bool(j, el, "pavement", road.kind != RoadKind::Toll && road.kind != RoadKind::Highway &&
-                                                      road.kind != RoadKind::Mountain);
+    road.pavement =
+        r.Bool(j, el, "pavement",
+               road.kind != RoadKind::Toll && road.kind != RoadKind::Highway && road.kind != RoadKind::Mountain);
     road.streetLights = r.Bool(j, el, "lights", true);
     road.trees = r.Bool(j, el, "trees", false);
     road.bridge = r.Number(j, el, "bridge", 0.f, 0.f, 200.f);
@@ -260,7 +263,8 @@ void ParseRoot(const json& root, const Reader& r, MapData& map) {
     for (const json& p : paying) {
       if (!p.is_number_integer()) r.Fail(el, "field 'payingLanes' must hold whole numbers");
       if (!Reader::IsWholeNumberIn(p, 0, lanes - 1))
-        r.Fail(el, fmt::format("paying lane {} does not exist (road '{}' has {} lanes that way)", p.dump(), rd.id, lanes));
+        r.Fail(el,
+               fmt::format("paying lane {} does not exist (road '{}' has {} lanes that way)", p.dump(), rd.id, lanes));
       gate.payingLanes.push_back(p.get<int>());
     }
     map.tollGates.push_back(gate);
@@ -358,7 +362,8 @@ void ParseRoot(const json& root, const Reader& r, MapData& map) {
     std::string id = r.String(j, el, "road", "", true);
     int road = map.FindRoad(id);
     if (road < 0) r.Fail(el, fmt::format("names road '{}', which does not exist", id));
-    if (map.roads[static_cast<size_t>(road)].bridge > 0.f) r.Fail(el, fmt::format("road '{}' is a viaduct; nothing can cross over it", id));
+    if (map.roads[static_cast<size_t>(road)].bridge > 0.f)
+      r.Fail(el, fmt::format("road '{}' is a viaduct; nothing can cross over it", id));
     return road;
   };
   const json& footbridges = r.Array(root, "footbridges");
@@ -422,13 +427,19 @@ void ParseRoot(const json& root, const Reader& r, MapData& map) {
         ++roadsHere;
         in += road.lanesForward;
         out += road.lanesBackward;
-        if (road.lanesForward > 0 && !arriving) { arriving = &road; arrivingForward = true; }
+        if (road.lanesForward > 0 && !arriving) {
+          arriving = &road;
+          arrivingForward = true;
+        }
       }
       if (road.from == node) {
         ++roadsHere;
         in += road.lanesBackward;
         out += road.lanesForward;
-        if (road.lanesBackward > 0 && !arriving) { arriving = &road; arrivingForward = false; }
+        if (road.lanesBackward > 0 && !arriving) {
+          arriving = &road;
+          arrivingForward = false;
+        }
       }
     }
     std::string el = fmt::format("nodes '{}'", map.nodes[n].id);
@@ -436,8 +447,8 @@ void ParseRoot(const json& root, const Reader& r, MapData& map) {
     if (map.nodes[n].turnaround) continue;
     if (in > 0 && out == 0)
       r.Fail(fmt::format("roads '{}'", arriving->id),
-             fmt::format("its {} lanes lead nowhere: no lane leaves node '{}'", arrivingForward ? "forward" : "backward",
-                         map.nodes[n].id));
+             fmt::format("its {} lanes lead nowhere: no lane leaves node '{}'",
+                         arrivingForward ? "forward" : "backward", map.nodes[n].id));
     if (roadsHere == 1 && in > 0)
       r.Fail(fmt::format("roads '{}'", arriving->id),
              fmt::format("its {} lanes lead nowhere: node '{}' is a dead end (mark it \"turnaround\": true)",

@@ -18,21 +18,21 @@ Colour Rgb(int hex, float alpha = 1.f);
 struct MapPalette {
   // Roads and ground.
   Colour asphalt, marking, markingYellow, kerb, pavement, median, ground, groundAlt;
-  Colour groundDry;        // bare earth on slopes
-  Colour medianHard;       // concrete median of toll roads, highways and ramps
-  Colour barrierTop, barrierSide;   // the concrete barrier on that median
-  Colour shoulder;         // gravel beside roads without a pavement
+  Colour groundDry;                // bare earth on slopes
+  Colour medianHard;               // concrete median of toll roads, highways and ramps
+  Colour barrierTop, barrierSide;  // the concrete barrier on that median
+  Colour shoulder;                 // gravel beside roads without a pavement
   Colour guardrailFace, guardrailBack;
-  Colour deckUnderside, parapet, pier;   // viaducts
-  Colour gantrySteel, gantryGreen;       // overhead direction signs
-  Colour signText;         // white lettering on the green and coloured boards
+  Colour deckUnderside, parapet, pier;  // viaducts
+  Colour gantrySteel, gantryGreen;      // overhead direction signs
+  Colour signText;                      // white lettering on the green and coloured boards
 
   // Street lamps.
   Colour lampPole, lampHousing, lampGlow, lampPool;
 
   // Junctions.
   Colour signalPole, signalHousing;
-  Colour monumentPlinth, monumentBase, monumentShaft, monumentTop, gold;   // gold: flame, finials
+  Colour monumentPlinth, monumentBase, monumentShaft, monumentTop, gold;  // gold: flame, finials
 
   // Toll plazas.
   Colour tollCanopy, tollGreen, tollIsland, tollBooth, tollPillar, tollArmRed, tollArmWhite;
@@ -48,8 +48,8 @@ struct MapPalette {
   Colour towers[5];
   Colour roofs[4];
   Colour awnings[5];
-  Colour colonialTier;     // the white upper storey of the colonial houses
-  Colour roofPlant;        // plant rooms on the towers
+  Colour colonialTier;  // the white upper storey of the colonial houses
+  Colour roofPlant;     // plant rooms on the towers
   Colour mosqueWall, mosqueDome;
   Colour stallCounter, stallPole;
   Colour motorbikes[4];
@@ -59,7 +59,7 @@ struct MapPalette {
   Colour foliage[3];
   Colour trunk;
   Colour palmTrunk;
-  Colour teaDark, teaLight;   // tea bushes vary between these
+  Colour teaDark, teaLight;  // tea bushes vary between these
 };
 
 // The palette of a place by the map's palette name; unknown names get the Jakarta colours.

@@ -52,12 +52,12 @@ void MeshData::AddTriangle(const glm::vec3& a, const glm::vec3& b, const glm::ve
   indices.insert(indices.end(), {i0, i1, i2});
 }
 
-void MeshData::AddBox(const glm::vec3& base, const glm::vec3& size, float yaw, const glm::vec4& colour,
-                      float uvScale, bool withTop) {
+void MeshData::AddBox(const glm::vec3& base, const glm::vec3& size, float yaw, const glm::vec4& colour, float uvScale,
+                      bool withTop) {
   const float c = std::cos(yaw), s = std::sin(yaw);
   const glm::vec3 h = size * 0.5f;
   auto P = [&](float x, float y, float z) { return base + Rotate({x, y, z}, c, s); };
-  glm::vec3 p[8] = {P(-h.x, 0, -h.z), P(h.x, 0, -h.z), P(h.x, 0, h.z), P(-h.x, 0, h.z),
+  glm::vec3 p[8] = {P(-h.x, 0, -h.z),      P(h.x, 0, -h.z),      P(h.x, 0, h.z),      P(-h.x, 0, h.z),
                     P(-h.x, size.y, -h.z), P(h.x, size.y, -h.z), P(h.x, size.y, h.z), P(-h.x, size.y, h.z)};
   auto uvFor = [&](float width) {
     return uvScale > 0.f ? glm::vec2(width / uvScale, size.y / uvScale) : glm::vec2(1.f, 1.f);

@@ -17,7 +17,7 @@ struct MeshData {
   std::vector<glm::vec3> positions;
   std::vector<glm::vec3> normals;
   std::vector<glm::vec2> uvs;
-  std::vector<glm::vec4> colors;   // linear RGBA
+  std::vector<glm::vec4> colors;  // linear RGBA
   std::vector<uint32_t> indices;
 
   size_t TriangleCount() const { return indices.size() / 3; }
@@ -26,13 +26,13 @@ struct MeshData {
 
   uint32_t AddVertex(const glm::vec3& p, const glm::vec3& n, const glm::vec2& uv, const glm::vec4& c);
   // Quad a-b-c-d, counter-clockwise seen from the side it faces; flat normal.
-  void AddQuad(const glm::vec3& a, const glm::vec3& b, const glm::vec3& c, const glm::vec3& d,
-               const glm::vec4& colour, glm::vec2 uvMin = {0, 0}, glm::vec2 uvMax = {1, 1});
+  void AddQuad(const glm::vec3& a, const glm::vec3& b, const glm::vec3& c, const glm::vec3& d, const glm::vec4& colour,
+               glm::vec2 uvMin = {0, 0}, glm::vec2 uvMax = {1, 1});
   void AddTriangle(const glm::vec3& a, const glm::vec3& b, const glm::vec3& c, const glm::vec4& colour);
   // Box standing on `base` (centre of its bottom face), turned by yaw radians around y.
   // uvScale: metres per texture repeat on the walls (0 = one repeat per face). Bottom left out.
-  void AddBox(const glm::vec3& base, const glm::vec3& size, float yaw, const glm::vec4& colour,
-              float uvScale = 0.f, bool withTop = true);
+  void AddBox(const glm::vec3& base, const glm::vec3& size, float yaw, const glm::vec4& colour, float uvScale = 0.f,
+              bool withTop = true);
   // Pyramid (hip roof) over a rectangle at `base`, apex `height` above it.
   void AddPyramid(const glm::vec3& base, glm::vec2 size, float height, float yaw, const glm::vec4& colour);
   // Upright n-sided prism (trunks, poles, drums).

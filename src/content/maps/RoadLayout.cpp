@@ -89,9 +89,9 @@ bool PolylinesCross(const std::vector<glm::vec3>& p, const std::vector<glm::vec3
 }
 
 struct ArmLanes {
-  std::vector<int> in;    // lanes arriving, inner first
-  std::vector<int> out;   // lanes leaving, inner first
-  glm::vec3 inDir{0.f};   // direction of travel of arriving lanes
+  std::vector<int> in;   // lanes arriving, inner first
+  std::vector<int> out;  // lanes leaving, inner first
+  glm::vec3 inDir{0.f};  // direction of travel of arriving lanes
   glm::vec3 outDir{0.f};
 };
 
@@ -175,8 +175,8 @@ bool PlaceCrossings(const MapData& map, RoadLayout& layout, std::string& problem
     const float run = c.length * 0.5f - c.FlatHalfLength();
     const float needed = c.FlatHalfLength() + (c.clearance + kFlyoverDeckDepth - kFlyoverEndHeight) / kFlyoverMaxGrade;
     if (run <= 0.f || (c.clearance + kFlyoverDeckDepth - kFlyoverEndHeight) / run > kFlyoverMaxGrade) {
-      problem = fmt::format("{}: field 'length' is {} but the ramps over road '{}' need at least {:.0f} m", element(true, i, f.id),
-                            f.length, map.roads[static_cast<size_t>(f.road)].id, 2.f * needed);
+      problem = fmt::format("{}: field 'length' is {} but the ramps over road '{}' need at least {:.0f} m",
+                            element(true, i, f.id), f.length, map.roads[static_cast<size_t>(f.road)].id, 2.f * needed);
       return false;
     }
     layout.crossings.push_back(c);
@@ -194,7 +194,8 @@ bool PlaceCrossings(const MapData& map, RoadLayout& layout, std::string& problem
       const float acrossDist = std::abs(glm::dot(d, glm::vec2(across.x, across.z)));
       // Footbridge stairs run about 11 m along the pavement from the deck.
       if (alongDist < room + reach + (c.flyover ? 0.f : 11.f) && acrossDist < c.length * 0.5f + room) {
-        problem = fmt::format("{}: stands in the junction at node '{}'", element(c.flyover, static_cast<size_t>(c.source), c.id),
+        problem = fmt::format("{}: stands in the junction at node '{}'",
+                              element(c.flyover, static_cast<size_t>(c.source), c.id),
                               map.nodes[static_cast<size_t>(j.mapNode)].id);
         return false;
       }
@@ -206,8 +207,10 @@ bool PlaceCrossings(const MapData& map, RoadLayout& layout, std::string& problem
       const float clear = other.HalfWidth() + (other.pavement ? 3.8f : 1.2f) + reach;
       for (float s = -c.length * 0.5f; s <= c.length * 0.5f; s += 2.f) {
         if (DistanceToPolyline2D(c.centre + across * s, other.centre) >= clear) continue;
-        std::string name = other.source >= 0 ? map.roads[static_cast<size_t>(other.source)].id : std::string("a roundabout");
-        problem = fmt::format("{}: its deck or ramps come down on road '{}'", element(true, static_cast<size_t>(c.source), c.id), name);
+        std::string name =
+            other.source >= 0 ? map.roads[static_cast<size_t>(other.source)].id : std::string("a roundabout");
+        problem = fmt::format("{}: its deck or ramps come down on road '{}'",
+                              element(true, static_cast<size_t>(c.source), c.id), name);
         return false;
       }
     }
@@ -312,8 +315,8 @@ bool BuildRoadLayout(const MapData& map, RoadLayout& layout, std::string* error)
     LayoutRoad road;
     road.source = static_cast<int>(r);
     road.kind = mr.kind;
-    road.centre = Trim(SmoothPolyline(control, 6.f), trimAt[static_cast<size_t>(mr.from)],
-                       trimAt[static_cast<size_t>(mr.to)]);
+    road.centre =
+        Trim(SmoothPolyline(control, 6.f), trimAt[static_cast<size_t>(mr.from)], trimAt[static_cast<size_t>(mr.to)]);
     road.lanesForward = mr.lanesForward;
     road.lanesBackward = mr.lanesBackward;
     road.laneWidth = mr.laneWidth;
@@ -341,8 +344,8 @@ bool BuildRoadLayout(const MapData& map, RoadLayout& layout, std::string* error)
       std::vector<Spoke> spokes;
       for (int r : roadsAt[n]) {
         const LayoutRoad& road = layout.roads[static_cast<size_t>(r)];
-        glm::vec3 end = map.roads[static_cast<size_t>(r)].from == static_cast<int>(n) ? road.centre.front()
-                                                                                       : road.centre.back();
+        glm::vec3 end =
+            map.roads[static_cast<size_t>(r)].from == static_cast<int>(n) ? road.centre.front() : road.centre.back();
         spokes.push_back({Heading(end - centre), r});
       }
       std::sort(spokes.begin(), spokes.end(), [](const Spoke& a, const Spoke& b) { return a.angle < b.angle; });
@@ -424,7 +427,8 @@ bool BuildRoadLayout(const MapData& map, RoadLayout& layout, std::string* error)
   traffic::LaneNetwork& net = layout.network;
   for (size_t r = 0; r < layout.roads.size(); ++r) {
     LayoutRoad& road = layout.roads[r];
-    std::string roadName = road.source >= 0 ? map.roads[static_cast<size_t>(road.source)].id : fmt::format("ring {}", r);
+    std::string roadName =
+        road.source >= 0 ? map.roads[static_cast<size_t>(road.source)].id : fmt::format("ring {}", r);
     std::vector<glm::vec3> reversed(road.centre.rbegin(), road.centre.rend());
     for (int dir = 0; dir < 2; ++dir) {
       int count = dir == 0 ? road.lanesForward : road.lanesBackward;
@@ -455,7 +459,8 @@ bool BuildRoadLayout(const MapData& map, RoadLayout& layout, std::string* error)
     const std::vector<int>& lanes = gate.backward ? road.backwardLanes : road.forwardLanes;
     for (size_t i = 0; i < lanes.size(); ++i) {
       traffic::Lane& lane = net.At(lanes[i]);
-      bool paying = std::find(gate.payingLanes.begin(), gate.payingLanes.end(), static_cast<int>(i)) != gate.payingLanes.end();
+      bool paying =
+          std::find(gate.payingLanes.begin(), gate.payingLanes.end(), static_cast<int>(i)) != gate.payingLanes.end();
       float at = lane.length * (gate.backward ? 1.f - gate.at : gate.at);
       if (paying) lane.tollStopAt = at;
       traffic::LanePose pose = net.PoseAt(lanes[i], at);
@@ -505,7 +510,8 @@ bool BuildRoadLayout(const MapData& map, RoadLayout& layout, std::string* error)
       lane.width = std::min(a.width, b.width);
       lane.speedLimit = std::min(a.speedLimit, b.speedLimit) * (glm::dot(d0, d3) > 0.7f ? 1.f : 0.6f);
       lane.junction = static_cast<int>(ji);
-      lane.label = fmt::format("junction at '{}': {} -> {}", map.nodes[static_cast<size_t>(j.mapNode)].id, a.label, b.label);
+      lane.label =
+          fmt::format("junction at '{}': {} -> {}", map.nodes[static_cast<size_t>(j.mapNode)].id, a.label, b.label);
       int id = net.AddLane(std::move(lane));
       net.Connect(from, id);
       net.Connect(id, to);
@@ -520,7 +526,8 @@ bool BuildRoadLayout(const MapData& map, RoadLayout& layout, std::string* error)
         if (in.in.empty() || out.out.empty()) continue;
         const int nIn = static_cast<int>(in.in.size()), nOut = static_cast<int>(out.out.size());
         if (a == b) {  // map end: turn around
-          for (int i = 0; i < std::min(nIn, nOut); ++i) connect(in.in[static_cast<size_t>(i)], out.out[static_cast<size_t>(i)]);
+          for (int i = 0; i < std::min(nIn, nOut); ++i)
+            connect(in.in[static_cast<size_t>(i)], out.out[static_cast<size_t>(i)]);
           continue;
         }
         float cross = in.inDir.x * out.outDir.z - in.inDir.z * out.outDir.x;
@@ -600,8 +607,9 @@ bool BuildRoadLayout(const MapData& map, RoadLayout& layout, std::string* error)
 
   std::vector<traffic::LaneProblem> problems = net.CheckConnectivity();
   if (!problems.empty()) {
-    return fail(fmt::format("{}{}", problems.front().message,
-                            problems.size() > 1 ? fmt::format(" (and {} more lane problems)", problems.size() - 1) : ""));
+    return fail(
+        fmt::format("{}{}", problems.front().message,
+                    problems.size() > 1 ? fmt::format(" (and {} more lane problems)", problems.size() - 1) : ""));
   }
   (void)junctionOfNode;
   if (std::string routeProblem = CheckAIRoutes(map, net); !routeProblem.empty()) return fail(routeProblem);

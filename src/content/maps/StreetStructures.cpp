@@ -33,8 +33,8 @@ void Face(MeshData& m, const glm::vec3& p0, const glm::vec3& p1, const glm::vec3
 
 // A box standing on `base`, its local z along `along`; `bottom` adds the face seen from below
 // (decks and pier caps are looked up at).
-void Slab(MeshData& m, const glm::vec3& base, const glm::vec3& along, glm::vec3 size, const Colour& colour,
-          bool top, bool bottom) {
+void Slab(MeshData& m, const glm::vec3& base, const glm::vec3& along, glm::vec3 size, const Colour& colour, bool top,
+          bool bottom) {
   m.AddBox(base, size, YawOf(along), colour, 0.f, top);
   if (!bottom) return;
   const glm::vec3 side(along.z, 0.f, -along.x);  // the box's local x
@@ -56,7 +56,7 @@ const Colour kWall = Rgb(0xc2b9a8);
 
 float FootbridgeStairRun(const LayoutCrossing& c) {
   const float rise = c.clearance + 0.28f;  // road lift 0.03 + deck 0.45 - pavement 0.2
-  return rise * 1.5f;                       // about a 34 degree flight
+  return rise * 1.5f;                      // about a 34 degree flight
 }
 
 void BuildFootbridge(const LayoutCrossing& c, StructureParts& out) {
@@ -77,8 +77,8 @@ void BuildFootbridge(const LayoutCrossing& c, StructureParts& out) {
   for (float side : {-1.f, 1.f}) {
     for (int k = 0; k < posts; ++k) {
       float s = -span * 0.5f + 0.2f + (span - 0.4f) * static_cast<float>(k) / static_cast<float>(posts - 1);
-      metal.AddBox(mid + d * (side * (half - 0.1f)) + a * s + glm::vec3(0, 0.45f, 0), {0.1f, 2.3f, 0.1f}, YawOf(a), post, 0.f,
-                   false);
+      metal.AddBox(mid + d * (side * (half - 0.1f)) + a * s + glm::vec3(0, 0.45f, 0), {0.1f, 2.3f, 0.1f}, YawOf(a),
+                   post, 0.f, false);
     }
     // Railing along each edge, open where that edge's stairs come up.
     const float gapLo = side * e - 0.9f, gapHi = side * e + 0.9f;
@@ -122,10 +122,11 @@ void BuildFootbridge(const LayoutCrossing& c, StructureParts& out) {
     for (float lat : {-0.9f, 0.9f}) {
       const glm::vec3 outward = a * (lat > 0.f ? 1.f : -1.f);
       // Solid side walls from the pavement to the handrail, and the wall's inner face above the steps.
-      Face(concrete, P(u1, lat, pave), P(u0, lat, pave), P(u0, lat, floor + h + 1.f), P(u1, lat, pave + h + 1.f), outward, wall);
+      Face(concrete, P(u1, lat, pave), P(u0, lat, pave), P(u0, lat, floor + h + 1.f), P(u1, lat, pave + h + 1.f),
+           outward, wall);
       float in = lat - (lat > 0.f ? 0.03f : -0.03f);
-      Face(concrete, P(u1, in, pave + h), P(u0, in, floor + h), P(u0, in, floor + h + 1.f), P(u1, in, pave + h + 1.f), -outward,
-           wall);
+      Face(concrete, P(u1, in, pave + h), P(u0, in, floor + h), P(u0, in, floor + h + 1.f), P(u1, in, pave + h + 1.f),
+           -outward, wall);
     }
     Face(concrete, P(u0, -0.9f, pave), P(u0, 0.9f, pave), P(u0, 0.9f, floor), P(u0, -0.9f, floor), -dir, wall);
     // Colliders: the flight in three blocks, each as high as its handrail.
@@ -157,7 +158,8 @@ void BuildFlyover(const LayoutCrossing& c, const GroundFn& ground, StructurePart
   // Solid pieces are walled down to the ground; elevated ones show their underside.
   auto piece = [&](float s0, float y0, float s1, float y1, bool solid) {
     const glm::vec3 along = a * (s1 > s0 ? 1.f : -1.f);
-    Face(m, P(s0, -half + 0.3f, y0), P(s0, half - 0.3f, y0), P(s1, half - 0.3f, y1), P(s1, -half + 0.3f, y1), kUp, surface);
+    Face(m, P(s0, -half + 0.3f, y0), P(s0, half - 0.3f, y0), P(s1, half - 0.3f, y1), P(s1, -half + 0.3f, y1), kUp,
+         surface);
     float g0 = solid ? groundAt(s0) - 0.3f : y0 - depth, g1 = solid ? groundAt(s1) - 0.3f : y1 - depth;
     for (float side : {-1.f, 1.f}) {
       const glm::vec3 outward = d * side;
@@ -169,8 +171,8 @@ void BuildFlyover(const LayoutCrossing& c, const GroundFn& ground, StructurePart
       Face(m, P(s0, wi, y0 + 1.f), P(s1, wi, y1 + 1.f), P(s1, w, y1 + 1.f), P(s0, w, y0 + 1.f), kUp, kDeck);
     }
     if (!solid) {
-      Face(m, P(s0, -half, y0 - depth), P(s0, half, y0 - depth), P(s1, half, y1 - depth), P(s1, -half, y1 - depth), -kUp,
-           kUnderside);
+      Face(m, P(s0, -half, y0 - depth), P(s0, half, y0 - depth), P(s1, half, y1 - depth), P(s1, -half, y1 - depth),
+           -kUp, kUnderside);
     } else {
       float lo = std::min(g0, g1), hi = std::max(y0, y1) + 1.f;
       glm::vec3 foot = P((s0 + s1) * 0.5f, 0.f, lo);
@@ -189,8 +191,8 @@ void BuildFlyover(const LayoutCrossing& c, const GroundFn& ground, StructurePart
   piece(-flat, top, flat, top, false);
   // Its name in white on green along both faces, where the traffic below reads it.
   for (float side : {-1.f, 1.f})
-    out.signs.push_back({P(0.f, side * (half + 0.05f), top - 0.15f), YawOf(d * side), std::min(2.f * flat - 4.f, 16.f), 0.9f,
-                         c.text, Rgb(0x1f7a3f), Rgb(0xffffff)});
+    out.signs.push_back({P(0.f, side * (half + 0.05f), top - 0.15f), YawOf(d * side), std::min(2.f * flat - 4.f, 16.f),
+                         0.9f, c.text, Rgb(0x1f7a3f), Rgb(0xffffff)});
   if (c.median >= 1.5f) pier(0.f, top);
   const float besideRoad = c.halfWidth + c.verge + 1.2f;
   for (float side : {-1.f, 1.f}) {

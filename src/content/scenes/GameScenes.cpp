@@ -16,19 +16,19 @@
 #include "engine/render/Camera.h"
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
-#include "gui/Widgets.h"
-#include "platform/App.h"
-#include "platform/Log.h"
 #include "flow/DDOL.h"
-#include "profile/DataManager.h"
 #include "flow/Debugging.h"
 #include "flow/GameSettings.h"
 #include "flow/Prefs.h"
-#include "profile/SaveLoadManager.h"
 #include "flow/SceneManagement.h"
 #include "flow/SoundManager.h"
 #include "flow/StateManager.h"
 #include "flow/TriggerLoadScene.h"
+#include "gui/Widgets.h"
+#include "platform/App.h"
+#include "platform/Log.h"
+#include "profile/DataManager.h"
+#include "profile/SaveLoadManager.h"
 #include "render/Material.h"
 #include "render/Primitives.h"
 #include "vehicle/PlayerTag.h"
@@ -83,7 +83,8 @@ void TitleArt(GameObject& parent, vec2 offset) {
   blue.color = kPoliceBlue;
   gui::Image& red = gui::CreateImage("Stripe Red", title, "", {1.f, 0.5f}, {0.f, 70.f}, {550.f, 36.f});
   red.color = kPoliceRed;
-  gui::Text& name = gui::CreateText("Title Text", title, kGameTitle, 180.f, {0.5f, 0.5f}, {0.f, -30.f}, {1100.f, 200.f});
+  gui::Text& name =
+      gui::CreateText("Title Text", title, kGameTitle, 180.f, {0.5f, 0.5f}, {0.f, -30.f}, {1100.f, 200.f});
   name.horizontal = gui::HorizontalAlign::Center;
   name.vertical = gui::VerticalAlign::Middle;
   name.bold = true;
@@ -164,8 +165,7 @@ void FreeDrive() {
   flow::Prefs::Set(flow::prefkeys::kGameMode, 0);
   int route = flow::Prefs::Get(flow::prefkeys::kFreeCarRoute);
   if (auto* scenes = flow::SceneManagement::Instance()) {
-    scenes->StartLoadingLevel(flow::kEscortModeScene, flow::LoadMode::SCENEENVI,
-                              flow::EnvirontmentOfRoute(route), 0);
+    scenes->StartLoadingLevel(flow::kEscortModeScene, flow::LoadMode::SCENEENVI, flow::EnvirontmentOfRoute(route), 0);
   } else {
     platform::LogError("main menu: no SceneManagement to start the drive");
   }
@@ -178,8 +178,7 @@ void EscortDrive() {
   const int type = flow::Prefs::Get(flow::prefkeys::kEscortCarType);
   const int route = flow::Prefs::Get(flow::prefkeys::kEscortCarRoute, type);
   if (auto* scenes = flow::SceneManagement::Instance()) {
-    scenes->StartLoadingLevel(flow::kEscortModeScene, flow::LoadMode::SCENEENVI,
-                              flow::EnvirontmentOfRoute(route), 0);
+    scenes->StartLoadingLevel(flow::kEscortModeScene, flow::LoadMode::SCENEENVI, flow::EnvirontmentOfRoute(route), 0);
   } else {
     platform::LogError("main menu: no SceneManagement to start the escort");
   }
@@ -230,7 +229,8 @@ engine::SceneBuild BuildEscortMode(engine::World& world) {
   GameObject& car = world.CreateObject(std::string(kPlayerCarObject));
   car.SetTag(std::string(vehicle::kPlayerTag));
   car.GetTransform().SetLocalPosition({0.f, 0.6f, 0.f});
-  car.AddComponent<engine::MeshFilter>().SetSharedMesh(render::primitives::Cube({1.9f, 1.4f, 4.6f}, render::colors::kWhite));
+  car.AddComponent<engine::MeshFilter>().SetSharedMesh(
+      render::primitives::Cube({1.9f, 1.4f, 4.6f}, render::colors::kWhite));
   car.AddComponent<engine::MeshRenderer>().SetSharedMaterial(std::make_shared<render::Material>("Standard"));
   auto& body = car.AddComponent<engine::Rigidbody>();
   body.SetIsKinematic(true);
@@ -255,7 +255,7 @@ engine::SceneBuild BuildPlaceholderEnvirontment(engine::World& world, int index)
   co_yield 0.05f;
 
   auto roadMesh = render::primitives::Cube({12.f, 0.1f, 2.f * kRadius * std::sin(3.14159265f / kSegments) + 0.5f},
-                               render::Color{0.22f, 0.22f, 0.24f, 1.f});
+                                           render::Color{0.22f, 0.22f, 0.24f, 1.f});
   auto roadMaterial = std::make_shared<render::Material>("Standard");
   GameObject& road = Child(world, "Road", root);
   for (int i = 0; i < kSegments; ++i) {

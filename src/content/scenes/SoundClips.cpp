@@ -12,7 +12,7 @@ namespace content::scenes {
 namespace {
 
 // In the order the sources sit on the manager: quick interface sounds first, the long tune last.
-constexpr std::array<std::string_view, 9> kClipNames = {"Click", "Music", "Pick", "Win", "Fail",
+constexpr std::array<std::string_view, 9> kClipNames = {"Click", "Music",  "Pick",    "Win", "Fail",
                                                         "Coin",  "NoCoin", "Starter", "Rain"};
 
 std::shared_ptr<const audio::Clip> Make(content::sound::SoundLibrary& library, std::string_view name) {

@@ -8,8 +8,7 @@ using namespace synth;
 
 Track::Track(int channels, int rate, double seconds, bool wrap)
     : m_channels(channels == 2 ? 2 : 1), m_rate(rate), m_wrap(wrap) {
-  m_samples.assign(static_cast<std::size_t>(seconds * rate) * static_cast<std::size_t>(m_channels),
-                   0.f);
+  m_samples.assign(static_cast<std::size_t>(seconds * rate) * static_cast<std::size_t>(m_channels), 0.f);
 }
 
 void Track::AddMode(double at, double length, const Mode& mode, float pan) {
@@ -29,8 +28,7 @@ void Metallophone(Track& track, double at, double hz, float level, float pan, do
     double decay;  // seconds
   };
   // Free-bar modes of a bronze key, tuned by the smith near these ratios.
-  static constexpr Partial kBar[] = {
-      {1.0, 1.0f, 1.3}, {2.71, 0.26f, 0.38}, {5.18, 0.09f, 0.13}, {8.6, 0.035f, 0.05}};
+  static constexpr Partial kBar[] = {{1.0, 1.0f, 1.3}, {2.71, 0.26f, 0.38}, {5.18, 0.09f, 0.13}, {8.6, 0.035f, 0.05}};
   for (const Partial& p : kBar) {
     track.AddMode(at, ring, Mode{hz * p.ratio, level * p.amplitude, p.decay, 0.0008}, pan - 0.15f);
   }
@@ -58,9 +56,8 @@ void Gong(Track& track, double at, double hz, float level) {
     float amplitude;
     double decay;  // seconds
   };
-  const Partial partials[] = {{hz, 1.0f, 3.6},         {hz + 1.35, 0.75f, 3.2},
-                              {hz * 2.0, 0.32f, 2.2},  {hz * 2.43, 0.24f, 1.7},
-                              {hz * 2.94, 0.2f, 1.25}, {hz * 3.62, 0.11f, 0.8},
+  const Partial partials[] = {{hz, 1.0f, 3.6},         {hz + 1.35, 0.75f, 3.2}, {hz * 2.0, 0.32f, 2.2},
+                              {hz * 2.43, 0.24f, 1.7}, {hz * 2.94, 0.2f, 1.25}, {hz * 3.62, 0.11f, 0.8},
                               {hz * 4.9, 0.05f, 0.45}, {hz * 6.3, 0.025f, 0.3}};
   for (const Partial& p : partials) track.AddMode(at, 8.0, Mode{p.hz, level * p.amplitude, p.decay, 0.018}, 0.f);
 }
@@ -204,8 +201,7 @@ void Bass(Track& track, double at, double duration, double hz, float level) {
   });
 }
 
-void Brass(Track& track, double at, double duration, double hz, float level, float pan,
-           float darkness, float vibrato) {
+void Brass(Track& track, double at, double duration, double hz, float level, float pan, float darkness, float vibrato) {
   const double rate = track.Rate();
   const int harmonics = std::max(1, std::min(18, static_cast<int>(0.42 * rate / hz)));
   constexpr double kRelease = 0.07;  // seconds
@@ -253,8 +249,8 @@ void Bell(Track& track, double at, double hz, float level, float pan) {
 void Flute(Track& track, std::span<const FluteNote> notes, float level, float pan, Rng& rng) {
   if (notes.empty()) return;
   const double rate = track.Rate();
-  constexpr double kGlide = 0.035;    // seconds between legato notes
-  constexpr double kRelease = 0.09;   // seconds
+  constexpr double kGlide = 0.035;   // seconds between legato notes
+  constexpr double kRelease = 0.09;  // seconds
   const double start = notes.front().at;
   const double end = notes.back().at + notes.back().duration + kRelease;
   std::size_t current = 0;

@@ -86,8 +86,7 @@ void Bass(Track& track, double at, double duration, double hz, float level);
 
 // Brass note; `darkness` 1 is a trumpet, 2 a muted trombone; `vibrato` is the depth (fraction
 // of the frequency) that sets in after the attack.
-void Brass(Track& track, double at, double duration, double hz, float level, float pan,
-           float darkness, float vibrato);
+void Brass(Track& track, double at, double duration, double hz, float level, float pan, float darkness, float vibrato);
 // Chime or glockenspiel note.
 void Bell(Track& track, double at, double hz, float level, float pan);
 
@@ -98,7 +97,6 @@ struct FluteNote {
   double duration;  // seconds
   double hz;
 };
-void Flute(Track& track, std::span<const FluteNote> notes, float level, float pan,
-           synth::Rng& rng);
+void Flute(Track& track, std::span<const FluteNote> notes, float level, float pan, synth::Rng& rng);
 
 }  // namespace content::sound::instruments

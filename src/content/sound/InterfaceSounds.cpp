@@ -34,8 +34,7 @@ audio::Clip MakeClick(const SoundParams& p) {
   t.AddMode(0.0005, 0.04, Mode{640.0, 0.3f, 0.006, 0.0005}, 0.f);
   Biquad band = Biquad::BandPass(4200.0, 1.0, p.sampleRate);
   t.Render(0.0, 0.004, 0.f, [&](double s) {
-    return static_cast<float>(0.5 * std::min(1.0, s / 0.0002) * std::exp(-s / 0.0008)) *
-           band.Process(rng.Bipolar());
+    return static_cast<float>(0.5 * std::min(1.0, s / 0.0002) * std::exp(-s / 0.0008)) * band.Process(rng.Bipolar());
   });
   return Finish("Click", t, 0.7f);
 }
@@ -50,8 +49,8 @@ audio::Clip MakeCountTick(const SoundParams& p) {
 audio::Clip MakePick(const SoundParams& p) {
   // Two rising chime notes a fifth apart.
   Track t(1, p.sampleRate, 1.2, false);
-  instruments::Bell(t, 0.0, MidiHz(88), 0.8f, 0.f);   // E6
-  instruments::Bell(t, 0.075, MidiHz(95), 0.7f, 0.f); // B6
+  instruments::Bell(t, 0.0, MidiHz(88), 0.8f, 0.f);    // E6
+  instruments::Bell(t, 0.075, MidiHz(95), 0.7f, 0.f);  // B6
   return Finish("Pick", t, 0.7f);
 }
 
@@ -69,11 +68,11 @@ audio::Clip MakeCoin(const SoundParams& p) {
       return static_cast<float>(level * env * sum);
     });
   };
-  squareNote(0.0, 0.075, MidiHz(83), 1.0, 0.55f);   // B5
-  squareNote(0.075, 0.62, MidiHz(88), 0.16, 0.6f);  // E6
-  instruments::Bell(t, 0.09, MidiHz(100), 0.18f, 0.f);   // E7
-  instruments::Bell(t, 0.13, MidiHz(107), 0.12f, 0.f);   // B7
-  instruments::Bell(t, 0.17, MidiHz(112), 0.08f, 0.f);   // E8
+  squareNote(0.0, 0.075, MidiHz(83), 1.0, 0.55f);       // B5
+  squareNote(0.075, 0.62, MidiHz(88), 0.16, 0.6f);      // E6
+  instruments::Bell(t, 0.09, MidiHz(100), 0.18f, 0.f);  // E7
+  instruments::Bell(t, 0.13, MidiHz(107), 0.12f, 0.f);  // B7
+  instruments::Bell(t, 0.17, MidiHz(112), 0.08f, 0.f);  // E8
   return Finish("Coin", t, 0.75f);
 }
 

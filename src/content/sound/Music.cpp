@@ -195,8 +195,7 @@ audio::Clip MakeMusic(const SoundParams& p) {
     for (const Note& n : balungan) {
       if (n.step / 4 != cycleBar) continue;
       const double at = barStart + (n.step % 4) * kBeat;
-      Metallophone(room, at, PelogHz(n.degree, n.octave + 1), quiet ? 0.26f : 0.32f, -0.35f,
-                   kBeat * n.length + 0.08);
+      Metallophone(room, at, PelogHz(n.degree, n.octave + 1), quiet ? 0.26f : 0.32f, -0.35f, kBeat * n.length + 0.08);
     }
 
     // Bonang: interlocking figuration circling each coming melody note and landing on it,
@@ -262,11 +261,10 @@ audio::Clip MakeMusic(const SoundParams& p) {
       struct BassHit {
         int step, length, octave;
       };
-      static constexpr BassHit kLine[] = {{0, 3, 0}, {3, 2, 0}, {6, 2, 1}, {8, 2, 0},
-                                      {11, 1, 0}, {12, 2, 1}, {14, 2, 0}};
+      static constexpr BassHit kLine[] = {{0, 3, 0},  {3, 2, 0},  {6, 2, 1}, {8, 2, 0},
+                                          {11, 1, 0}, {12, 2, 1}, {14, 2, 0}};
       for (const BassHit& h : kLine) {
-        Bass(close, barStart + h.step * kSixteenth, h.length * kSixteenth - 0.02,
-             root * (h.octave ? 2.0 : 1.0), 0.5f);
+        Bass(close, barStart + h.step * kSixteenth, h.length * kSixteenth - 0.02, root * (h.octave ? 2.0 : 1.0), 0.5f);
       }
     }
   }

@@ -23,8 +23,7 @@ double HornSpeaker(double hz) {
 // A square-like siren driver tone following `frequency` (Hz at a time in seconds) over `frames`
 // frames. The frequencies are scaled by a hair so the phase makes whole cycles over the clip:
 // the loop point then falls inside the waveform, without a jump.
-std::vector<float> RenderSiren(int rate, std::size_t frames,
-                               const std::function<double(double)>& frequency) {
+std::vector<float> RenderSiren(int rate, std::size_t frames, const std::function<double(double)>& frequency) {
   std::vector<double> hz(frames);
   double cycles = 0.0;
   for (std::size_t i = 0; i < frames; ++i) {
@@ -65,18 +64,14 @@ double Sweep(double t, double cycle, double lo, double hi, double riseShare) {
   return lo + (hi - lo) * s;
 }
 
-std::size_t CycleFrames(double seconds, int rate) {
-  return static_cast<std::size_t>(std::lround(seconds * rate));
-}
+std::size_t CycleFrames(double seconds, int rate) { return static_cast<std::size_t>(std::lround(seconds * rate)); }
 
 }  // namespace
 
 audio::Clip MakeSirenWail(const SoundParams& p) {
   const std::size_t cycle = CycleFrames(kWailCycleSeconds, p.sampleRate);
   const double seconds = static_cast<double>(cycle) / p.sampleRate;
-  auto samples = RenderSiren(p.sampleRate, cycle, [&](double t) {
-    return Sweep(t, seconds, 640.0, 1420.0, 0.6);
-  });
+  auto samples = RenderSiren(p.sampleRate, cycle, [&](double t) { return Sweep(t, seconds, 640.0, 1420.0, 0.6); });
   return ToClip("SirenWail", p.sampleRate, 1, std::move(samples));
 }
 
@@ -84,9 +79,8 @@ audio::Clip MakeSirenYelp(const SoundParams& p) {
   constexpr int kCycles = 10;
   const std::size_t cycle = CycleFrames(kYelpCycleSeconds, p.sampleRate);
   const double seconds = static_cast<double>(cycle) / p.sampleRate;
-  auto samples = RenderSiren(p.sampleRate, cycle * kCycles, [&](double t) {
-    return Sweep(t, seconds, 700.0, 1450.0, 0.5);
-  });
+  auto samples =
+      RenderSiren(p.sampleRate, cycle * kCycles, [&](double t) { return Sweep(t, seconds, 700.0, 1450.0, 0.5); });
   return ToClip("SirenYelp", p.sampleRate, 1, std::move(samples));
 }
 
@@ -164,7 +158,7 @@ audio::Clip MakeSignalTick(const SoundParams& p) {
 }
 
 audio::Clip MakeReverseBeep(const SoundParams& p) {
-  constexpr double kHz = 1250.0, kOn = 0.5, kEdge = 0.008;  // Hz, seconds, seconds
+  constexpr double kHz = 1250.0, kOn = 0.5, kEdge = 0.008;            // Hz, seconds, seconds
   const std::size_t frames = static_cast<std::size_t>(p.sampleRate);  // one-second loop
   std::vector<float> out(frames);
   for (std::size_t i = 0; i < frames; ++i) {

@@ -13,8 +13,7 @@
 namespace content::sound {
 namespace {
 
-constexpr const char* kUsage =
-    "usage: sound list | sound write NAME|all FILE|DIR [--rate HZ] [--seed N] [--float]";
+constexpr const char* kUsage = "usage: sound list | sound write NAME|all FILE|DIR [--rate HZ] [--seed N] [--float]";
 
 bool ParseInt(const std::string& text, long long lo, long long hi, long long* value) {
   long long v = 0;
@@ -55,8 +54,8 @@ int RunSoundCommand(std::span<const std::string> args, std::ostream& out, std::o
       format = audio::WavFormat::Float32;
     } else if ((option == "--rate" || option == "--seed") && i + 1 < args.size()) {
       const std::string& value = args[++i];
-      const bool ok = option == "--rate" ? ParseInt(value, 8000, 192000, &rate)
-                                         : ParseInt(value, 0, 0xFFFFFFFFll, &seed);
+      const bool ok =
+          option == "--rate" ? ParseInt(value, 8000, 192000, &rate) : ParseInt(value, 0, 0xFFFFFFFFll, &seed);
       if (!ok) {
         err << fmt::format("sound write: bad value '{}' for {} ({})\n", value, option,
                            option == "--rate" ? "8000..192000 Hz" : "0..4294967295");
@@ -76,7 +75,8 @@ int RunSoundCommand(std::span<const std::string> args, std::ostream& out, std::o
       return 1;
     }
     for (const SoundInfo& info : AllSounds()) {
-      jobs.emplace_back(std::string(info.name), (std::filesystem::path(target) / (std::string(info.name) + ".wav")).string());
+      jobs.emplace_back(std::string(info.name),
+                        (std::filesystem::path(target) / (std::string(info.name) + ".wav")).string());
     }
   } else {
     if (!FindSound(name)) {

@@ -11,7 +11,7 @@
 namespace content::sound {
 
 struct SoundParams {
-  int sampleRate = 44100;      // Hz
+  int sampleRate = 44100;  // Hz
   std::uint32_t seed = 1;
   // Set to true (from any thread) to stop a generator early, as when the game quits while the
   // clips are still being made; what it returns then is unfinished and must be thrown away.

@@ -57,10 +57,9 @@ namespace {
 
 // Walks the frames of one mode and hands each (frame, value) to `sink`.
 template <class Sink>
-void RenderMode(std::size_t frames, double rate, double startSeconds, double lengthSeconds,
-                const Mode& mode, bool wrap, Sink&& sink) {
-  if (frames == 0 || lengthSeconds <= 0.0 || mode.hz <= 0.0 || mode.hz >= 0.5 * rate ||
-      mode.decay <= 0.0) {
+void RenderMode(std::size_t frames, double rate, double startSeconds, double lengthSeconds, const Mode& mode, bool wrap,
+                Sink&& sink) {
+  if (frames == 0 || lengthSeconds <= 0.0 || mode.hz <= 0.0 || mode.hz >= 0.5 * rate || mode.decay <= 0.0) {
     return;
   }
   const auto n = static_cast<long long>(frames);
@@ -140,19 +139,17 @@ void RenderMode(std::size_t frames, double rate, double startSeconds, double len
 
 }  // namespace
 
-void AddMode(std::span<float> mono, double rate, double startSeconds, double lengthSeconds,
-             const Mode& mode, bool wrap) {
-  RenderMode(mono.size(), rate, startSeconds, lengthSeconds, mode, wrap,
-             [&](std::size_t f, float v) { mono[f] += v; });
+void AddMode(std::span<float> mono, double rate, double startSeconds, double lengthSeconds, const Mode& mode,
+             bool wrap) {
+  RenderMode(mono.size(), rate, startSeconds, lengthSeconds, mode, wrap, [&](std::size_t f, float v) { mono[f] += v; });
 }
 
-void AddModeStereo(std::span<float> stereo, double rate, double startSeconds, double lengthSeconds,
-                   const Mode& mode, float left, float right, bool wrap) {
-  RenderMode(stereo.size() / 2, rate, startSeconds, lengthSeconds, mode, wrap,
-             [&](std::size_t f, float v) {
-               stereo[2 * f] += v * left;
-               stereo[2 * f + 1] += v * right;
-             });
+void AddModeStereo(std::span<float> stereo, double rate, double startSeconds, double lengthSeconds, const Mode& mode,
+                   float left, float right, bool wrap) {
+  RenderMode(stereo.size() / 2, rate, startSeconds, lengthSeconds, mode, wrap, [&](std::size_t f, float v) {
+    stereo[2 * f] += v * left;
+    stereo[2 * f + 1] += v * right;
+  });
 }
 
 float Peak(std::span<const float> samples) {
@@ -175,8 +172,7 @@ float Rms(std::span<const float> samples) {
   return static_cast<float>(std::sqrt(sum / samples.size()));
 }
 
-void CrossfadeLoop(std::vector<float>& samples, int channels, std::size_t loopFrames,
-                   std::size_t fadeFrames) {
+void CrossfadeLoop(std::vector<float>& samples, int channels, std::size_t loopFrames, std::size_t fadeFrames) {
   const auto ch = static_cast<std::size_t>(channels);
   fadeFrames = std::min(fadeFrames, loopFrames);
   if (samples.size() < (loopFrames + fadeFrames) * ch) fadeFrames = samples.size() / ch - loopFrames;

@@ -101,11 +101,11 @@ struct Mode {
   double attack = 0.001;  // seconds
   double phase = 0.0;     // cycles
 };
-void AddMode(std::span<float> mono, double rate, double startSeconds, double lengthSeconds,
-             const Mode& mode, bool wrap = false);
+void AddMode(std::span<float> mono, double rate, double startSeconds, double lengthSeconds, const Mode& mode,
+             bool wrap = false);
 // The same into an interleaved stereo buffer with a gain per side.
-void AddModeStereo(std::span<float> stereo, double rate, double startSeconds, double lengthSeconds,
-                   const Mode& mode, float left, float right, bool wrap = false);
+void AddModeStereo(std::span<float> stereo, double rate, double startSeconds, double lengthSeconds, const Mode& mode,
+                   float left, float right, bool wrap = false);
 
 // Peak absolute sample.
 float Peak(std::span<const float> samples);
@@ -125,8 +125,7 @@ inline float SoftClip(float x) {
 // Turns a rendering of loopFrames + fadeFrames frames of a continuous sound into a loop of
 // loopFrames: the extra frames are cross-faded (equal power) into the start, so the loop's end
 // runs into its start the way the sound ran on.
-void CrossfadeLoop(std::vector<float>& samples, int channels, std::size_t loopFrames,
-                   std::size_t fadeFrames);
+void CrossfadeLoop(std::vector<float>& samples, int channels, std::size_t loopFrames, std::size_t fadeFrames);
 
 // Runs a filter over a loop in its steady state: one pass to settle the filter's memory on the
 // loop's own end, then the pass that is kept. `filter` maps one sample to one sample.

@@ -19,9 +19,11 @@ void AddFiring(std::vector<float>& out, double rate, double at, float level, Rng
     float amplitude;
     double decay;  // seconds
   };
-  static constexpr Resonance kExhaust[] = {
-      {92.0, 1.0f, 0.020}, {185.0, 0.55f, 0.011}, {410.0, 0.32f, 0.006},
-      {960.0, 0.16f, 0.0032}, {2250.0, 0.05f, 0.0016}};
+  static constexpr Resonance kExhaust[] = {{92.0, 1.0f, 0.020},
+                                           {185.0, 0.55f, 0.011},
+                                           {410.0, 0.32f, 0.006},
+                                           {960.0, 0.16f, 0.0032},
+                                           {2250.0, 0.05f, 0.0016}};
   for (const Resonance& r : kExhaust) {
     Mode m{r.hz * (1.0 + 0.025 * rng.Bipolar()), r.amplitude * level, r.decay, 0.0005, 0.0};
     AddMode(out, rate, at, 8.0 * r.decay, m, wrap);
@@ -67,8 +69,7 @@ audio::Clip MakeEngineLoop(const SoundParams& p) {
   const double crank = kEngineLoopRpm / 60.0;
   for (std::size_t i = 0; i < out.size(); ++i) {
     const double t = i / rate;
-    out[i] += 0.08f * Sin01(crank * t) + 0.05f * Sin01(4.0 * crank * t + 0.25) +
-              0.02f * Sin01(12.0 * crank * t);
+    out[i] += 0.08f * Sin01(crank * t) + 0.05f * Sin01(4.0 * crank * t + 0.25) + 0.02f * Sin01(12.0 * crank * t);
   }
   Biquad lowPass = Biquad::LowPass(4500.0, 0.7, rate);
   FilterLoop(out, [&](float v) { return lowPass.Process(v); });
@@ -79,10 +80,10 @@ audio::Clip MakeEngineLoop(const SoundParams& p) {
 }
 
 audio::Clip MakeStarter(const SoundParams& p) {
-  constexpr double kLength = 2.8;       // seconds
-  constexpr double kCrankEnd = 1.75;    // starter motor disengages
-  constexpr double kCatch = 1.55;       // first firing
-  constexpr double kFadeStart = 2.45;   // seconds
+  constexpr double kLength = 2.8;      // seconds
+  constexpr double kCrankEnd = 1.75;   // starter motor disengages
+  constexpr double kCatch = 1.55;      // first firing
+  constexpr double kFadeStart = 2.45;  // seconds
   const double rate = p.sampleRate;
   const auto frames = static_cast<std::size_t>(kLength * rate);
   std::vector<float> out(frames);
@@ -139,13 +140,14 @@ audio::Clip MakeStarter(const SoundParams& p) {
     firingPhase -= 1.0;
     ++fired;
     if (t < kCatch + 0.2 && rng.Uniform() < 0.35) continue;  // misfires while it catches
-    const float level = static_cast<float>(0.55 + 0.45 * std::min(1.0, (rpm - 800.0) / 1500.0)) *
-                        kCylinderLevel[fired % 4];
+    const float level =
+        static_cast<float>(0.55 + 0.45 * std::min(1.0, (rpm - 800.0) / 1500.0)) * kCylinderLevel[fired % 4];
     AddFiring(out, rate, t, level, rng, false);
   }
   for (std::size_t i = 0; i < frames; ++i) {
     const double t = i / rate;
-    if (t > kFadeStart) out[i] *= static_cast<float>(0.5 + 0.5 * std::cos(kPi * (t - kFadeStart) / (kLength - kFadeStart)));
+    if (t > kFadeStart)
+      out[i] *= static_cast<float>(0.5 + 0.5 * std::cos(kPi * (t - kFadeStart) / (kLength - kFadeStart)));
   }
   Biquad lowPass = Biquad::LowPass(5000.0, 0.7, rate);
   for (float& v : out) v = lowPass.Process(v);
@@ -174,8 +176,8 @@ audio::Clip MakeSkid(const SoundParams& p) {
   for (std::size_t i = 0; i < loop; ++i) {
     const double t = i / rate;
     const double level = 0.65 + 0.35 * grip(t);
-    tone[i] = static_cast<float>(level * (Sin01(phase) + 0.35 * Sin01(2.0 * phase + 0.1) +
-                                          0.12 * Sin01(3.0 * phase + 0.3)));
+    tone[i] =
+        static_cast<float>(level * (Sin01(phase) + 0.35 * Sin01(2.0 * phase + 0.1) + 0.12 * Sin01(3.0 * phase + 0.3)));
     phase += squealHz(t) * scale / rate;
   }
 

@@ -55,14 +55,12 @@ void AudioSource::SyncPosition(audio::AudioServer& server, audio::SourceId id) c
   if (m_spatialBlend >= 0.5f) server.SetPosition(id, ToAudioAxes(GetTransform().Position()));
 }
 
-float AudioSource::ClipLength() const {
-  return m_clip ? static_cast<float>(m_clip->Duration()) : 0.f;
-}
+float AudioSource::ClipLength() const { return m_clip ? static_cast<float>(m_clip->Duration()) : 0.f; }
 
 // Each setter keeps the value and passes it on when a server source exists.
-#define ENGINE_AUDIO_APPLY(call)                                      \
-  if (audio::SourceId id = ExistingSource(); id.IsValid()) {          \
-    System()->Server().call;                                          \
+#define ENGINE_AUDIO_APPLY(call)                             \
+  if (audio::SourceId id = ExistingSource(); id.IsValid()) { \
+    System()->Server().call;                                 \
   }
 
 void AudioSource::SetClip(std::shared_ptr<const audio::Clip> clip) {
@@ -76,7 +74,8 @@ void AudioSource::SetVolume(float volume) {
 }
 
 void AudioSource::SetPitch(float pitch) {
-  m_pitch = std::isfinite(pitch) ? std::clamp(pitch, audio::AudioServer::kMinPitch, audio::AudioServer::kMaxPitch) : 1.f;
+  m_pitch =
+      std::isfinite(pitch) ? std::clamp(pitch, audio::AudioServer::kMinPitch, audio::AudioServer::kMaxPitch) : 1.f;
   ENGINE_AUDIO_APPLY(SetPitch(id, m_pitch))
 }
 

@@ -42,14 +42,14 @@ class AudioSource final : public Behaviour {
   float MinDistance() const { return m_minDistance; }
   float MaxDistance() const { return m_maxDistance; }
 
-  void Play();     // from the start
-  void Stop();     // and rewinds; stops one-shots too
+  void Play();  // from the start
+  void Stop();  // and rewinds; stops one-shots too
   void Pause();
   void UnPause();
   // Plays `clip` once with this source's settings, over whatever it plays.
   void PlayOneShot(std::shared_ptr<const audio::Clip> clip, float volumeScale = 1.f);
   bool IsPlaying() const;
-  float PlaybackTime() const;  // seconds into the clip
+  float PlaybackTime() const;           // seconds into the clip
   void SetPlaybackTime(float seconds);  // while it has a clip and has played
 
   void OnEnable() override;

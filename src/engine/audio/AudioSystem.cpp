@@ -43,8 +43,7 @@ AudioSystem::~AudioSystem() {
   }
   m_world.RemoveSystem(this);
   auto& reg = Registry();
-  reg.erase(std::remove_if(reg.begin(), reg.end(), [&](const auto& e) { return e.second == this; }),
-            reg.end());
+  reg.erase(std::remove_if(reg.begin(), reg.end(), [&](const auto& e) { return e.second == this; }), reg.end());
 }
 
 AudioSystem* AudioSystem::Of(const World& world) {
@@ -94,8 +93,7 @@ void AudioSystem::EndFrame() {
 void AudioSystem::SourceCreated(AudioSource& source) { m_sources.emplace_back(&source); }
 
 void AudioSystem::SourceReleased(AudioSource& source) {
-  m_sources.erase(std::remove(m_sources.begin(), m_sources.end(), Ref<AudioSource>(&source)),
-                  m_sources.end());
+  m_sources.erase(std::remove(m_sources.begin(), m_sources.end(), Ref<AudioSource>(&source)), m_sources.end());
 }
 
 void AudioSystem::ListenerEnabled(AudioListener& listener) {

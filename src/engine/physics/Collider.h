@@ -52,7 +52,7 @@ class Collider : public Behaviour {
   float m_wheelGrip = 1.f;
 
   physics::ColliderId m_collider;
-  physics::BodyId m_ownBody;   // static body of a collider without a rigidbody
+  physics::BodyId m_ownBody;  // static body of a collider without a rigidbody
   Ref<Rigidbody> m_attachedTo;
   bool m_needsAttach = false;
   bool m_listed = false;

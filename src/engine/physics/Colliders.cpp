@@ -45,7 +45,9 @@ void CapsuleCollider::SetDirection(int axis) {
 physics::ShapeDesc CapsuleCollider::BuildShape(glm::vec3 scale) const {
   const glm::vec3 s = Abs(scale);
   const float along = m_direction == 0 ? s.x : m_direction == 1 ? s.y : s.z;
-  const float across = m_direction == 0 ? std::max(s.y, s.z) : m_direction == 1 ? std::max(s.x, s.z) : std::max(s.x, s.y);
+  const float across = m_direction == 0   ? std::max(s.y, s.z)
+                       : m_direction == 1 ? std::max(s.x, s.z)
+                                          : std::max(s.x, s.y);
   return physics::CapsuleShape{m_radius * across, m_height * along, m_direction};
 }
 

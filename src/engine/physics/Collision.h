@@ -11,13 +11,13 @@ class GameObject;
 class Rigidbody;
 
 struct Collision {
-  Collider* collider = nullptr;    // the other side's collider
-  Rigidbody* rigidbody = nullptr;  // the other side's rigidbody, if it has one
+  Collider* collider = nullptr;      // the other side's collider
+  Rigidbody* rigidbody = nullptr;    // the other side's rigidbody, if it has one
   GameObject* gameObject = nullptr;  // the other side's object
-  glm::vec3 point{0.f};            // world, m
-  glm::vec3 normal{0.f};           // world, unit, pointing from the other side towards this one
-  float impulse = 0.f;             // N s of the contact in this step
-  glm::vec3 relativeVelocity{0.f}; // m/s, this side relative to the other at the point
+  glm::vec3 point{0.f};              // world, m
+  glm::vec3 normal{0.f};             // world, unit, pointing from the other side towards this one
+  float impulse = 0.f;               // N s of the contact in this step
+  glm::vec3 relativeVelocity{0.f};   // m/s, this side relative to the other at the point
 };
 
 class ICollisionHandler {

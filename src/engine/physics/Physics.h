@@ -37,8 +37,7 @@ class Physics {
                       float maxDistance = std::numeric_limits<float>::infinity(),
                       std::uint32_t layerMask = kDefaultRaycastLayers,
                       physics::QueryTriggers triggers = physics::QueryTriggers::Ignore);
-  static bool Raycast(glm::vec3 origin, glm::vec3 direction,
-                      float maxDistance = std::numeric_limits<float>::infinity(),
+  static bool Raycast(glm::vec3 origin, glm::vec3 direction, float maxDistance = std::numeric_limits<float>::infinity(),
                       std::uint32_t layerMask = kDefaultRaycastLayers);
   static std::vector<RaycastHit> RaycastAll(glm::vec3 origin, glm::vec3 direction,
                                             float maxDistance = std::numeric_limits<float>::infinity(),

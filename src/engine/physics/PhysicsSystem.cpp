@@ -331,8 +331,10 @@ void PhysicsSystem::SyncTransforms() {
     const Transform& t = rb->GetTransform();
     if (t.ChangeStamp() == rb->m_writtenStamp) continue;
     rb->m_writtenStamp = t.ChangeStamp();
-    if (rb->m_kinematic) m_server.MoveKinematic(rb->m_body, WorldPose(t));
-    else m_server.SetPose(rb->m_body, WorldPose(t));
+    if (rb->m_kinematic)
+      m_server.MoveKinematic(rb->m_body, WorldPose(t));
+    else
+      m_server.SetPose(rb->m_body, WorldPose(t));
   }
 
   for (size_t i = 0; i < m_colliders.size(); ++i) {
@@ -355,7 +357,8 @@ void PhysicsSystem::SyncTransforms() {
       m_server.SetPose(c->m_ownBody, WorldPose(t));
     } else if (Rigidbody* rb = c->m_attachedTo.Get(); rb && &rb->GetGameObject() != &c->GetGameObject()) {
       const physics::Pose local = PoseIn(rb->GetTransform(), t, c->m_center);
-      if (!SamePose(local, m_server.ColliderLocalPose(c->m_collider))) m_server.SetColliderLocalPose(c->m_collider, local);
+      if (!SamePose(local, m_server.ColliderLocalPose(c->m_collider)))
+        m_server.SetColliderLocalPose(c->m_collider, local);
     }
   }
 
@@ -461,7 +464,8 @@ void PhysicsSystem::AfterRender() {
     if (rb->GetTransform().ChangeStamp() == rb->m_drawnStamp) m_drawn[kept++] = ref;
   }
   m_drawn.resize(kept);
-  for (auto& ref : m_drawn) ref->GetTransform().RestoreLocalPose(ref->m_simulatedLocalPosition, ref->m_simulatedLocalRotation);
+  for (auto& ref : m_drawn)
+    ref->GetTransform().RestoreLocalPose(ref->m_simulatedLocalPosition, ref->m_simulatedLocalRotation);
   for (auto& ref : m_drawn) ref->m_writtenStamp = ref->GetTransform().ChangeStamp();
   m_drawn.clear();
 }

@@ -89,7 +89,7 @@ class PhysicsSystem final : public ISystem {
   std::vector<Ref<Rigidbody>> m_bodies;
   std::vector<Ref<Collider>> m_colliders;
   std::vector<Ref<WheelCollider>> m_wheels;
-  std::vector<Ref<Rigidbody>> m_drawn;  // bodies whose drawn pose is in their transform now
+  std::vector<Ref<Rigidbody>> m_drawn;                            // bodies whose drawn pose is in their transform now
   std::unordered_map<std::uint64_t, Ref<Collider>> m_byCollider;  // server collider key
   std::unordered_map<std::uint64_t, Ref<Rigidbody>> m_byBody;     // server body key
   bool m_attachPending = false;

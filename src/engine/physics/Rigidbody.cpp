@@ -134,8 +134,10 @@ void Rigidbody::MovePosition(glm::vec3 position) {
   if (!s || !m_body) return;
   physics::Pose pose = s->Server().GetPose(m_body);
   pose.position = position;
-  if (m_kinematic) s->Server().MoveKinematic(m_body, pose);
-  else s->Server().SetPose(m_body, pose);
+  if (m_kinematic)
+    s->Server().MoveKinematic(m_body, pose);
+  else
+    s->Server().SetPose(m_body, pose);
   GetTransform().SetPosition(position);
   m_writtenStamp = GetTransform().ChangeStamp();
 }
@@ -145,8 +147,10 @@ void Rigidbody::MoveRotation(glm::quat rotation) {
   if (!s || !m_body) return;
   physics::Pose pose = s->Server().GetPose(m_body);
   pose.rotation = rotation;
-  if (m_kinematic) s->Server().MoveKinematic(m_body, pose);
-  else s->Server().SetPose(m_body, pose);
+  if (m_kinematic)
+    s->Server().MoveKinematic(m_body, pose);
+  else
+    s->Server().SetPose(m_body, pose);
   GetTransform().SetRotation(rotation);
   m_writtenStamp = GetTransform().ChangeStamp();
 }

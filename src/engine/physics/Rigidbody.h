@@ -20,7 +20,7 @@ class Rigidbody final : public Component {
  public:
   float Mass() const { return m_mass; }
   void SetMass(float kg);
-  float Drag() const { return m_drag; }               // 1/s
+  float Drag() const { return m_drag; }  // 1/s
   void SetDrag(float perSecond);
   float AngularDrag() const { return m_angularDrag; }  // 1/s
   void SetAngularDrag(float perSecond);
@@ -30,8 +30,8 @@ class Rigidbody final : public Component {
   void SetIsKinematic(bool kinematic);
   glm::vec3 CenterOfMass() const { return m_centerOfMass; }  // m, local to the object
   void SetCenterOfMass(glm::vec3 local);
-  glm::vec3 InertiaTensor() const;                   // kg m^2
-  void SetInertiaTensor(glm::vec3 moments);          // 0 = from the colliders' bounds
+  glm::vec3 InertiaTensor() const;           // kg m^2
+  void SetInertiaTensor(glm::vec3 moments);  // 0 = from the colliders' bounds
   bool ReportsCollisions() const { return m_reportCollisions; }
   void SetReportsCollisions(bool report);
   // Drawn between its last two step poses (default); off, it is drawn at the last step's pose.
@@ -41,13 +41,13 @@ class Rigidbody final : public Component {
   // Where the body is drawn this frame (cameras that follow it read this, not the transform).
   physics::Pose DrawnPose() const;
 
-  glm::vec3 Velocity() const;                        // m/s
+  glm::vec3 Velocity() const;  // m/s
   void SetVelocity(glm::vec3 v);
-  glm::vec3 AngularVelocity() const;                 // rad/s
+  glm::vec3 AngularVelocity() const;  // rad/s
   void SetAngularVelocity(glm::vec3 w);
   glm::vec3 GetPointVelocity(glm::vec3 worldPoint) const;
   glm::vec3 WorldCenterOfMass() const;
-  glm::vec3 Position() const;                        // the body's pose (the object's, after a step)
+  glm::vec3 Position() const;  // the body's pose (the object's, after a step)
   glm::quat Rotation() const;
 
   void AddForce(glm::vec3 force, physics::ForceMode mode = physics::ForceMode::Force);

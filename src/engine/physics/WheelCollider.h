@@ -19,13 +19,13 @@ class PhysicsSystem;
 class Rigidbody;
 
 struct WheelHit {
-  glm::vec3 point{0.f};        // world, m
-  glm::vec3 normal{0.f};       // world, unit
-  glm::vec3 forwardDir{0.f};   // world, unit: rolling direction on the ground
-  glm::vec3 sidewaysDir{0.f};  // world, unit: the tyre's right on the ground
-  float force = 0.f;           // N, suspension force
-  float forwardSlip = 0.f;     // (tyre surface speed - ground speed) / ground speed
-  float sidewaysSlip = 0.f;    // sideways speed / ground speed, + = sliding right
+  glm::vec3 point{0.f};          // world, m
+  glm::vec3 normal{0.f};         // world, unit
+  glm::vec3 forwardDir{0.f};     // world, unit: rolling direction on the ground
+  glm::vec3 sidewaysDir{0.f};    // world, unit: the tyre's right on the ground
+  float force = 0.f;             // N, suspension force
+  float forwardSlip = 0.f;       // (tyre surface speed - ground speed) / ground speed
+  float sidewaysSlip = 0.f;      // sideways speed / ground speed, + = sliding right
   Collider* collider = nullptr;  // what the tyre stands on
 };
 
@@ -40,8 +40,8 @@ class WheelCollider final : public Behaviour {
   float brakeTorque = 0.f;  // N m, >= 0
   float steerAngle = 0.f;   // degrees, positive steers right
 
-  float Rpm() const;                       // revolutions per minute, positive rolling forwards
-  float AngularVelocity() const;           // rad/s
+  float Rpm() const;              // revolutions per minute, positive rolling forwards
+  float AngularVelocity() const;  // rad/s
   bool IsGrounded() const;
   bool GetGroundHit(WheelHit& hit) const;  // false (and hit untouched) when in the air
   float Compression() const;               // m, 0 = fully extended

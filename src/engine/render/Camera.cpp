@@ -53,8 +53,7 @@ float Camera::Aspect(int screenWidth, int screenHeight) const {
 
 glm::vec3 Camera::WorldToScreenPoint(glm::vec3 world, int screenWidth, int screenHeight) const {
   glm::mat4 proj = render::ProjectionMatrix(orthographic, fieldOfView, orthographicSize,
-                                            Aspect(screenWidth, screenHeight), nearClipPlane,
-                                            farClipPlane);
+                                            Aspect(screenWidth, screenHeight), nearClipPlane, farClipPlane);
   glm::vec4 view = ViewMatrix() * glm::vec4(world, 1.f);
   glm::vec4 clip = proj * view;
   if (std::abs(clip.w) < 1e-9f) return {0.f, 0.f, -view.z};

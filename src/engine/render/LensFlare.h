@@ -14,9 +14,9 @@ class LensFlare final : public Behaviour {
  public:
   float brightness = 1.f;
   render::Color color = render::colors::kWhite;
-  float size = 0.06f;       // fraction of the view height at brightness 1
-  float fadeSpeed = 8.f;    // 1/s
-  bool directional = false; // the sun: drawn in the direction opposite its forward
+  float size = 0.06f;        // fraction of the view height at brightness 1
+  float fadeSpeed = 8.f;     // 1/s
+  bool directional = false;  // the sun: drawn in the direction opposite its forward
   bool ghosts = false;
 
   render::FlareItem Item() const {

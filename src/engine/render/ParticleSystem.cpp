@@ -58,9 +58,7 @@ void ParticleSystem::Emit(int count) {
   for (int i = 0; i < count; ++i) {
     glm::vec3 pos = origin, dir = t.Forward();
     switch (shape) {
-      case ParticleShape::Box:
-        pos += glm::vec3(u(m_rng), u(m_rng), u(m_rng)) * boxSize * 0.5f;
-        break;
+      case ParticleShape::Box: pos += glm::vec3(u(m_rng), u(m_rng), u(m_rng)) * boxSize * 0.5f; break;
       case ParticleShape::Sphere: {
         glm::vec3 d(u(m_rng), u(m_rng), u(m_rng));
         float len = glm::length(d);

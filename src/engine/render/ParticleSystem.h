@@ -16,21 +16,21 @@ enum class ParticleShape { Box, Sphere, Cone };
 
 class ParticleSystem final : public Behaviour {
  public:
-  float rate = 50.f;           // particles per second
+  float rate = 50.f;  // particles per second
   int maxParticles = 1000;
-  float lifetime = 2.f;        // seconds
-  float startSpeed = 5.f;      // m/s along the emission direction
-  float startSize = 0.1f;      // metres
-  float sizeOverLife = 1.f;    // size multiplier at the end of a life
+  float lifetime = 2.f;      // seconds
+  float startSpeed = 5.f;    // m/s along the emission direction
+  float startSize = 0.1f;    // metres
+  float sizeOverLife = 1.f;  // size multiplier at the end of a life
   render::Color startColor = render::colors::kWhite;
   render::Color endColor{1.f, 1.f, 1.f, 0.f};
   glm::vec3 gravity{0.f, -9.81f, 0.f};
   float gravityModifier = 0.f;
   ParticleShape shape = ParticleShape::Cone;
-  glm::vec3 boxSize{1.f};      // metres (Box)
-  float radius = 0.1f;         // metres (Sphere, Cone base)
-  float coneAngle = 15.f;      // degrees (Cone)
-  bool followCamera = false;   // centre the emitter on the main camera (rain)
+  glm::vec3 boxSize{1.f};     // metres (Box)
+  float radius = 0.1f;        // metres (Sphere, Cone base)
+  float coneAngle = 15.f;     // degrees (Cone)
+  bool followCamera = false;  // centre the emitter on the main camera (rain)
   glm::vec3 cameraOffset{0.f, 8.f, 0.f};
   bool looping = true;
   bool playOnAwake = true;

@@ -25,8 +25,8 @@ render::MaterialPtr Mat(const char* shader, render::Color color, const char* nam
   return m;
 }
 
-GameObject& Solid(World& world, Transform& parent, const char* name, render::MeshPtr mesh,
-                  render::MaterialPtr material, glm::vec3 position) {
+GameObject& Solid(World& world, Transform& parent, const char* name, render::MeshPtr mesh, render::MaterialPtr material,
+                  glm::vec3 position) {
   GameObject& go = world.CreateObject(name, &parent);
   go.GetTransform().SetLocalPosition(position);
   go.AddComponent<MeshFilter>().SetSharedMesh(std::move(mesh));
@@ -118,8 +118,8 @@ RenderGallery BuildRenderGallery(World& world) {
   const render::Color towerColors[] = {{0.95f, 0.85f, 0.4f, 1}, {0.4f, 0.75f, 0.4f, 1}, {0.9f, 0.9f, 0.9f, 1}};
   for (int i = 0; i < 3; ++i) {
     float h = 1.5f + static_cast<float>(i);
-    Solid(world, rt, "Block", render::primitives::Cube({2.f, h, 2.f}),
-          Mat("Standard", towerColors[i], "Block"), {2.f + i * 3.5f, h * 0.5f, 5.f});
+    Solid(world, rt, "Block", render::primitives::Cube({2.f, h, 2.f}), Mat("Standard", towerColors[i], "Block"),
+          {2.f + i * 3.5f, h * 0.5f, 5.f});
   }
   auto chrome = Mat("Mobile/Color Specular", {0.8f, 0.82f, 0.9f, 1.f}, "Chrome");
   GameObject& ball = Solid(world, rt, "Ball", render::primitives::Sphere(1.3f, 16, 32), chrome, {-3.5f, 1.3f, -2.f});

@@ -28,8 +28,7 @@ namespace {
 template <class T>
 bool Drawn(const T* c, const World& world) {
   const GameObject& go = c->GetGameObject();
-  return &go.GetWorld() == &world && go.ActiveInHierarchy() && !go.IsTemplate() &&
-         world.IsLoadedObject(go);
+  return &go.GetWorld() == &world && go.ActiveInHierarchy() && !go.IsTemplate() && world.IsLoadedObject(go);
 }
 
 std::uint32_t LayerOf(const GameObject& go) {
@@ -61,8 +60,7 @@ const render::RenderFrame& RenderSystem::BuildFrame() {
   for (Camera* c : Registry<Camera>::List()) {
     if (!Drawn(c, m_world)) continue;
     // A camera drawing into a texture may skip frames; one drawing to the screen never does.
-    if (c->renderInterval > 1 && c->targetTexture &&
-        frameNumber % static_cast<std::uint64_t>(c->renderInterval) != 0)
+    if (c->renderInterval > 1 && c->targetTexture && frameNumber % static_cast<std::uint64_t>(c->renderInterval) != 0)
       continue;
     f.cameras.push_back(c->View());
   }

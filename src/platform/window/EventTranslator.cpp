@@ -12,28 +12,44 @@ std::string KeyName(SDL_Scancode sc) {
   if (sc >= SDL_SCANCODE_1 && sc <= SDL_SCANCODE_9)
     return std::string(1, static_cast<char>('1' + (sc - SDL_SCANCODE_1)));
   if (sc == SDL_SCANCODE_0) return "0";
-  if (sc >= SDL_SCANCODE_F1 && sc <= SDL_SCANCODE_F12)
-    return "F" + std::to_string(1 + (sc - SDL_SCANCODE_F1));
+  if (sc >= SDL_SCANCODE_F1 && sc <= SDL_SCANCODE_F12) return "F" + std::to_string(1 + (sc - SDL_SCANCODE_F1));
   if (sc >= SDL_SCANCODE_KP_1 && sc <= SDL_SCANCODE_KP_9)
     return "Keypad" + std::to_string(1 + (sc - SDL_SCANCODE_KP_1));
   static const std::array<std::pair<SDL_Scancode, const char*>, 34> kNames = {{
-      {SDL_SCANCODE_SPACE, "Space"},          {SDL_SCANCODE_RETURN, "Enter"},
-      {SDL_SCANCODE_ESCAPE, "Escape"},        {SDL_SCANCODE_BACKSPACE, "Backspace"},
-      {SDL_SCANCODE_TAB, "Tab"},              {SDL_SCANCODE_LEFT, "Left"},
-      {SDL_SCANCODE_RIGHT, "Right"},          {SDL_SCANCODE_UP, "Up"},
-      {SDL_SCANCODE_DOWN, "Down"},            {SDL_SCANCODE_LSHIFT, "LeftShift"},
-      {SDL_SCANCODE_RSHIFT, "RightShift"},    {SDL_SCANCODE_LCTRL, "LeftCtrl"},
-      {SDL_SCANCODE_RCTRL, "RightCtrl"},      {SDL_SCANCODE_LALT, "LeftAlt"},
-      {SDL_SCANCODE_RALT, "RightAlt"},        {SDL_SCANCODE_HOME, "Home"},
-      {SDL_SCANCODE_END, "End"},              {SDL_SCANCODE_PAGEUP, "PageUp"},
-      {SDL_SCANCODE_PAGEDOWN, "PageDown"},    {SDL_SCANCODE_INSERT, "Insert"},
-      {SDL_SCANCODE_DELETE, "Delete"},        {SDL_SCANCODE_MINUS, "Minus"},
-      {SDL_SCANCODE_EQUALS, "Equals"},        {SDL_SCANCODE_COMMA, "Comma"},
-      {SDL_SCANCODE_PERIOD, "Period"},        {SDL_SCANCODE_SLASH, "Slash"},
-      {SDL_SCANCODE_SEMICOLON, "Semicolon"},  {SDL_SCANCODE_APOSTROPHE, "Apostrophe"},
-      {SDL_SCANCODE_LEFTBRACKET, "LeftBracket"}, {SDL_SCANCODE_RIGHTBRACKET, "RightBracket"},
-      {SDL_SCANCODE_BACKSLASH, "Backslash"},  {SDL_SCANCODE_GRAVE, "Grave"},
-      {SDL_SCANCODE_KP_ENTER, "KeypadEnter"}, {SDL_SCANCODE_KP_0, "Keypad0"},
+      {SDL_SCANCODE_SPACE, "Space"},
+      {SDL_SCANCODE_RETURN, "Enter"},
+      {SDL_SCANCODE_ESCAPE, "Escape"},
+      {SDL_SCANCODE_BACKSPACE, "Backspace"},
+      {SDL_SCANCODE_TAB, "Tab"},
+      {SDL_SCANCODE_LEFT, "Left"},
+      {SDL_SCANCODE_RIGHT, "Right"},
+      {SDL_SCANCODE_UP, "Up"},
+      {SDL_SCANCODE_DOWN, "Down"},
+      {SDL_SCANCODE_LSHIFT, "LeftShift"},
+      {SDL_SCANCODE_RSHIFT, "RightShift"},
+      {SDL_SCANCODE_LCTRL, "LeftCtrl"},
+      {SDL_SCANCODE_RCTRL, "RightCtrl"},
+      {SDL_SCANCODE_LALT, "LeftAlt"},
+      {SDL_SCANCODE_RALT, "RightAlt"},
+      {SDL_SCANCODE_HOME, "Home"},
+      {SDL_SCANCODE_END, "End"},
+      {SDL_SCANCODE_PAGEUP, "PageUp"},
+      {SDL_SCANCODE_PAGEDOWN, "PageDown"},
+      {SDL_SCANCODE_INSERT, "Insert"},
+      {SDL_SCANCODE_DELETE, "Delete"},
+      {SDL_SCANCODE_MINUS, "Minus"},
+      {SDL_SCANCODE_EQUALS, "Equals"},
+      {SDL_SCANCODE_COMMA, "Comma"},
+      {SDL_SCANCODE_PERIOD, "Period"},
+      {SDL_SCANCODE_SLASH, "Slash"},
+      {SDL_SCANCODE_SEMICOLON, "Semicolon"},
+      {SDL_SCANCODE_APOSTROPHE, "Apostrophe"},
+      {SDL_SCANCODE_LEFTBRACKET, "LeftBracket"},
+      {SDL_SCANCODE_RIGHTBRACKET, "RightBracket"},
+      {SDL_SCANCODE_BACKSLASH, "Backslash"},
+      {SDL_SCANCODE_GRAVE, "Grave"},
+      {SDL_SCANCODE_KP_ENTER, "KeypadEnter"},
+      {SDL_SCANCODE_KP_0, "Keypad0"},
   }};
   for (const auto& [code, name] : kNames)
     if (code == sc) return name;
@@ -143,8 +159,7 @@ void EventTranslator::Translate(const SDL_Event& e, std::vector<Event>& out) {
       if (e.motion.which == SDL_TOUCH_MOUSEID) break;
       m_mouseX = static_cast<float>(e.motion.x) * m_scaleX;
       m_mouseY = static_cast<float>(e.motion.y) * m_scaleY;
-      if (m_mouseDown)
-        out.push_back(TouchEvent{TouchEvent::Phase::Moved, kMouseFingerId, m_mouseX, m_mouseY});
+      if (m_mouseDown) out.push_back(TouchEvent{TouchEvent::Phase::Moved, kMouseFingerId, m_mouseX, m_mouseY});
       break;
     case SDL_MOUSEWHEEL: {
       if (e.wheel.which == SDL_TOUCH_MOUSEID) break;
@@ -198,10 +213,9 @@ void EventTranslator::Translate(const SDL_Event& e, std::vector<Event>& out) {
     }
     case SDL_CONTROLLERBUTTONDOWN:
     case SDL_CONTROLLERBUTTONUP:
-      out.push_back(GamepadButtonEvent{
-          static_cast<int>(e.cbutton.which),
-          GamepadButtonName(static_cast<SDL_GameControllerButton>(e.cbutton.button)),
-          e.type == SDL_CONTROLLERBUTTONDOWN});
+      out.push_back(GamepadButtonEvent{static_cast<int>(e.cbutton.which),
+                                       GamepadButtonName(static_cast<SDL_GameControllerButton>(e.cbutton.button)),
+                                       e.type == SDL_CONTROLLERBUTTONDOWN});
       break;
     case SDL_CONTROLLERAXISMOTION: {
       auto axis = static_cast<SDL_GameControllerAxis>(e.caxis.axis);

@@ -41,9 +41,7 @@ namespace {
 
 SDL_Window* Sdl(void* w) { return static_cast<SDL_Window*>(w); }
 
-Error SdlError(const std::string& what) {
-  return Error{fmt::format("window: {}: {}", what, SDL_GetError())};
-}
+Error SdlError(const std::string& what) { return Error{fmt::format("window: {}: {}", what, SDL_GetError())}; }
 
 }  // namespace
 
@@ -86,8 +84,8 @@ Result<std::unique_ptr<Window>> Window::Create(const WindowOptions& options) {
   if (options.highDpi) flags |= SDL_WINDOW_ALLOW_HIGHDPI;
   flags |= options.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
   if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  SDL_Window* win = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
-                                     SDL_WINDOWPOS_CENTERED, options.width, options.height, flags);
+  SDL_Window* win = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                     options.width, options.height, flags);
   if (!win) {
     SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
@@ -100,8 +98,7 @@ Result<std::unique_ptr<Window>> Window::Create(const WindowOptions& options) {
   PixelSize d = w->DrawableSize(), ws = w->WindowSize();
   w->m_translator->SetDrawableSize(d.width, d.height);
   if (ws.width > 0 && ws.height > 0)
-    w->m_translator->SetScale(static_cast<float>(d.width) / ws.width,
-                              static_cast<float>(d.height) / ws.height);
+    w->m_translator->SetScale(static_cast<float>(d.width) / ws.width, static_cast<float>(d.height) / ws.height);
   SDL_StopTextInput();  // SDL starts with text input on; the GUI turns it on for text fields
   return w;
 }
@@ -109,13 +106,11 @@ Result<std::unique_ptr<Window>> Window::Create(const WindowOptions& options) {
 Status Window::CreateContext() {
   SDL_GLContext ctx = SDL_GL_CreateContext(Sdl(m_window));
   if (!ctx)
-    return SdlError(m_gles ? "cannot create an OpenGL ES 3.0 context"
-                           : "cannot create an OpenGL 3.3 core context");
+    return SdlError(m_gles ? "cannot create an OpenGL ES 3.0 context" : "cannot create an OpenGL 3.3 core context");
   m_context = ctx;
   SDL_GL_MakeCurrent(Sdl(m_window), ctx);
   // Unsupported under some X servers (Xvfb): then frames are simply not synchronised.
-  if (SDL_GL_SetSwapInterval(m_vsync ? 1 : 0) != 0)
-    LogDebug("window: swap interval not set: {}", SDL_GetError());
+  if (SDL_GL_SetSwapInterval(m_vsync ? 1 : 0) != 0) LogDebug("window: swap interval not set: {}", SDL_GetError());
   // What the driver gave, not what was asked for: the settings report this.
   m_isVSync = SDL_GL_GetSwapInterval() != 0;
   return Status::Ok();
@@ -136,13 +131,11 @@ void Window::PollEvents(std::vector<Event>& events) {
       PixelSize d = DrawableSize(), ws = WindowSize();
       m_translator->SetDrawableSize(d.width, d.height);
       if (ws.width > 0 && ws.height > 0)
-        m_translator->SetScale(static_cast<float>(d.width) / ws.width,
-                               static_cast<float>(d.height) / ws.height);
+        m_translator->SetScale(static_cast<float>(d.width) / ws.width, static_cast<float>(d.height) / ws.height);
     }
     m_translator->Translate(e, events);
     if (e.type == SDL_DROPFILE && e.drop.file) SDL_free(e.drop.file);
-    if (m_fullscreenKey && e.type == SDL_KEYDOWN && e.key.repeat == 0 &&
-        e.key.keysym.scancode == SDL_SCANCODE_F11)
+    if (m_fullscreenKey && e.type == SDL_KEYDOWN && e.key.repeat == 0 && e.key.keysym.scancode == SDL_SCANCODE_F11)
       SetFullscreen(!m_fullscreen);
   }
 }
@@ -255,8 +248,7 @@ Status WritePng(const std::string& path, const Image& image) {
   std::string folder = ParentFolder(path);
   if (!folder.empty() && folder != "." && !IsFolder(folder))
     if (Status s = CreateFolder(folder); !s) return Error{fmt::format("screenshot {}: {}", path, s.Message())};
-  if (Status s = WriteFileAtomic(path, png); !s)
-    return Error{fmt::format("screenshot {}: {}", path, s.Message())};
+  if (Status s = WriteFileAtomic(path, png); !s) return Error{fmt::format("screenshot {}: {}", path, s.Message())};
   return Status::Ok();
 }
 

@@ -21,14 +21,14 @@ namespace platform {
 
 struct WindowOptions {
   std::string title = "Patroli";
-  int width = 1280;   // window size in screen units
+  int width = 1280;  // window size in screen units
   int height = 720;
   bool fullscreen = false;  // desktop-sized borderless fullscreen
   bool resizable = true;
   bool highDpi = true;
-  bool gles = false;     // an OpenGL ES 3.0 context instead of 3.3 core
+  bool gles = false;  // an OpenGL ES 3.0 context instead of 3.3 core
   bool vsync = true;
-  bool hidden = false;   // tests: render without showing the window
+  bool hidden = false;        // tests: render without showing the window
   bool fullscreenKey = true;  // F11 toggles fullscreen (the key event is still delivered)
 };
 

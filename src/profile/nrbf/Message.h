@@ -24,9 +24,9 @@ inline constexpr std::uint32_t kNone = 0xFFFFFFFFu;
 // Fixed bounds the reader enforces on top of "never past the end of the buffer".
 struct Limits {
   std::size_t maxInputBytes = std::size_t{16} << 20;
-  std::uint32_t maxDepth = 64;          // nesting of records written inline inside values
-  std::uint32_t maxValues = 1u << 20;   // member and element slots across the whole message
-  std::uint32_t maxRank = 32;           // dimensions of one array (the runtime's own maximum)
+  std::uint32_t maxDepth = 64;         // nesting of records written inline inside values
+  std::uint32_t maxValues = 1u << 20;  // member and element slots across the whole message
+  std::uint32_t maxRank = 32;          // dimensions of one array (the runtime's own maximum)
 };
 
 enum class ValueKind : std::uint8_t { Null, Primitive, Object };
@@ -93,11 +93,11 @@ struct Object {
   ObjectKind kind = ObjectKind::Class;
   RecordType record = RecordType::ClassWithMembersAndTypes;
   std::int32_t id = 0;
-  std::uint32_t recordOffset = 0;  // where its record starts in the stream
-  std::uint32_t info = 0;          // Class: class index; String: string index; PrimitiveArray: PrimitiveType
-  std::uint32_t first = 0;         // first value slot, or first byte of a fixed-size primitive array
-  std::uint32_t count = 0;         // members or elements
-  std::uint32_t arrayInfo = kNone; // BinaryArray only
+  std::uint32_t recordOffset = 0;   // where its record starts in the stream
+  std::uint32_t info = 0;           // Class: class index; String: string index; PrimitiveArray: PrimitiveType
+  std::uint32_t first = 0;          // first value slot, or first byte of a fixed-size primitive array
+  std::uint32_t count = 0;          // members or elements
+  std::uint32_t arrayInfo = kNone;  // BinaryArray only
 };
 
 class Message {
@@ -106,8 +106,8 @@ class Message {
   std::int32_t headerId = 0;
   std::int32_t majorVersion = 0;
   std::int32_t minorVersion = 0;
-  std::size_t endOffset = 0;  // first byte after the MessageEnd record
-  std::uint32_t root = kNone; // index of the root object
+  std::size_t endOffset = 0;   // first byte after the MessageEnd record
+  std::uint32_t root = kNone;  // index of the root object
 
   std::vector<Object> objects;
   std::vector<Value> values;

@@ -27,9 +27,15 @@ Value DecodeFixed(PrimitiveType type, const std::uint8_t* p) {
   const std::size_t n = PrimitiveSize(type);
   v.bits = LoadLE(p, n);
   switch (type) {
-    case PrimitiveType::SByte: v.bits = static_cast<std::uint64_t>(std::int64_t{static_cast<std::int8_t>(v.bits)}); break;
-    case PrimitiveType::Int16: v.bits = static_cast<std::uint64_t>(std::int64_t{static_cast<std::int16_t>(v.bits)}); break;
-    case PrimitiveType::Int32: v.bits = static_cast<std::uint64_t>(std::int64_t{static_cast<std::int32_t>(v.bits)}); break;
+    case PrimitiveType::SByte:
+      v.bits = static_cast<std::uint64_t>(std::int64_t{static_cast<std::int8_t>(v.bits)});
+      break;
+    case PrimitiveType::Int16:
+      v.bits = static_cast<std::uint64_t>(std::int64_t{static_cast<std::int16_t>(v.bits)});
+      break;
+    case PrimitiveType::Int32:
+      v.bits = static_cast<std::uint64_t>(std::int64_t{static_cast<std::int32_t>(v.bits)});
+      break;
     default: break;
   }
   return v;
@@ -198,13 +204,12 @@ bool Parser::ReadLibrary(std::size_t at) {
 
 bool Parser::CheckLibrary(std::int32_t libraryId, std::string_view className, std::size_t at) {
   if (m_libraryIndex.count(libraryId)) return true;
-  return Fail(at, fmt::format("class '{}' refers to library id {}, which is not declared before it", className,
-                              libraryId));
+  return Fail(at,
+              fmt::format("class '{}' refers to library id {}, which is not declared before it", className, libraryId));
 }
 
 bool Parser::ReadObjectRecord(std::uint8_t type, std::size_t at, std::uint32_t depth, std::uint32_t& index) {
-  if (depth > m_limits.maxDepth)
-    return Fail(at, fmt::format("records nested more than {} deep", m_limits.maxDepth));
+  if (depth > m_limits.maxDepth) return Fail(at, fmt::format("records nested more than {} deep", m_limits.maxDepth));
   switch (static_cast<RecordType>(type)) {
     case RecordType::ClassWithId:
     case RecordType::SystemClassWithMembers:
@@ -264,21 +269,23 @@ bool Parser::ReadClassRecord(std::uint8_t type, std::size_t at, std::uint32_t de
     if (!I32(id, "object id") || !I32(metadataId, "metadata id")) return false;
     const auto it = m_metadata.find(metadataId);
     if (it == m_metadata.end())
-      return Fail(at, fmt::format("ClassWithId refers to metadata id {}, which no class record before it defines",
-                                  metadataId));
+      return Fail(
+          at, fmt::format("ClassWithId refers to metadata id {}, which no class record before it defines", metadataId));
     classIndex = it->second;
   } else {
     ClassInfo info;
-    info.isSystem = record == RecordType::SystemClassWithMembers || record == RecordType::SystemClassWithMembersAndTypes;
-    info.hasTypes = record == RecordType::ClassWithMembersAndTypes || record == RecordType::SystemClassWithMembersAndTypes;
+    info.isSystem =
+        record == RecordType::SystemClassWithMembers || record == RecordType::SystemClassWithMembersAndTypes;
+    info.hasTypes =
+        record == RecordType::ClassWithMembersAndTypes || record == RecordType::SystemClassWithMembersAndTypes;
     std::int32_t memberCount = 0;
     if (!I32(id, "object id") || !ReadString(info.name, "class name") || !Count(memberCount, "member count"))
       return false;
     // Every member name takes at least its length byte, and every member a value slot.
     if (static_cast<std::size_t>(memberCount) > Remaining() ||
         static_cast<std::uint32_t>(memberCount) > m_limits.maxValues)
-      return Fail(at, fmt::format("class '{}' declares {} members but only {} bytes are left", info.name,
-                                  memberCount, Remaining()));
+      return Fail(at, fmt::format("class '{}' declares {} members but only {} bytes are left", info.name, memberCount,
+                                  Remaining()));
     info.memberNames.resize(static_cast<std::size_t>(memberCount));
     for (auto& name : info.memberNames)
       if (!ReadString(name, "member name")) return false;
@@ -544,8 +551,8 @@ bool Parser::Run() {
   if (!I32(m_msg.majorVersion, "header major version") || !I32(m_msg.minorVersion, "header minor version"))
     return false;
   if (m_msg.majorVersion != 1 || m_msg.minorVersion != 0)
-    return Fail(versionAt, fmt::format("unsupported format version {}.{} (expected 1.0)", m_msg.majorVersion,
-                                       m_msg.minorVersion));
+    return Fail(versionAt,
+                fmt::format("unsupported format version {}.{} (expected 1.0)", m_msg.majorVersion, m_msg.minorVersion));
   for (;;) {
     const std::size_t at = m_pos;
     if (Remaining() == 0) return Fail(at, "message ends without a MessageEnd record");
@@ -569,8 +576,7 @@ bool Parser::Run() {
         if (!ReadObjectRecord(type, at, 0, index)) return false;
         break;
       }
-      default:
-        return Fail(at, fmt::format("unexpected {} record ({}) between objects", RecordTypeName(type), type));
+      default: return Fail(at, fmt::format("unexpected {} record ({}) between objects", RecordTypeName(type), type));
     }
   }
 }
@@ -628,7 +634,8 @@ std::optional<Value> Message::Member(const Object& object, std::string_view name
 Value Message::Element(const Object& array, std::uint32_t i) const {
   if (array.kind == ObjectKind::PrimitiveArray) {
     const auto type = static_cast<PrimitiveType>(array.info);
-    if (const std::size_t size = PrimitiveSize(type); size > 0) return DecodeFixed(type, &bytes[array.first + i * size]);
+    if (const std::size_t size = PrimitiveSize(type); size > 0)
+      return DecodeFixed(type, &bytes[array.first + i * size]);
   }
   return values[array.first + i];
 }

@@ -102,8 +102,7 @@ void Writer::ClassWithMembers(std::int32_t id, std::string_view name, std::span<
   Int32(libraryId);
 }
 
-void Writer::SystemClassWithMembers(std::int32_t id, std::string_view name,
-                                    std::span<const std::string_view> members) {
+void Writer::SystemClassWithMembers(std::int32_t id, std::string_view name, std::span<const std::string_view> members) {
   Record(RecordType::SystemClassWithMembers);
   Int32(id);
   String(name);

@@ -46,8 +46,7 @@ void GLDevice::Impl::Render(const RenderFrame& f) {
   } else if (scaled && sceneFbo) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneFbo);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glBlitFramebuffer(0, 0, sceneWidth, sceneHeight, 0, 0, f.width, f.height, GL_COLOR_BUFFER_BIT,
-                      GL_LINEAR);
+    glBlitFramebuffer(0, 0, sceneWidth, sceneHeight, 0, 0, f.width, f.height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
   }
   glFrontFace(GL_CCW);

@@ -69,8 +69,7 @@ struct Uniforms {
   GLint dirCount = -1, dirDir = -1, dirColor = -1;
   GLint lightCount = -1, pixelLightCount = -1, lightPos = -1, lightColor = -1, lightSpot = -1;
   GLint shadowOn = -1, shadowStrength = -1, shadowMatrix = -1, shadowMap = -1, shadowTexel = -1;
-  GLint projCount = -1, projMatrix = -1, projColor = -1, projIntensity = -1, projTex0 = -1,
-        projTex1 = -1;
+  GLint projCount = -1, projMatrix = -1, projColor = -1, projIntensity = -1, projTex0 = -1, projTex1 = -1;
   GLint fogColor = -1, fogParams = -1, viewRotProj = -1, sunDir = -1, skyTextures = -1;
   GLint screenSize = -1, texture = -1, alphaOnly = -1, center = -1, halfSize = -1;
 };
@@ -148,7 +147,7 @@ struct GLDevice::Impl {
   const PlannedCamera* camera = nullptr;
   glm::mat4 shadowMatrix{1.f};
   bool shadowActive = false;
-  int litDirectionalCount = 0;  // directional lights the programs of this frame add up
+  int litDirectionalCount = 0;      // directional lights the programs of this frame add up
   bool softwareRasteriser = false;  // llvmpipe and friends: see FlushForSoftware()
 
   explicit Impl(bool g) : gles(g) {}
@@ -168,8 +167,8 @@ struct GLDevice::Impl {
 
   // GLDevice_programs.cpp: compiling and linking, one program per shader and variant.
   GLuint Compile(GLenum type, const std::string& src, const std::string& what);
-  void BuildProgram(GLProgram& prog, const std::string& vs, const std::string& fs,
-                    const std::string& what, const Shader* shader);
+  void BuildProgram(GLProgram& prog, const std::string& vs, const std::string& fs, const std::string& what,
+                    const Shader* shader);
 
   // A program is compiled per variant: the counts a draw needs (directional lights, shadow,
   // pixel lights, vertex lights, projectors, fog) become constants, so the software rasteriser

@@ -122,8 +122,7 @@ void GLDevice::Impl::DrawStream(const Material& mat, const glm::mat4& model) {
   glBindBuffer(GL_ARRAY_BUFFER, streamVbo);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(scratchVertices.size() * sizeof(GpuVertex)),
                scratchVertices.data(), GL_STREAM_DRAW);
-  glBufferData(GL_ELEMENT_ARRAY_BUFFER,
-               static_cast<GLsizeiptr>(scratchIndices.size() * sizeof(std::uint32_t)),
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(scratchIndices.size() * sizeof(std::uint32_t)),
                scratchIndices.data(), GL_STREAM_DRAW);
   glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(scratchIndices.size()), GL_UNSIGNED_INT, nullptr);
 }
@@ -229,8 +228,7 @@ void GLDevice::Impl::FlareProbes() {
   glDepthFunc(GL_LEQUAL);
   glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
   glBindVertexArray(probeVao);
-  glm::vec2 half(3.f / static_cast<float>(camera->viewportWidth),
-                 3.f / static_cast<float>(camera->viewportHeight));
+  glm::vec2 half(3.f / static_cast<float>(camera->viewportWidth), 3.f / static_cast<float>(camera->viewportHeight));
   glUniform2fv(probeProgram.u.halfSize, 1, glm::value_ptr(half));
   for (const PlannedFlare& pf : camera->flares) {
     const FlareItem& f = frame->flares[pf.index];
@@ -262,8 +260,7 @@ void GLDevice::Impl::DrawFlares() {
   if (camera->flares.empty()) return;
   scratchVertices.clear();
   scratchIndices.clear();
-  const float aspect =
-      static_cast<float>(camera->viewportWidth) / static_cast<float>(camera->viewportHeight);
+  const float aspect = static_cast<float>(camera->viewportWidth) / static_cast<float>(camera->viewportHeight);
   const float dt = std::clamp(frame->deltaTime, 0.f, 0.25f);
   for (const PlannedFlare& pf : camera->flares) {
     const FlareItem& f = frame->flares[pf.index];
@@ -378,11 +375,10 @@ void GLDevice::Impl::DrawUI(const UIBatch& ui, int width, int height) {
   glUniform2f(uiProgram.u.screenSize, static_cast<float>(width), static_cast<float>(height));
   glBindVertexArray(uiVao);
   glBindBuffer(GL_ARRAY_BUFFER, uiVbo);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(ui.vertices.size() * sizeof(UIVertex)),
-               ui.vertices.data(), GL_STREAM_DRAW);
-  glBufferData(GL_ELEMENT_ARRAY_BUFFER,
-               static_cast<GLsizeiptr>(ui.indices.size() * sizeof(std::uint32_t)), ui.indices.data(),
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(ui.vertices.size() * sizeof(UIVertex)), ui.vertices.data(),
                GL_STREAM_DRAW);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(ui.indices.size() * sizeof(std::uint32_t)),
+               ui.indices.data(), GL_STREAM_DRAW);
   glActiveTexture(GL_TEXTURE0);
   boundMaterial = nullptr;
   for (const UIDrawCommand& cmd : ui.commands) {

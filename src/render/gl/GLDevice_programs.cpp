@@ -128,8 +128,7 @@ GLProgram* GLDevice::Impl::ProgramFor(const Shader& shader, Variant v) {
   const std::uint64_t key = (static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(&shader)) << 16) ^
                             static_cast<std::uint64_t>(v.Key());
   auto it = materialPrograms.find(key);
-  if (it != materialPrograms.end() && it->second.shader == &shader && it->second.variant == v.Key())
-    return &it->second;
+  if (it != materialPrograms.end() && it->second.shader == &shader && it->second.variant == v.Key()) return &it->second;
   GLProgram& prog = materialPrograms[key];
   std::vector<std::string> defines = shader.defines;
   defines.push_back(fmt::format("DIR_LIGHTS {}", v.dirLights));
@@ -139,8 +138,7 @@ GLProgram* GLDevice::Impl::ProgramFor(const Shader& shader, Variant v) {
   defines.push_back(fmt::format("PROJECTORS {}", v.projectors));
   defines.push_back(fmt::format("FOG_MODE {}", v.fog));
   BuildProgram(prog, gl::MaterialProgramSource(shader.program, Stage::Vertex, defines, gles),
-               gl::MaterialProgramSource(shader.program, Stage::Fragment, defines, gles),
-               shader.name, &shader);
+               gl::MaterialProgramSource(shader.program, Stage::Fragment, defines, gles), shader.name, &shader);
   prog.shader = &shader;
   prog.variant = v.Key();
   return &prog;

@@ -20,8 +20,7 @@ void GLDevice::Impl::DrainGarbage() {
   if (!g.buffers.empty()) glDeleteBuffers(static_cast<GLsizei>(g.buffers.size()), g.buffers.data());
   if (!g.arrays.empty()) glDeleteVertexArrays(static_cast<GLsizei>(g.arrays.size()), g.arrays.data());
   if (!g.textures.empty()) glDeleteTextures(static_cast<GLsizei>(g.textures.size()), g.textures.data());
-  if (!g.framebuffers.empty())
-    glDeleteFramebuffers(static_cast<GLsizei>(g.framebuffers.size()), g.framebuffers.data());
+  if (!g.framebuffers.empty()) glDeleteFramebuffers(static_cast<GLsizei>(g.framebuffers.size()), g.framebuffers.data());
   if (!g.renderbuffers.empty())
     glDeleteRenderbuffers(static_cast<GLsizei>(g.renderbuffers.size()), g.renderbuffers.data());
   g = {};
@@ -30,27 +29,21 @@ void GLDevice::Impl::DrainGarbage() {
 void GLDevice::Impl::SetupVertexLayout() {
   const auto stride = static_cast<GLsizei>(sizeof(GpuVertex));
   glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride,
-                        reinterpret_cast<void*>(offsetof(GpuVertex, position)));
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(GpuVertex, position)));
   glEnableVertexAttribArray(1);
-  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride,
-                        reinterpret_cast<void*>(offsetof(GpuVertex, normal)));
+  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(GpuVertex, normal)));
   glEnableVertexAttribArray(2);
-  glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride,
-                        reinterpret_cast<void*>(offsetof(GpuVertex, tangent)));
+  glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(GpuVertex, tangent)));
   glEnableVertexAttribArray(3);
-  glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, stride,
-                        reinterpret_cast<void*>(offsetof(GpuVertex, uv)));
+  glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(GpuVertex, uv)));
   glEnableVertexAttribArray(4);
-  glVertexAttribPointer(4, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
-                        reinterpret_cast<void*>(offsetof(GpuVertex, color)));
+  glVertexAttribPointer(4, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<void*>(offsetof(GpuVertex, color)));
 }
 
 void GLDevice::Impl::FillVertices(const Mesh& mesh, std::vector<GpuVertex>& out) {
   const std::size_t n = mesh.VertexCount();
   out.resize(n);
-  const bool hasN = mesh.HasNormals(), hasT = mesh.HasTangents(), hasUV = mesh.HasUVs(),
-             hasC = mesh.HasColors();
+  const bool hasN = mesh.HasNormals(), hasT = mesh.HasTangents(), hasUV = mesh.HasUVs(), hasC = mesh.HasColors();
   for (std::size_t i = 0; i < n; ++i) {
     GpuVertex& v = out[i];
     const glm::vec3& p = mesh.Vertices()[i];
@@ -99,8 +92,7 @@ GLMeshObject* GLDevice::Impl::EnsureMesh(const Mesh& mesh) {
     glBindBuffer(GL_ARRAY_BUFFER, obj->vbo);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(scratchVertices.size() * sizeof(GpuVertex)),
                  scratchVertices.empty() ? nullptr : scratchVertices.data(), usage);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
-                 static_cast<GLsizeiptr>(mesh.Indices().size() * sizeof(std::uint32_t)),
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.Indices().size() * sizeof(std::uint32_t)),
                  mesh.Indices().empty() ? nullptr : mesh.Indices().data(), usage);
     glBindVertexArray(0);
     obj->version = mesh.Version();
@@ -130,8 +122,7 @@ GLTextureObject* GLDevice::Impl::EnsureRenderTarget(const Texture& tex) {
   obj->width = tex.Width();
   obj->height = tex.Height();
   glBindTexture(GL_TEXTURE_2D, obj->texture);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, obj->width, obj->height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-               nullptr);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, obj->width, obj->height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -158,13 +149,11 @@ GLuint GLDevice::Impl::EnsureTexture(const Texture* tex, GLuint fallback) {
   if (obj->version != tex->Version()) {
     glBindTexture(GL_TEXTURE_2D, obj->texture);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, tex->Width(), tex->Height(), 0, GL_RGBA,
-                 GL_UNSIGNED_BYTE, tex->Pixels().data());
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, tex->Width(), tex->Height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 tex->Pixels().data());
     const bool mips = tex->mipmaps && tex->filter == TextureFilter::Trilinear;
     if (mips) glGenerateMipmap(GL_TEXTURE_2D);
-    GLenum minF = tex->filter == TextureFilter::Nearest ? GL_NEAREST
-                  : mips                                ? GL_LINEAR_MIPMAP_LINEAR
-                                                        : GL_LINEAR;
+    GLenum minF = tex->filter == TextureFilter::Nearest ? GL_NEAREST : mips ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR;
     GLenum magF = tex->filter == TextureFilter::Nearest ? GL_NEAREST : GL_LINEAR;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(minF));
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, static_cast<GLint>(magF));
@@ -195,8 +184,7 @@ GLuint GLDevice::Impl::MakeDepthTexture(int size) {
   GLuint t = 0;
   glGenTextures(1, &t);
   glBindTexture(GL_TEXTURE_2D, t);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT,
-               GL_UNSIGNED_INT, nullptr);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -228,12 +216,11 @@ void GLDevice::Impl::EnsureBuiltIns() {
   flareTexture = MakeTexture(fs, fs, glow, false);
   dummyShadow = MakeDepthTexture(1);
 
-  const float cube[] = {-1, -1, -1, 1,  -1, -1, 1,  1,  -1, -1, -1, -1, 1,  1,  -1, -1, 1,  -1,
-                        -1, -1, 1,  1,  1,  1,  1,  -1, 1,  -1, -1, 1,  -1, 1,  1,  1,  1,  1,
-                        -1, -1, -1, -1, 1,  -1, -1, 1,  1,  -1, -1, -1, -1, 1,  1,  -1, -1, 1,
-                        1,  -1, -1, 1,  -1, 1,  1,  1,  1,  1,  -1, -1, 1,  1,  1,  1,  1,  -1,
-                        -1, 1,  -1, 1,  1,  -1, 1,  1,  1,  -1, 1,  -1, 1,  1,  1,  -1, 1,  1,
-                        -1, -1, -1, -1, -1, 1,  1,  -1, 1,  -1, -1, -1, 1,  -1, 1,  1,  -1, -1};
+  const float cube[] = {-1, -1, -1, 1,  -1, -1, 1,  1,  -1, -1, -1, -1, 1,  1,  -1, -1, 1,  -1, -1, -1, 1,  1,
+                        1,  1,  1,  -1, 1,  -1, -1, 1,  -1, 1,  1,  1,  1,  1,  -1, -1, -1, -1, 1,  -1, -1, 1,
+                        1,  -1, -1, -1, -1, 1,  1,  -1, -1, 1,  1,  -1, -1, 1,  -1, 1,  1,  1,  1,  1,  -1, -1,
+                        1,  1,  1,  1,  1,  -1, -1, 1,  -1, 1,  1,  -1, 1,  1,  1,  -1, 1,  -1, 1,  1,  1,  -1,
+                        1,  1,  -1, -1, -1, -1, -1, 1,  1,  -1, 1,  -1, -1, -1, 1,  -1, 1,  1,  -1, -1};
   glGenVertexArrays(1, &skyVao);
   glGenBuffers(1, &skyVbo);
   glBindVertexArray(skyVao);
@@ -262,8 +249,7 @@ void GLDevice::Impl::EnsureBuiltIns() {
   glEnableVertexAttribArray(3);
   glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, us, reinterpret_cast<void*>(offsetof(UIVertex, u)));
   glEnableVertexAttribArray(4);
-  glVertexAttribPointer(4, 4, GL_UNSIGNED_BYTE, GL_TRUE, us,
-                        reinterpret_cast<void*>(offsetof(UIVertex, color)));
+  glVertexAttribPointer(4, 4, GL_UNSIGNED_BYTE, GL_TRUE, us, reinterpret_cast<void*>(offsetof(UIVertex, color)));
 
   const float quad[] = {-1, -1, 0, 1, -1, 0, 1, 1, 0, -1, -1, 0, 1, 1, 0, -1, 1, 0};
   glGenVertexArrays(1, &probeVao);
@@ -276,13 +262,11 @@ void GLDevice::Impl::EnsureBuiltIns() {
   glBindVertexArray(0);
 
   BuildProgram(shadowProgram, gl::InternalProgramSource(InternalProgram::ShadowDepth, Stage::Vertex, gles),
-               gl::InternalProgramSource(InternalProgram::ShadowDepth, Stage::Fragment, gles),
-               "shadow depth", nullptr);
+               gl::InternalProgramSource(InternalProgram::ShadowDepth, Stage::Fragment, gles), "shadow depth", nullptr);
   BuildProgram(uiProgram, gl::InternalProgramSource(InternalProgram::UI, Stage::Vertex, gles),
                gl::InternalProgramSource(InternalProgram::UI, Stage::Fragment, gles), "ui", nullptr);
   BuildProgram(probeProgram, gl::InternalProgramSource(InternalProgram::FlareProbe, Stage::Vertex, gles),
-               gl::InternalProgramSource(InternalProgram::FlareProbe, Stage::Fragment, gles),
-               "flare probe", nullptr);
+               gl::InternalProgramSource(InternalProgram::FlareProbe, Stage::Fragment, gles), "flare probe", nullptr);
 }
 
 }  // namespace render

@@ -30,8 +30,7 @@ void GLDevice::Impl::SetFrameUniforms(GLProgram& prog) {
     for (int d : plan->directional) {
       if (d < 0) continue;
       const LightItem& l = frame->lights[d];
-      glm::vec3 toward = glm::length(l.direction) > 0.f ? -glm::normalize(l.direction)
-                                                       : glm::vec3(0.f, 1.f, 0.f);
+      glm::vec3 toward = glm::length(l.direction) > 0.f ? -glm::normalize(l.direction) : glm::vec3(0.f, 1.f, 0.f);
       dirs[n] = glm::vec4(toward, 0.f);
       cols[n] = glm::vec4(glm::vec3(l.color) * l.intensity, 1.f);
       ++n;
@@ -65,8 +64,7 @@ void GLDevice::Impl::SetFrameUniforms(GLProgram& prog) {
 // are bound again whenever the previous draw used another material.
 void GLDevice::Impl::SetMaterialUniforms(GLProgram& prog, const Material& mat) {
   const bool uniformsCurrent = prog.lastMaterial == &mat && prog.lastMaterialVersion == mat.Version();
-  const bool texturesCurrent = boundMaterial == &mat && boundMaterialVersion == mat.Version() &&
-                               boundProgram == &prog;
+  const bool texturesCurrent = boundMaterial == &mat && boundMaterialVersion == mat.Version() && boundProgram == &prog;
   if (uniformsCurrent && texturesCurrent) return;
   prog.lastMaterial = &mat;
   prog.lastMaterialVersion = mat.Version();
@@ -86,7 +84,7 @@ void GLDevice::Impl::SetMaterialUniforms(GLProgram& prog, const Material& mat) {
       }
       case PropertyType::Texture: {
         TexturePtr t = mat.GetTexture(p.name);
-        GLuint fallback = p.name == "_NormalMap"                        ? normalTexture
+        GLuint fallback = p.name == "_NormalMap"                         ? normalTexture
                           : mat.Shader().program == ShaderProgram::Flare ? flareTexture
                                                                          : whiteTexture;
         GLuint name = EnsureTexture(t.get(), fallback);

@@ -12,8 +12,7 @@ std::string Header(Stage stage, const std::vector<std::string>& defines, bool gl
   }
   h += stage == Stage::Vertex ? "#define VERTEX 1\n" : "#define FRAGMENT 1\n";
   // "NAME" switches a feature on; "NAME VALUE" sets a variant count.
-  for (const auto& d : defines)
-    h += d.find(' ') == std::string::npos ? "#define " + d + " 1\n" : "#define " + d + "\n";
+  for (const auto& d : defines) h += d.find(' ') == std::string::npos ? "#define " + d + " 1\n" : "#define " + d + "\n";
   // Without a variant, the most general program.
   h += "#ifndef DIR_LIGHTS\n#define DIR_LIGHTS 2\n#endif\n#ifndef SHADOWS\n#define SHADOWS 1\n#endif\n"
        "#ifndef PIXEL_LIGHTS\n#define PIXEL_LIGHTS 8\n#endif\n#ifndef VERTEX_LIGHTS\n#define VERTEX_LIGHTS 1\n#endif\n"
@@ -23,7 +22,8 @@ std::string Header(Stage stage, const std::vector<std::string>& defines, bool gl
   if (stage == Stage::Vertex)
     h += "#if FOG_MODE > 0\nuniform vec3 u_cameraPos;\nuniform vec4 u_fogParams;\nout float v_fog;\n"
          "float FogFactor(vec3 world) {\n  float dist = length(u_cameraPos - world);\n"
-         "#if FOG_MODE == 1\n  return clamp((u_fogParams.z - dist) / max(u_fogParams.z - u_fogParams.y, 1e-4), 0.0, 1.0);\n"
+         "#if FOG_MODE == 1\n  return clamp((u_fogParams.z - dist) / max(u_fogParams.z - u_fogParams.y, 1e-4), 0.0, "
+         "1.0);\n"
          "#elif FOG_MODE == 2\n  return exp(-u_fogParams.w * dist);\n"
          "#else\n  return exp(-(u_fogParams.w * dist) * (u_fogParams.w * dist));\n#endif\n}\n#endif\n";
   else
@@ -514,8 +514,8 @@ void main() { o_color = vec4(1.0); }
 
 }  // namespace
 
-std::string MaterialProgramSource(ShaderProgram program, Stage stage,
-                                  const std::vector<std::string>& defines, bool gles) {
+std::string MaterialProgramSource(ShaderProgram program, Stage stage, const std::vector<std::string>& defines,
+                                  bool gles) {
   std::vector<std::string> d = defines;
   const char* body = kLit;
   switch (program) {

@@ -13,8 +13,8 @@ enum class Stage { Vertex, Fragment };
 // The program families beyond the material shaders.
 enum class InternalProgram { ShadowDepth, UI, FlareProbe };
 
-std::string MaterialProgramSource(ShaderProgram program, Stage stage,
-                                  const std::vector<std::string>& defines, bool gles);
+std::string MaterialProgramSource(ShaderProgram program, Stage stage, const std::vector<std::string>& defines,
+                                  bool gles);
 std::string InternalProgramSource(InternalProgram program, Stage stage, bool gles);
 
 }  // namespace render::gl

@@ -20,9 +20,9 @@ inline constexpr float kWidestScreenAspect = 2.4f;
 
 struct CameraSight {
   ViewVolume view;
-  glm::vec3 eye{0.f};                  // metres, world
-  glm::vec3 forward{0.f, 0.f, 1.f};    // unit, world
-  float range = 0.f;                   // metres
+  glm::vec3 eye{0.f};                // metres, world
+  glm::vec3 forward{0.f, 0.f, 1.f};  // unit, world
+  float range = 0.f;                 // metres
 };
 
 // The main camera's sight for a picture of the given aspect; nothing without a main camera.

@@ -12,9 +12,9 @@
 namespace traffic {
 
 class TrafficCarModel : public engine::Behaviour {
-public:
-  int vehicleType = 0;   // index into the spawner's vehicle types
-  int poolIndex = -1;    // the car's slot in its spawner's pool
+ public:
+  int vehicleType = 0;  // index into the spawner's vehicle types
+  int poolIndex = -1;   // the car's slot in its spawner's pool
   bool forceStop = false;
 
   bool IsForceStop() const { return forceStop; }
@@ -29,7 +29,7 @@ public:
     return r;
   }
 
-private:
+ private:
   float m_speed = 0.f;
   bool m_recycle = false;
 };

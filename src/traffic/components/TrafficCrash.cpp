@@ -1,8 +1,8 @@
 #include "traffic/components/TrafficCrash.h"
 
 #include "engine/GameObject.h"
-#include "engine/physics/Collider.h"
 #include "engine/Time.h"
+#include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
 #include "traffic/components/TrafficCarParts.h"
 #include "vehicle/PlayerTag.h"

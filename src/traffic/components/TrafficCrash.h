@@ -9,9 +9,9 @@
 namespace traffic {
 
 class TrafficCrash : public engine::Behaviour, public engine::ICollisionHandler {
-public:
-  float hardHitSpeed = 6.f;     // m/s of closing speed that counts as a crash
-  float recycleAfter = 8.f;     // seconds a wreck stays before it goes back to the pool
+ public:
+  float hardHitSpeed = 6.f;  // m/s of closing speed that counts as a crash
+  float recycleAfter = 8.f;  // seconds a wreck stays before it goes back to the pool
 
   bool IsCrashed() const { return m_crashed; }
   void Crash(const glm::vec3& push);  // push: m/s given to the body
@@ -20,7 +20,7 @@ public:
   void Update() override;
   void OnDisable() override;
 
-private:
+ private:
   bool m_crashed = false;
   float m_timer = 0.f;
 };

@@ -10,7 +10,7 @@
 namespace traffic {
 
 class TrafficRoadNetwork : public engine::Behaviour {
-public:
+ public:
   std::shared_ptr<const LaneNetwork> network;  // set by the scene builder
   const LaneNetwork* Network() const { return network.get(); }
 };

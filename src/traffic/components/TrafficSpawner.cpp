@@ -19,9 +19,9 @@ namespace {
 // Metres round a traffic car's origin that count as the car for the state dump's "visible": a
 // car whose nose or tail is in the picture is seen.
 constexpr float kCarSightRadius = 2.f;
-constexpr float kJump = 50.f;              // metres in one frame: the player was moved, not driven
+constexpr float kJump = 50.f;               // metres in one frame: the player was moved, not driven
 constexpr float kVelocitySmoothing = 0.5f;  // seconds
-constexpr float kMovingSpeed = 2.f;        // m/s: slower, the way the camera faces counts
+constexpr float kMovingSpeed = 2.f;         // m/s: slower, the way the camera faces counts
 
 }  // namespace
 

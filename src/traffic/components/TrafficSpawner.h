@@ -30,14 +30,14 @@ inline constexpr const char* kTrafficCarTag = "TrafficCar";
 inline constexpr const char* kTrafficCarTemplatePrefix = "TrafficCar ";  // + vehicle type name
 
 class TrafficSpawner : public engine::Behaviour {
-public:
-  int totalCars = 30;                  // pool size, made once when spawning starts
-  int activeCars = 30;                 // cars on the road at once
-  std::vector<float> spawnFrequency;   // weight per vehicle type; empty = the types' own
+ public:
+  int totalCars = 30;                 // pool size, made once when spawning starts
+  int activeCars = 30;                // cars on the road at once
+  std::vector<float> spawnFrequency;  // weight per vehicle type; empty = the types' own
   engine::Ref<TrafficRoadNetwork> roadNetwork;
   bool startOnActivation = true;
-  float viewRange = 650.f;             // metres the camera sees (fog)
-  float viewFovDegrees = 75.f;         // vertical field of view assumed for the camera
+  float viewRange = 650.f;      // metres the camera sees (fog)
+  float viewFovDegrees = 75.f;  // vertical field of view assumed for the camera
 
   void SetActiveCars(int count) { activeCars = count; }
   void StartSpawning();
@@ -59,7 +59,7 @@ public:
   void Update() override;
   void OnDestroy() override;
 
-private:
+ private:
   ViewVolume CurrentView() const;
   // The player as the spawner sees it: its own position, the way it moves (or faces, while
   // standing) and how fast.

@@ -21,10 +21,10 @@
 #include "input/SteeringWheel.h"
 #include "input/TouchPad.h"
 #include "render/Primitives.h"
+#include "vehicle/PlayerTag.h"
 #include "vehicle/VehicleCamera.h"
 #include "vehicle/VehicleController.h"
 #include "vehicle/VehicleSound.h"
-#include "vehicle/PlayerTag.h"
 #include "vehicle/VehicleStateSection.h"
 #include "vehicle/track/TrackDriverInput.h"
 
@@ -91,7 +91,8 @@ void BuildRamp(World& w) {
   const float rise = std::sin(angle) * length * 0.5f;
   Block(w, "Ramp Up", {-30.f, rise - 0.1f, 40.f}, size, kRamp, glm::angleAxis(-angle, glm::vec3(1, 0, 0)));
   Block(w, "Ramp Deck", {-30.f, 2.f * rise - 0.2f, 40.f + length * 0.5f + 3.f}, {6.f, 0.4f, 6.f}, kRamp);
-  Block(w, "Ramp Down", {-30.f, rise - 0.1f, 40.f + length + 6.f}, size, kRamp, glm::angleAxis(angle, glm::vec3(1, 0, 0)));
+  Block(w, "Ramp Down", {-30.f, rise - 0.1f, 40.f + length + 6.f}, size, kRamp,
+        glm::angleAxis(angle, glm::vec3(1, 0, 0)));
 }
 
 void BuildSlalom(World& w) {
@@ -182,8 +183,10 @@ void BuildHud(VehicleController& car, VehicleCamera& camera, bool controls) {
   pedal("HandBrake", "pedal_plate", c::kHandBrake, {-470.f, -120.f});
   gui::Image& cam = gui::CreateImage("Camera", canvas, "camera", {1.f, 0.f}, {-70.f, 110.f}, {100.f, 100.f});
   cam.GetGameObject().AddComponent<input::OnScreenButton>().buttonName = std::string(c::kCamera);
-  gui::Image& wheel = gui::CreateImage("SteeringWheel", canvas, "steering_wheel", {0.f, 1.f}, {190.f, -190.f}, {300.f, 300.f});
-  wheel.GetGameObject().AddComponent<input::SteeringWheel>().SetMaximumAngle(input::SteeringWheel::MaximumAngleForSensitivity(100.f));
+  gui::Image& wheel =
+      gui::CreateImage("SteeringWheel", canvas, "steering_wheel", {0.f, 1.f}, {190.f, -190.f}, {300.f, 300.f});
+  wheel.GetGameObject().AddComponent<input::SteeringWheel>().SetMaximumAngle(
+      input::SteeringWheel::MaximumAngleForSensitivity(100.f));
   gui::Image& pad = gui::CreateImage("OrbitPad", canvas, {}, {0.5f, 0.5f}, {0.f, -40.f}, {700.f, 420.f});
   pad.color = {255, 255, 255, 0};
   auto& touch = pad.GetGameObject().AddComponent<input::TouchPad>();

@@ -10,7 +10,8 @@
 namespace vehicle {
 
 void TrackDriverInput::Update() {
-  if (input::Input::GetButtonDown(input::controls::kReset) || input::Input::GetKeyDown(input::controls::kResetVehicleKey))
+  if (input::Input::GetButtonDown(input::controls::kReset) ||
+      input::Input::GetKeyDown(input::controls::kResetVehicleKey))
     m_reset = true;
 }
 

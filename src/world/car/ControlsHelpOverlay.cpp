@@ -162,8 +162,8 @@ void ControlsHelpOverlay::Build() {
     return t;
   };
   // Anchors and pivots are top-left based (y down): the title across the top, two columns below.
-  text("Title", "Controls: keyboard  |  gamepad   (F1 closes; hold LB for the second gamepad layer)", 34.f,
-       {0.5f, 0.f}, {0.f, 30.f}, {1600.f, 60.f})
+  text("Title", "Controls: keyboard  |  gamepad   (F1 closes; hold LB for the second gamepad layer)", 34.f, {0.5f, 0.f},
+       {0.f, 30.f}, {1600.f, 60.f})
       .horizontal = gui::HorizontalAlign::Center;
 
   const std::vector<HelpLine> lines = HelpLines(input::Input::State().GetBindings());

@@ -19,8 +19,8 @@ namespace world {
 
 class MirrorView final : public engine::Behaviour {
  public:
-  int textureWidth = 256;   // pixels
-  int textureHeight = 128;  // pixels
+  int textureWidth = 256;       // pixels
+  int textureHeight = 128;      // pixels
   float fieldOfView = 26.f;     // degrees, vertical
   float farClipPlane = 120.f;   // m
   glm::vec3 cameraOffset{0.f};  // m, from the glass's centre, in the mirror object's space

@@ -4,13 +4,13 @@
 
 #include "engine/Extension.h"
 #include "engine/GameObject.h"
-#include "world/car/VehicleStandardInput.h"
-#include "world/car/VehicleVisualEffects.h"
-#include "world/car/MirrorView.h"
-#include "world/car/WiperSweep.h"
 #include "engine/render/MeshFilter.h"
 #include "render/Bounds.h"
 #include "render/Mesh.h"
+#include "world/car/MirrorView.h"
+#include "world/car/VehicleStandardInput.h"
+#include "world/car/VehicleVisualEffects.h"
+#include "world/car/WiperSweep.h"
 
 namespace world {
 
@@ -29,7 +29,8 @@ render::Bounds MeshBounds(const engine::GameObject* go) {
 // view is taken just behind the car, where the rear window would show it.
 void AttachMirrorViews(engine::GameObject& car) {
   const render::Bounds body = MeshBounds(engine::Extension::FindGameObjectInChildren<engine::GameObject>(car, "Body"));
-  for (std::string_view name : {std::string_view("SpionLOn"), std::string_view("SpionMOn"), std::string_view("SpionROn")}) {
+  for (std::string_view name :
+       {std::string_view("SpionLOn"), std::string_view("SpionMOn"), std::string_view("SpionROn")}) {
     engine::GameObject* glass = engine::Extension::FindGameObjectInChildren<engine::GameObject>(car, name);
     if (!glass || glass->GetComponent<MirrorView>()) continue;
     auto& view = glass->AddComponent<MirrorView>();

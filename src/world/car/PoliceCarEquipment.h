@@ -1,8 +1,8 @@
 #pragma once
 // Puts the player's controls and the equipment on a police car model: wiper sweeps on its
-// "WiperL" and "WiperR" arms, rear views on its three mirror glasses, VehicleStandardInput with the HUD's separate pedals (not on the
-// garage car) and VehicleVisualEffects, bound to the model's named parts. Called by the scene
-// that places the car models (the drive scene's car container, the garage).
+// "WiperL" and "WiperR" arms, rear views on its three mirror glasses, VehicleStandardInput with the HUD's separate
+// pedals (not on the garage car) and VehicleVisualEffects, bound to the model's named parts. Called by the scene that
+// places the car models (the drive scene's car container, the garage).
 namespace engine {
 class GameObject;
 }

@@ -25,8 +25,7 @@ constexpr int kTexSize = 32;
 
 float Clamp01(float v) { return std::clamp(v, 0.f, 1.f); }
 
-render::TexturePtr TrackTexture(render::Color32 base, render::Color32 edge, render::Color32 groove,
-                                const char* name) {
+render::TexturePtr TrackTexture(render::Color32 base, render::Color32 edge, render::Color32 groove, const char* name) {
   auto tex = std::make_shared<render::Texture>(kTexSize, kTexSize, name);
   tex->mipmaps = false;
   tex->Fill(base);
@@ -129,9 +128,7 @@ size_t SkidMarkRing::TriangleCount() const {
 
 // ---- rules
 
-float VehicleTireEffect::Sensitivity(float s) {
-  return std::isfinite(s) ? std::max(s, kMinSensitivity) : 2.f;
-}
+float VehicleTireEffect::Sensitivity(float s) { return std::isfinite(s) ? std::max(s, kMinSensitivity) : 2.f; }
 
 float VehicleTireEffect::SlipStrength(const SkidContact& k, float sensitivity) {
   const float s = Sensitivity(sensitivity);

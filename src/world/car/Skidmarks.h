@@ -48,7 +48,7 @@ struct VehicleSkidTrack {
   float skidOpacity = 1.f;     // 0..1
   float skidDistance = 0.02f;  // m above the contact, along its normal
   render::Color skidColor{0.15f, 0.15f, 0.15f, 0.f};
-  std::string skidShader;      // empty: no marks at all
+  std::string skidShader;  // empty: no marks at all
   float shaderNormalMap = 0.7f;
   float shaderSmoothness = 0.f;
   float shaderMetallic = 0.f;
@@ -97,9 +97,9 @@ class SkidMarkRing {
 
 struct BaseWheel {
   engine::Ref<engine::WheelCollider> wheelCollider;  // a wheel without one is skipped
-  float wheelDistance = 0.f;  // m, sideways offset of the mark from the contact
-  engine::Ref<engine::GameObject> skidMeshMark;  // the wheel's "SKDMark" object, made at start
-  bool generateSkid = false;  // the strip is open
+  float wheelDistance = 0.f;                         // m, sideways offset of the mark from the contact
+  engine::Ref<engine::GameObject> skidMeshMark;      // the wheel's "SKDMark" object, made at start
+  bool generateSkid = false;                         // the strip is open
 };
 
 struct VehicleWheel {
@@ -112,7 +112,7 @@ struct SkidContact {
   float sidewaysSlip = 0.f;
   float forwardSlip = 0.f;
   float rpm = 0.f;
-  float carSpeed = 0.f;  // km/h
+  float carSpeed = 0.f;                   // km/h
   const BaseSkidTrack* ground = nullptr;  // the first special ground matching the tag, if any
 };
 

@@ -5,10 +5,10 @@
 #include "engine/Extension.h"
 #include "engine/GameObject.h"
 #include "engine/audio/AudioSource.h"
+#include "flow/Prefs.h"
 #include "input/ControlNames.h"
 #include "input/Input.h"
 #include "profile/DataManager.h"
-#include "flow/Prefs.h"
 #include "world/car/CarDrive.h"
 #include "world/car/CarPartNames.h"
 #include "world/car/HudControlNames.h"
@@ -33,7 +33,8 @@ PedalOutput PedalsToControls(float forwardInput, float reverseInput, float speed
 void VehicleStandardInput::Awake() {
   if (!target) target = ControlsOf(GetGameObject());
   m_steerMode = flow::Prefs::Get(flow::prefkeys::kSteerMode);
-  m_reverseSound = engine::Extension::FindComponentInChildren<engine::AudioSource>(GetGameObject(), carpart::kReverseSound);
+  m_reverseSound =
+      engine::Extension::FindComponentInChildren<engine::AudioSource>(GetGameObject(), carpart::kReverseSound);
 }
 
 void VehicleStandardInput::Update() {

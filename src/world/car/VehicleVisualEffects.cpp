@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include <glm/gtc/quaternion.hpp>
 #include <fmt/core.h>
+#include <glm/gtc/quaternion.hpp>
 #include <nlohmann/json.hpp>
 
 #include "engine/Extension.h"
@@ -15,12 +15,12 @@
 #include "engine/render/LensFlare.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Projector.h"
+#include "flow/Prefs.h"
+#include "flow/SoundManager.h"
 #include "input/ControlNames.h"
 #include "input/Input.h"
 #include "platform/Log.h"
 #include "profile/DataManager.h"
-#include "flow/Prefs.h"
-#include "flow/SoundManager.h"
 #include "world/car/CarDrive.h"
 #include "world/car/CarPartNames.h"
 #include "world/car/HudControlNames.h"
@@ -57,13 +57,13 @@ constexpr std::array<std::string_view, 2> kSeinOnNames{"SeinLOn", "SeinROn"};
 constexpr std::array<std::string_view, 3> kSpionNames{"SpionLOn", "SpionMOn", "SpionROn"};
 
 constexpr float kStepEpsilon = 1e-5f;  // s; frame times summed in float land a hair short
-constexpr float kLowBeamTilt = 15.f, kLowBeamFar = 20.f, kLowBeamFov = 90.f;   // degrees, m, degrees
+constexpr float kLowBeamTilt = 15.f, kLowBeamFar = 20.f, kLowBeamFov = 90.f;    // degrees, m, degrees
 constexpr float kHighBeamTilt = 0.f, kHighBeamFar = 50.f, kHighBeamFov = 70.f;  // degrees, m, degrees
 constexpr float kFlareGain = 1.5f;
 constexpr float kBeamGain = 4.f;
 constexpr float kBrakeLampThreshold = 0.1f;
-constexpr float kStarterOfferKmh = 1.f;  // km/h
-constexpr float kFuelKmhPerLitre = 900.f; // consumption = km/h / 900 litres per second
+constexpr float kStarterOfferKmh = 1.f;    // km/h
+constexpr float kFuelKmhPerLitre = 900.f;  // consumption = km/h / 900 litres per second
 constexpr int kDriverSeatCamera = 1;
 
 template <class T>
@@ -139,10 +139,8 @@ void VehicleVisualEffects::Bind() {
   if (!m_bodyRenderer) missing.emplace_back("Body (renderer)");
 
   if (m_lightFlares.size() < 6) missing.emplace_back(fmt::format("lens flares ({} of 6)", m_lightFlares.size()));
-  if (m_lightProjectors.size() < 2)
-    missing.emplace_back(fmt::format("projectors ({} of 2)", m_lightProjectors.size()));
-  if (m_wiperAnimControls.size() < 2)
-    missing.emplace_back(fmt::format("wipers ({} of 2)", m_wiperAnimControls.size()));
+  if (m_lightProjectors.size() < 2) missing.emplace_back(fmt::format("projectors ({} of 2)", m_lightProjectors.size()));
+  if (m_wiperAnimControls.size() < 2) missing.emplace_back(fmt::format("wipers ({} of 2)", m_wiperAnimControls.size()));
   if (!missing.empty()) {
     std::string list;
     for (const auto& m : missing) list += (list.empty() ? "" : ", ") + m;
@@ -164,8 +162,8 @@ void VehicleVisualEffects::Awake() {
   engine::GameObject& car = GetGameObject();
   m_vehicleStandardInput = car.GetComponent<VehicleStandardInput>();
   if (!vehicleControls) {
-    vehicleControls = m_vehicleStandardInput && m_vehicleStandardInput->target ? m_vehicleStandardInput->target
-                                                                             : ControlsOf(car);
+    vehicleControls =
+        m_vehicleStandardInput && m_vehicleStandardInput->target ? m_vehicleStandardInput->target : ControlsOf(car);
   }
   if (vehicleControls) {
     // The view point's own orientation in the car: the look-around turns it relative to the car,

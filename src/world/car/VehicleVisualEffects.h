@@ -43,11 +43,11 @@ class VehicleVisualEffects : public engine::Behaviour, public ICarCockpit {
  public:
   // Light-bar step period of each pattern, seconds.
   static constexpr std::array<float, 3> kSirineTime{0.3f, 0.1f, 0.2f};
-  static constexpr float kPatternSeconds = 5.f;   // each pattern runs this long
-  static constexpr float kSeinOnSeconds = 0.18f;  // signal lamp lit, then as long dark
-  static constexpr float kFuelStartRate = 0.2f;   // litres per second
-  static constexpr float kFuelMaxRate = 1.f;      // litres per second
-  static constexpr float kLookAroundLimit = 45.f; // degrees each way
+  static constexpr float kPatternSeconds = 5.f;    // each pattern runs this long
+  static constexpr float kSeinOnSeconds = 0.18f;   // signal lamp lit, then as long dark
+  static constexpr float kFuelStartRate = 0.2f;    // litres per second
+  static constexpr float kFuelMaxRate = 1.f;       // litres per second
+  static constexpr float kLookAroundLimit = 45.f;  // degrees each way
 
   bool isForMainMenu = false;
   // The car's controller and input; taken from the same car when created unless given.
@@ -109,16 +109,16 @@ class VehicleVisualEffects : public engine::Behaviour, public ICarCockpit {
   engine::AudioSource* Sound(int index) const;
 
   bool m_bound = false;
-  float m_steerDegree = 720.f;  // degrees, full left to full right lock
+  float m_steerDegree = 720.f;   // degrees, full left to full right lock
   glm::vec3 m_steerAngles{0.f};  // degrees
   ObjRef m_steerWheelObj;
   bool m_isSirine = false;
   bool m_isSirineChange = false;
   int m_sirineIndex = 0;
   int m_stroboIndex = 0;
-  float m_sirineTimer = 0.f;        // s
-  float m_sirineChangeTimer = 0.f;  // s
-  float m_seinTimer = 0.f;          // s
+  float m_sirineTimer = 0.f;            // s
+  float m_sirineChangeTimer = 0.f;      // s
+  float m_seinTimer = 0.f;              // s
   std::array<float, 3> m_sirineTime{};  // s
   std::array<ObjRef, 6> m_stroboOffObjs;
   std::array<ObjRef, 6> m_stroboOnObjs;
@@ -142,8 +142,8 @@ class VehicleVisualEffects : public engine::Behaviour, public ICarCockpit {
   ObjRef m_dashboardObj;
   std::vector<engine::Ref<engine::LensFlare>> m_lensFlares;
   engine::Ref<engine::MeshRenderer> m_bodyRenderer;
-  float m_fuelConsumeRate = kFuelStartRate;  // litres per second
-  float m_fuelMaxConsumeRate = kFuelMaxRate; // litres per second
+  float m_fuelConsumeRate = kFuelStartRate;   // litres per second
+  float m_fuelMaxConsumeRate = kFuelMaxRate;  // litres per second
   engine::Ref<VehicleStandardInput> m_vehicleStandardInput;
   glm::vec3 m_defaultViewRot{0.f};  // degrees
   float m_orbitViewX = 0.f;         // degrees

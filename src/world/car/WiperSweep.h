@@ -12,9 +12,9 @@ namespace world {
 
 class WiperSweep final : public WiperAnimator {
  public:
-  float sweepDegrees = -95.f;            // degrees at the top of the sweep (sign: towards the roof)
-  float cycleSeconds = 1.2f;             // s, up and back
-  glm::vec3 axis{0.f, 0.8f, 0.6f};       // local pivot axis, about the windscreen's normal
+  float sweepDegrees = -95.f;       // degrees at the top of the sweep (sign: towards the roof)
+  float cycleSeconds = 1.2f;        // s, up and back
+  glm::vec3 axis{0.f, 0.8f, 0.6f};  // local pivot axis, about the windscreen's normal
 
   void Awake() override;
   void Update() override;

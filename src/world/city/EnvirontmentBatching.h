@@ -15,7 +15,7 @@
 namespace world {
 
 class EnvirontmentBatching : public engine::Behaviour {
-public:
+ public:
   static EnvirontmentBatching* Instance();
 
   bool isAlreadyBatching = false;
@@ -39,7 +39,7 @@ public:
   // What happens when a scene has finished loading (called by Update when it sees one).
   void OnSceneLoaded();
 
-private:
+ private:
   engine::Routine IBatching();
   void ChooseTrees();
   uint64_t SceneStamp() const;

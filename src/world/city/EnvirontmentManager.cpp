@@ -1,9 +1,9 @@
 #include "world/city/EnvirontmentManager.h"
 
+#include "drive/GameManager.h"
 #include "engine/Extension.h"
 #include "engine/World.h"
 #include "engine/render/StaticBatching.h"
-#include "drive/GameManager.h"
 #include "flow/SceneManagement.h"
 #include "world/sky/DayNightCycles.h"
 
@@ -57,13 +57,16 @@ void EnvirontmentManager::Collect() {
   cityLights.clear();
   carLights.clear();
   if (buildingTrans)
-    for (engine::MeshRenderer* r : engine::Extension::FindComponentsInChildren<engine::MeshRenderer>(*buildingTrans, kUntaggedTag, true))
+    for (engine::MeshRenderer* r :
+         engine::Extension::FindComponentsInChildren<engine::MeshRenderer>(*buildingTrans, kUntaggedTag, true))
       if (HasWindows(*r)) buildingRends.emplace_back(r);
   if (billboardTrans)
-    for (engine::MeshRenderer* r : engine::Extension::FindComponentsInChildren<engine::MeshRenderer>(*billboardTrans, kUntaggedTag, true))
+    for (engine::MeshRenderer* r :
+         engine::Extension::FindComponentsInChildren<engine::MeshRenderer>(*billboardTrans, kUntaggedTag, true))
       billboardRends.emplace_back(r);
   if (sideObjectTrans)
-    for (engine::GameObject* go : engine::Extension::FindComponentsInChildren<engine::GameObject>(*sideObjectTrans, kCityLightTag, true))
+    for (engine::GameObject* go :
+         engine::Extension::FindComponentsInChildren<engine::GameObject>(*sideObjectTrans, kCityLightTag, true))
       cityLights.emplace_back(go);
   for (engine::GameObject* go : engine::Extension::FindObjectsInScene<engine::GameObject>("t", kCarLightTag))
     carLights.emplace_back(go);

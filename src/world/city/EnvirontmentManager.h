@@ -23,7 +23,7 @@ inline constexpr const char* kCarLightTag = "CarLight";
 inline constexpr const char* kUntaggedTag = "Untagged";
 
 class EnvirontmentManager : public engine::Behaviour {
-public:
+ public:
   static EnvirontmentManager* Instance();
 
   bool isBatchingBuilding = true;
@@ -46,7 +46,7 @@ public:
   void Awake() override;
   void OnDestroy() override;
 
-private:
+ private:
   void HandOverTraffic();
   engine::Routine ILightUp();
   void Collect();

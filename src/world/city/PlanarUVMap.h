@@ -7,7 +7,7 @@
 namespace world {
 
 class PlanarUVMap : public engine::Behaviour {
-public:
+ public:
   bool flipX = false;
   void Start() override;
 };

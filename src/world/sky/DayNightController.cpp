@@ -34,8 +34,7 @@ void DayNightController::OnDestroy() {
 }
 
 void DayNightController::Update() {
-  if (!sun.empty() && sun[0])
-    sun[0]->GetTransform().SetLocalEulerAngles({360.f * currentTimeOfDay - 90.f, 170.f, 0.f});
+  if (!sun.empty() && sun[0]) sun[0]->GetTransform().SetLocalEulerAngles({360.f * currentTimeOfDay - 90.f, 170.f, 0.f});
   if (!moon.empty() && moon[0])
     moon[0]->GetTransform().SetLocalEulerAngles({360.f * currentTimeOfDay + 90.f, 170.f, 0.f});
   const Multipliers m = Fade(currentTimeOfDay, {m_sunMultiplier, m_moonMultiplier});

@@ -21,7 +21,7 @@ class DayNightController : public engine::Behaviour {
   std::vector<engine::Ref<engine::Light>> moon;
   float secondsInFullDay = 120.f;  // real seconds per day
   float timeMultiplier = 1.f;
-  float currentTimeOfDay = 0.f;    // fraction of the day, 0 to below 1
+  float currentTimeOfDay = 0.f;  // fraction of the day, 0 to below 1
 
   float SunMultiplier() const { return m_sunMultiplier; }
   float MoonMultiplier() const { return m_moonMultiplier; }

@@ -7,12 +7,12 @@
 #include <glm/common.hpp>
 #include <nlohmann/json.hpp>
 
+#include "drive/GameManager.h"
 #include "engine/StateDump.h"
 #include "engine/Time.h"
 #include "engine/render/RenderSettings.h"
-#include "platform/Log.h"
-#include "drive/GameManager.h"
 #include "flow/SoundManager.h"
+#include "platform/Log.h"
 #include "world/city/EnvirontmentManager.h"
 #include "world/sky/ISkyHud.h"
 
@@ -122,9 +122,10 @@ void DayNightCycles::Update() { ChangeTime(); }
 bool DayNightCycles::HasSkyColors() const {
   if (skyboxColors.size() > kRainColorIndex) return true;
   if (!m_warnedColors) {
-    platform::LogWarn("DayNightCycles: skyboxColors holds {} colours, needs 5 (night, morning, day, "
-                      "evening, rain); the sky keeps its tint",
-                      skyboxColors.size());
+    platform::LogWarn(
+        "DayNightCycles: skyboxColors holds {} colours, needs 5 (night, morning, day, "
+        "evening, rain); the sky keeps its tint",
+        skyboxColors.size());
     const_cast<DayNightCycles*>(this)->m_warnedColors = true;
   }
   return false;
@@ -141,7 +142,6 @@ void DayNightCycles::SetTint(render::Color c) {
 void DayNightCycles::SetExposure(float e) {
   if (skyboxMat) skyboxMat->SetFloat(kSkyExposureProperty, e);
 }
-
 
 DayNightCycles::Look DayNightCycles::CurrentLook() const {
   const engine::RenderSettings& rs = engine::RenderSettings::Current();

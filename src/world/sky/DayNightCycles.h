@@ -50,8 +50,8 @@ class DayNightCycles : public engine::Behaviour, public flow::IEnvironmentSky {
   engine::Ref<engine::GameObject> sunTransform;
   engine::Ref<engine::Light> sunLight;
   engine::Ref<engine::Light> moonLight;
-  float sunIntens = 1.2f;   // sun strength at noon
-  float moonIntens = 0.f;   // moon strength at noon (it reaches moonIntens + 1 at midnight)
+  float sunIntens = 1.2f;  // sun strength at noon
+  float moonIntens = 0.f;  // moon strength at noon (it reaches moonIntens + 1 at midnight)
   render::MaterialPtr skyboxMat;
   std::array<render::MaterialPtr, 2> skyboxList;
   std::vector<render::Color> skyboxColors;  // night, morning, day, evening, rain

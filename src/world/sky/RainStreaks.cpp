@@ -14,7 +14,7 @@ namespace world {
 namespace {
 
 constexpr int kApproachSteps = 16;
-constexpr float kVelocitySmoothing = 0.12f;  // s
+constexpr float kVelocitySmoothing = 0.12f;      // s
 constexpr float kAccelerationSmoothing = 0.25f;  // s
 constexpr float kMaxAcceleration = 25.f;         // m/s^2 believed of a camera
 
@@ -29,7 +29,7 @@ float SegmentDistance(glm::vec3 p, glm::vec3 a, glm::vec3 b) {
 
 float RainStreaks::FallTime(const engine::ParticleSystem& system, float drop) {
   const float v = -(system.GetGameObject().GetTransform().Forward() * system.startSpeed).y;  // m/s down
-  const float g = -(system.gravity * system.gravityModifier).y;                            // m/s^2 down
+  const float g = -(system.gravity * system.gravityModifier).y;                              // m/s^2 down
   if (g > 1e-4f) return (-v + std::sqrt(std::max(0.f, v * v + 2.f * g * drop))) / g;
   return v > 1e-4f ? drop / v : system.lifetime;
 }

@@ -18,14 +18,14 @@ namespace world {
 class RainStreaks : public engine::Behaviour {
  public:
   engine::Ref<engine::ParticleSystem> drops;
-  float rate = 900.f;                 // drops per second
+  float rate = 900.f;                  // drops per second
   glm::vec3 boxSize{30.f, 2.f, 30.f};  // m, where drops start (x and z across, y up)
-  float height = 12.f;                // m, box centre above the camera
-  float ahead = 9.f;                  // m, box centre ahead of the camera along its view
-  float clearRadius = 2.f;            // m, nearest any streak comes to the lens
-  float maxCameraSpeed = 70.f;        // m/s; a faster step is a jump (a teleport), not motion
-  float steerMargin = 3.f;            // m/s^2 the camera may swerve off its predicted path
-  int tries = 4;                      // start points drawn per drop before it is left out
+  float height = 12.f;                 // m, box centre above the camera
+  float ahead = 9.f;                   // m, box centre ahead of the camera along its view
+  float clearRadius = 2.f;             // m, nearest any streak comes to the lens
+  float maxCameraSpeed = 70.f;         // m/s; a faster step is a jump (a teleport), not motion
+  float steerMargin = 3.f;             // m/s^2 the camera may swerve off its predicted path
+  int tries = 4;                       // start points drawn per drop before it is left out
 
   // Nearest a streak comes to a camera over the drop's life (m), less the room the camera has to
   // swerve (margin * t^2 / 2) off its path camera + velocity t + acceleration t^2 / 2. The

@@ -50,10 +50,10 @@ render::MaterialPtr SkyMaterial(const char* name, render::Color top, render::Col
 
 const std::vector<render::Color>& SkyTints() {
   static const std::vector<render::Color> t{
-      {0.6f, 0.66f, 0.92f, 1.f},  // night (the panorama holds the blue)
-      {1.f, 0.82f, 0.68f, 1.f},   // morning
-      {1.f, 1.f, 1.f, 1.f},       // day
-      {1.f, 0.72f, 0.52f, 1.f},   // evening
+      {0.6f, 0.66f, 0.92f, 1.f},   // night (the panorama holds the blue)
+      {1.f, 0.82f, 0.68f, 1.f},    // morning
+      {1.f, 1.f, 1.f, 1.f},        // day
+      {1.f, 0.72f, 0.52f, 1.f},    // evening
       {0.46f, 0.49f, 0.54f, 1.f},  // rain
   };
   return t;
@@ -120,7 +120,8 @@ render::TexturePtr NightSkyTexture(int width, int height, unsigned seed) {
     const int x = static_cast<int>(uni(rng) * static_cast<float>(width)) % width;
     // Uniform over the upper sphere, so the zenith is not crowded.
     const float el = std::asin(uni(rng));
-    const int y = std::clamp(static_cast<int>((el / glm::pi<float>() + 0.5f) * static_cast<float>(height)), 0, height - 1);
+    const int y =
+        std::clamp(static_cast<int>((el / glm::pi<float>() + 0.5f) * static_cast<float>(height)), 0, height - 1);
     if (y < height / 2 + height / 40) continue;  // none in the city glow
     const float b = std::pow(uni(rng), 3.f) * 0.85f + 0.15f;
     const glm::vec3 tint = glm::mix(glm::vec3(1.f, 0.88f, 0.75f), glm::vec3(0.8f, 0.88f, 1.f), uni(rng));

@@ -23,8 +23,8 @@ namespace world {
 class RainStreaks;
 
 struct SkyRigOptions {
-  int daySpeed = 60;                  // game seconds per real second
-  float skyTransitionTime = 5.f;      // s
+  int daySpeed = 60;              // game seconds per real second
+  float skyTransitionTime = 5.f;  // s
   engine::Transform* parent = nullptr;
   // Road materials that shine wet in the rain, and glows on the road a wet road mirrors.
   std::vector<render::MaterialPtr> wetSurfaces;

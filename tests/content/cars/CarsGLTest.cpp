@@ -1,8 +1,8 @@
 // The three police cars drawn by the GL device under Xvfb from the front, the side and the back,
 // with each paint skin, and the convoy vehicles and the AI cars from the chase camera's height.
 // Frames are written to $PATROLI_TEST_SHOTS when it is set (to look at them).
-#include <cstdlib>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -10,6 +10,7 @@
 #include "content/cars/AICars.h"
 #include "content/cars/ConvoyCars.h"
 #include "content/cars/PoliceCars.h"
+#include "drive/SkinManager.h"
 #include "engine/World.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
@@ -18,7 +19,6 @@
 #include "engine/render/RenderSettings.h"
 #include "engine/render/RenderSystem.h"
 #include "platform/window/Window.h"
-#include "drive/SkinManager.h"
 #include "render/Primitives.h"
 #include "render/gl/GLDevice.h"
 
@@ -144,7 +144,8 @@ TEST(PoliceCarsGL, EveryCarLooksLikeAPatrolCar) {
         Coverage c = Measure(img, empty);
         EXPECT_GT(c.car, 0.05) << name << ": the car should fill a good part of the view";
         if (skin != 2) {
-          EXPECT_GT(c.light, 0.07) << name << ": the white paint should show (the shadow on the ground counts as car too)";
+          EXPECT_GT(c.light, 0.07) << name
+                                   << ": the white paint should show (the shadow on the ground counts as car too)";
         }
         EXPECT_GT(c.blue, 0.008) << name << ": dark blue stripe or light bar missing";
       }
@@ -202,10 +203,14 @@ TEST(ConvoyCarsGL, EachVehicleReadsAsWhatItIs) {
   const Case cases[] = {
       {"StateSedan", ConvoyVehicle::StateSedan, [](int r, int g, int b) { return r + g + b < 90; }, 0.3},
       {"OfficialSuv", ConvoyVehicle::OfficialSuv, [](int r, int g, int b) { return r + g + b < 120; }, 0.3},
-      {"TourBus", ConvoyVehicle::TourBus, [](int r, int g, int b) { return r > 80 && r > 2 * b + 40 && g > 30 && g < r - 30; }, 0.02},
-      {"EscortSedan", ConvoyVehicle::EscortSedan, [](int r, int g, int b) { return b > 50 && b > r + 30 && b > g + 15; }, 0.008},
-      {"EscortSuv", ConvoyVehicle::EscortSuv, [](int r, int g, int b) { return b > 50 && b > r + 30 && b > g + 15; }, 0.008},
-      {"LeadCar", ConvoyVehicle::LeadCar, [](int r, int g, int b) { return b > 50 && b > r + 30 && b > g + 15; }, 0.008},
+      {"TourBus", ConvoyVehicle::TourBus,
+       [](int r, int g, int b) { return r > 80 && r > 2 * b + 40 && g > 30 && g < r - 30; }, 0.02},
+      {"EscortSedan", ConvoyVehicle::EscortSedan,
+       [](int r, int g, int b) { return b > 50 && b > r + 30 && b > g + 15; }, 0.008},
+      {"EscortSuv", ConvoyVehicle::EscortSuv, [](int r, int g, int b) { return b > 50 && b > r + 30 && b > g + 15; },
+       0.008},
+      {"LeadCar", ConvoyVehicle::LeadCar, [](int r, int g, int b) { return b > 50 && b > r + 30 && b > g + 15; },
+       0.008},
   };
   for (const Case& c : cases) {
     Stage stage(*win.Value());
@@ -261,8 +266,9 @@ TEST(ConvoyCarsGL, EachVehicleReadsAsWhatItIs) {
     Stage stage(*win.Value());
     std::vector<engine::GameObject*> models;
     for (int i = 0; i < content::cars::kAICarKindCount; ++i) {
-      engine::GameObject& car = content::cars::BuildAICar(stage.world, static_cast<content::cars::AICarKind>(i),
-                                                          content::cars::kAICarColours[static_cast<size_t>(i) + 3], nullptr);
+      engine::GameObject& car =
+          content::cars::BuildAICar(stage.world, static_cast<content::cars::AICarKind>(i),
+                                    content::cars::kAICarColours[static_cast<size_t>(i) + 3], nullptr);
       car.GetTransform().SetPosition({(static_cast<float>(i) - 1.f) * 3.f, 0.f, 0.f});
       models.push_back(&car);
     }
@@ -279,7 +285,8 @@ TEST(ConvoyCarsGL, EachVehicleReadsAsWhatItIs) {
       auto [cover, red] = Share(img, empty, [](int r, int g, int b) { return r > 120 && g < 50 && b < 50; });
       EXPECT_GT(cover, 0.08) << view;
       EXPECT_GT(red, 0.03) << view;
-      EXPECT_GT(Share(img, empty, [](int r, int g, int b) { return b > 140 && g > 110 && r < 150; }).second, 0.03) << view;
+      EXPECT_GT(Share(img, empty, [](int r, int g, int b) { return b > 140 && g > 110 && r < 150; }).second, 0.03)
+          << view;
     }
   }
 }

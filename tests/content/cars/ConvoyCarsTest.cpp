@@ -98,8 +98,8 @@ void ExpectSoundMeshes(const GameObject& car, glm::vec3 extent) {
 
 // The rig's parts, common to the convoy and the AI cars.
 void ExpectRig(GameObject& car, const std::vector<vehicle::AxleTuning>& axles) {
-  EXPECT_EQ(ChildNames(car), (std::vector<std::string>{"WheelColliders", "Body", "Wheels", "BrakeLights", "SignalLights",
-                                                        "HeadLights", "Colliders"}));
+  EXPECT_EQ(ChildNames(car), (std::vector<std::string>{"WheelColliders", "Body", "Wheels", "BrakeLights",
+                                                       "SignalLights", "HeadLights", "Colliders"}));
   ASSERT_EQ(car.GetTransform().ChildCount(), 7);
   GameObject& colliders = Child(car, 0);
   GameObject& wheels = Child(car, 2);
@@ -189,8 +189,8 @@ TEST_P(ConvoyVehicleTest, CarriesTheRigAndTheFollowerTriggers) {
   EXPECT_GE(WorldBox(follow).lo.z, body.hi.z - 1e-4f) << "ahead of the nose";
 
   // Police escorts wear the light bar, with the lit strobes dark at the start.
-  const bool escort = Kind() == ConvoyVehicle::EscortSedan || Kind() == ConvoyVehicle::EscortSuv ||
-                      Kind() == ConvoyVehicle::LeadCar;
+  const bool escort =
+      Kind() == ConvoyVehicle::EscortSedan || Kind() == ConvoyVehicle::EscortSuv || Kind() == ConvoyVehicle::LeadCar;
   GameObject* bar = Named(car, "LightBar");
   EXPECT_EQ(bar != nullptr, escort);
   if (bar)
@@ -248,7 +248,7 @@ TEST_P(ConvoyGroupTest, NineVehiclesInSlotOrderInAColumn) {
   GameObject& group = cars::BuildConvoy(world, type, nullptr);
   EXPECT_EQ(group.Name(), cars::kEscortTypeNames[type]);
   EXPECT_EQ(ChildNames(group), (std::vector<std::string>{"Lead", "Escort1", "Escort2", "Escort3", "Escort4", "Escort5",
-                                                          "Escort6", "Escort7", "Dignitary"}));
+                                                         "Escort6", "Escort7", "Dignitary"}));
   const ConvoyVehicle dignitary[] = {ConvoyVehicle::StateSedan, ConvoyVehicle::OfficialSuv, ConvoyVehicle::TourBus};
   EXPECT_EQ(cars::ConvoySlotVehicle(type, cars::kConvoyDignitarySlot), dignitary[type]);
   EXPECT_EQ(cars::ConvoySlotVehicle(type, cars::kConvoyLeadSlot), ConvoyVehicle::LeadCar);
@@ -285,8 +285,8 @@ TEST_P(ConvoyGroupTest, TheWholeColumnLeavesRoomInTheViewsBudget) {
   GameObject& group = cars::BuildConvoy(world, GetParam(), nullptr);
   cars::CarBuildOptions options;
   options.withSounds = false;
-  const std::size_t triangles = cars::CarTriangleCount(group) +
-                                cars::CarTriangleCount(cars::BuildPoliceCar(world, 0, nullptr, options));
+  const std::size_t triangles =
+      cars::CarTriangleCount(group) + cars::CarTriangleCount(cars::BuildPoliceCar(world, 0, nullptr, options));
   RecordProperty("triangles", static_cast<int>(triangles));
   EXPECT_LT(triangles, 24000u);
 }
@@ -313,7 +313,8 @@ TEST(ConvoyOnTheRoad, StandsOnItsWheelsAndEachFollowerMeetsOnlyTheCarInFront) {
     ground.AddComponent<engine::BoxCollider>().SetSize({40.f, 1.f, 200.f});
     GameObject& group = cars::BuildConvoy(world, type, nullptr);
     std::vector<EnterLog*> logs;
-    for (int slot = 0; slot < cars::kConvoySlotCount; ++slot) logs.push_back(&Child(group, slot).AddComponent<EnterLog>());
+    for (int slot = 0; slot < cars::kConvoySlotCount; ++slot)
+      logs.push_back(&Child(group, slot).AddComponent<EnterLog>());
     for (int i = 0; i < 120; ++i) world.Frame(1.f / 60.f);
 
     for (int slot = 0; slot < cars::kConvoySlotCount; ++slot) {
@@ -393,8 +394,9 @@ INSTANTIATE_TEST_SUITE_P(AllKinds, AICarTest, ::testing::Range(0, cars::kAICarKi
 
 TEST(AICars, TheModelsDifferInSilhouetteAndCarsDoNotSharePaint) {
   engine::World world;
-  auto size = [&](cars::AICarKind kind) { return BoxOf(cars::BuildAICar(world, kind, cars::kAICarColours[0], nullptr),
-                                                       cars::kRigBodyCollider).Size(); };
+  auto size = [&](cars::AICarKind kind) {
+    return BoxOf(cars::BuildAICar(world, kind, cars::kAICarColours[0], nullptr), cars::kRigBodyCollider).Size();
+  };
   const glm::vec3 hatch = size(cars::AICarKind::Hatchback), mpv = size(cars::AICarKind::Mpv),
                   pickup = size(cars::AICarKind::Pickup);
   EXPECT_LT(hatch.z + 0.5f, mpv.z) << "the hatchback is the short one";

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "content/cars/PoliceCars.h"
+#include "drive/SkinManager.h"
 #include "engine/Extension.h"
 #include "engine/World.h"
 #include "engine/audio/AudioSource.h"
@@ -17,12 +18,11 @@
 #include "engine/render/LensFlare.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Projector.h"
+#include "flow/Prefs.h"
 #include "platform/App.h"
 #include "platform/FileSystem.h"
 #include "platform/Log.h"
 #include "platform/Preferences.h"
-#include "flow/Prefs.h"
-#include "drive/SkinManager.h"
 #include "vehicle/VehicleController.h"
 
 namespace {
@@ -51,16 +51,16 @@ TEST_P(PoliceCarTest, HasTheChildStructureTheDriveRelies) {
   GameObject& car = BuildPoliceCar(world, GetParam(), nullptr, NoSound());
   EXPECT_EQ(car.Name(), content::cars::kPoliceCars[static_cast<size_t>(GetParam())].name);
   ASSERT_NE(car.GetComponent<vehicle::VehicleController>(), nullptr);
-  const char* rootChildren[] = {"WheelColliders", "Chassis", "Wheels", "Colliders", "Sounds", "DriverView", "HoodView",
-                                "RainDrops"};
+  const char* rootChildren[] = {"WheelColliders", "Chassis",    "Wheels",   "Colliders",
+                                "Sounds",         "DriverView", "HoodView", "RainDrops"};
   ASSERT_EQ(car.GetTransform().ChildCount(), 8);
   for (int i = 0; i < 8; ++i) EXPECT_EQ(ChildName(car, i), rootChildren[i]) << "root child " << i;
   // The rain drops are the last child and start hidden.
   EXPECT_FALSE(car.GetTransform().GetChild(7)->GetGameObject().ActiveSelf());
 
   GameObject& chassis = car.GetTransform().GetChild(1)->GetGameObject();
-  const char* chassisChildren[] = {"Body", "Interior", "PushBar", "Lamps", "LightBar", "Mirrors", "Plates", "Trim",
-                                   "Wipers", "Details"};
+  const char* chassisChildren[] = {"Body",    "Interior", "PushBar", "Lamps",  "LightBar",
+                                   "Mirrors", "Plates",   "Trim",    "Wipers", "Details"};
   ASSERT_EQ(chassis.GetTransform().ChildCount(), 10);
   for (int i = 0; i < 10; ++i) EXPECT_EQ(ChildName(chassis, i), chassisChildren[i]) << "chassis child " << i;
   auto* body = chassis.GetTransform().GetChild(0)->GetGameObject().GetComponent<engine::MeshRenderer>();
@@ -79,18 +79,19 @@ TEST_P(PoliceCarTest, HasTheChildStructureTheDriveRelies) {
   auto* siren = engine::Extension::FindComponentInChildren<engine::BoxCollider>(car, content::cars::kSirineTrigger);
   EXPECT_TRUE(siren->IsTrigger());
   EXPECT_EQ(siren->GetGameObject().Tag(), "SirineTrigger");
-  auto* bodyCollider = engine::Extension::FindComponentInChildren<engine::BoxCollider>(car, content::cars::kBodyCollider);
+  auto* bodyCollider =
+      engine::Extension::FindComponentInChildren<engine::BoxCollider>(car, content::cars::kBodyCollider);
   EXPECT_FALSE(bodyCollider->IsTrigger());
   EXPECT_EQ(bodyCollider->GetGameObject().Tag(), "Player");
 }
 
 TEST_P(PoliceCarTest, CarriesEveryPartTheEquipmentBindsTo) {
   GameObject& car = BuildPoliceCar(world, GetParam(), nullptr, NoSound());
-  const char* names[] = {"Steer",     "StroboL1Off", "StroboL2Off", "StroboL3Off", "StroboR1Off", "StroboR2Off",
-                         "StroboR3Off", "StroboL1On", "StroboL2On", "StroboL3On",  "StroboR1On",  "StroboR2On",
-                         "StroboR3On", "LightOff",   "LightOn",     "BrakeOff",    "BrakeOn",     "SeinLOff",
-                         "SeinLOn",   "SeinROff",    "SeinROn",     "SpionLOn",    "SpionMOn",    "SpionROn",
-                         "DashboardCanvas", "Body",  "DriverView",  "HoodView",    "WiperL",      "WiperR"};
+  const char* names[] = {"Steer",           "StroboL1Off", "StroboL2Off", "StroboL3Off", "StroboR1Off", "StroboR2Off",
+                         "StroboR3Off",     "StroboL1On",  "StroboL2On",  "StroboL3On",  "StroboR1On",  "StroboR2On",
+                         "StroboR3On",      "LightOff",    "LightOn",     "BrakeOff",    "BrakeOn",     "SeinLOff",
+                         "SeinLOn",         "SeinROff",    "SeinROn",     "SpionLOn",    "SpionMOn",    "SpionROn",
+                         "DashboardCanvas", "Body",        "DriverView",  "HoodView",    "WiperL",      "WiperR"};
   for (const char* name : names)
     EXPECT_NE(engine::Extension::FindGameObjectInChildren<engine::Transform>(car, name), nullptr) << name;
   for (const char* name : {"Sirine1", "Sirine2", "Sirine3", "Claxon", "Sein", "Reverse", "EngineSound", "SkidSound",
@@ -127,7 +128,8 @@ TEST_P(PoliceCarTest, StaysInsideTheTriangleBudget) {
   EXPECT_LE(triangles, 6000u);
 }
 
-INSTANTIATE_TEST_SUITE_P(AllCars, PoliceCarTest, ::testing::Range(0, kPoliceCarCount), ::testing::PrintToStringParamName());
+INSTANTIATE_TEST_SUITE_P(AllCars, PoliceCarTest, ::testing::Range(0, kPoliceCarCount),
+                         ::testing::PrintToStringParamName());
 
 TEST(PoliceCars, TheThreeSilhouettesDiffer) {
   engine::World world;

@@ -5,8 +5,8 @@
 #include "engine/World.h"
 #include "escort/WaypointRoute.h"
 
-#include <glm/geometric.hpp>
 #include <gtest/gtest.h>
+#include <glm/geometric.hpp>
 
 #include <string>
 

@@ -6,9 +6,9 @@
 #include "content/maps/RoadLayout.h"
 
 #include <fmt/format.h>
+#include <gtest/gtest.h>
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
-#include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
@@ -56,7 +56,8 @@ TEST(AIRoutes, ReadsRoutesThatKeepToTheirLanes) {
   MapData map;
   std::string problem = Problem(WithRoutes(kStraight, R"(
       {"name": "east", "nodes": [[20, 1.7], [100, 1.7], [200, 1.7], [380, 1.7]]},
-      {"name": "west", "closed": false, "smooth": false, "nodes": [[380, -1.7], [200, 0, -1.7]]})"), &map);
+      {"name": "west", "closed": false, "smooth": false, "nodes": [[380, -1.7], [200, 0, -1.7]]})"),
+                                &map);
   ASSERT_EQ(problem, "");
   ASSERT_EQ(map.aiRoutes.size(), 2u);
   EXPECT_EQ(map.aiRoutes[0].name, "east");
@@ -77,8 +78,10 @@ TEST(AIRoutes, ABadRouteIsAnErrorWithItsPlace) {
   };
   const Case cases[] = {
       {kStraight, R"({"name": "r", "nodes": [[100, 10], [200, 1.7]]})",
-       "bad.json: aiRoutes[0] 'r': node 0 at (100.0, 10.0) is off the lanes: 8.2 m from the nearest lane running its way"},
-      {kStraight, R"({"name": "ok", "nodes": [[20, 1.7], [100, 1.7]]}, {"name": "r", "nodes": [[100, 1.7], [200, 1.7], [300, 30]]})",
+       "bad.json: aiRoutes[0] 'r': node 0 at (100.0, 10.0) is off the lanes: 8.2 m from the nearest lane running its "
+       "way"},
+      {kStraight,
+       R"({"name": "ok", "nodes": [[20, 1.7], [100, 1.7]]}, {"name": "r", "nodes": [[100, 1.7], [200, 1.7], [300, 30]]})",
        "bad.json: aiRoutes[1] 'r': node 2 at (300.0, 30.0) is off the lanes: more than 12 m"},
       // Keeping right: on the lane of the oncoming traffic.
       {kStraight, R"({"name": "r", "nodes": [[100, -1.7], [200, -1.7]]})",
@@ -98,10 +101,13 @@ TEST(AIRoutes, ABadRouteIsAnErrorWithItsPlace) {
        "bad.json: aiRoutes[0] 'r': node 0 lies on the node after it"},
       {kStraight, R"({"name": "r", "closed": true, "nodes": [[100, 1.7], [200, 1.7], [150, -1.7], [101, 1.7]]})",
        "bad.json: aiRoutes[0] 'r': its last node lies within 2 m of its first"},
-      {kStraight, R"({"name": "r", "nodes": [[100, 1.7]]})", "bad.json: aiRoutes[0] 'r': field 'nodes' needs at least two points"},
-      {kStraight, R"({"name": "r", "nodes": [[100, 1.7], [200, 1.7]]}, {"name": "r", "nodes": [[100, 1.7], [200, 1.7]]})",
+      {kStraight, R"({"name": "r", "nodes": [[100, 1.7]]})",
+       "bad.json: aiRoutes[0] 'r': field 'nodes' needs at least two points"},
+      {kStraight,
+       R"({"name": "r", "nodes": [[100, 1.7], [200, 1.7]]}, {"name": "r", "nodes": [[100, 1.7], [200, 1.7]]})",
        "bad.json: aiRoutes[1] 'r': a route with this name already exists"},
-      {kStraight, R"({"name": "r", "loop": true, "nodes": [[100, 1.7], [200, 1.7]]})", "bad.json: aiRoutes[0] 'r': unknown field 'loop'"},
+      {kStraight, R"({"name": "r", "loop": true, "nodes": [[100, 1.7], [200, 1.7]]})",
+       "bad.json: aiRoutes[0] 'r': unknown field 'loop'"},
       {kStraight, R"({"nodes": [[100, 1.7], [200, 1.7]]})", "bad.json: aiRoutes[0]: missing field 'name'"},
   };
   for (const Case& c : cases) {
@@ -158,12 +164,14 @@ TEST(AIRoutes, EveryEnvironmentHasRoutesClearOfEverythingBuilt) {
           glm::vec3 p = AIRoutePathPoint(route, k, t);
           for (const ColliderBox& box : geometry.boxes)
             for (float up : {0.5f, 2.f})
-              if (InsideBox(box, p + glm::vec3(0, up, 0))) hits.push_back(fmt::format("leg {} at ({}, {})", k, p.x, p.z));
+              if (InsideBox(box, p + glm::vec3(0, up, 0)))
+                hits.push_back(fmt::format("leg {} at ({}, {})", k, p.x, p.z));
         }
       }
       EXPECT_GE(length, 300.f) << map.file << " " << route.name;
       EXPECT_LE(length, 2500.f) << map.file << " " << route.name;
-      EXPECT_TRUE(hits.empty()) << map.file << " " << route.name << ": " << hits.size() << " hits, first " << hits.front();
+      EXPECT_TRUE(hits.empty()) << map.file << " " << route.name << ": " << hits.size() << " hits, first "
+                                << hits.front();
     }
   }
 }

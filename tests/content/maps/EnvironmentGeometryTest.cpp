@@ -1,10 +1,10 @@
 #include "content/maps/EnvironmentGeometry.h"
-#include "content/maps/StreetStructures.h"
 #include "content/maps/MapLoader.h"
+#include "content/maps/StreetStructures.h"
 
+#include <gtest/gtest.h>
 #include <glm/geometric.hpp>
 #include <glm/vector_relational.hpp>
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <set>
@@ -46,7 +46,8 @@ TEST_P(GeneratedEnvironment, HasEveryLayerTheSceneNeeds) {
     for (uint32_t i : c.mesh.indices) ASSERT_LT(i, c.mesh.positions.size()) << c.name;
     if (c.layer == Layer::Tree) namedTrees &= c.name.rfind("TreeT", 0) == 0;
   }
-  for (Layer l : {Layer::Road, Layer::Building, Layer::Roof, Layer::SideObject, Layer::CityLight, Layer::Tree, Layer::Terrain})
+  for (Layer l :
+       {Layer::Road, Layer::Building, Layer::Roof, Layer::SideObject, Layer::CityLight, Layer::Tree, Layer::Terrain})
     EXPECT_TRUE(layers.count(l)) << "layer " << static_cast<int>(l);
   EXPECT_TRUE(namedTrees);
   EXPECT_GT(g.geometry.buildingCount, 100u);
@@ -108,8 +109,8 @@ TEST_P(GeneratedEnvironment, SignalHeadsStandOnTheLeftKerbAndTollArmsLieAcrossTh
       f.y = 0.f;
       f = glm::normalize(f);
       const float side = glm::dot(h.position - end, RightOf(f));
-      EXPECT_LT(side, -lane.width * 0.5f) << g.map.file << ": the signal head of lane '" << lane.label << "' stands "
-                                           << side << " m to its right";
+      EXPECT_LT(side, -lane.width * 0.5f)
+          << g.map.file << ": the signal head of lane '" << lane.label << "' stands " << side << " m to its right";
     }
     EXPECT_GT(controlled, 0);
   }
@@ -139,7 +140,8 @@ TEST_P(GeneratedEnvironment, SignalHeadsStandOnTheLeftKerbAndTollArmsLieAcrossTh
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Environments, GeneratedEnvironment, ::testing::Values(1, 2, 3), ::testing::PrintToStringParamName());
+INSTANTIATE_TEST_SUITE_P(Environments, GeneratedEnvironment, ::testing::Values(1, 2, 3),
+                         ::testing::PrintToStringParamName());
 
 TEST(EnvironmentGeometry, BuildingsKeepOffTheRoads) {
   Generated g = Generate(1);
@@ -157,7 +159,8 @@ TEST(EnvironmentGeometry, BuildingsKeepOffTheRoads) {
     for (const LayoutCrossing& c : g.layout.crossings) {
       glm::vec3 rel = b.centre - c.centre;
       float reach = c.width * 0.5f + (c.flyover ? 0.5f : FootbridgeStairRun(c) + 0.5f);
-      structure |= std::abs(glm::dot(rel, c.along)) < reach && std::abs(glm::dot(rel, RightOf(c.along))) < c.length * 0.5f;
+      structure |=
+          std::abs(glm::dot(rel, c.along)) < reach && std::abs(glm::dot(rel, RightOf(c.along))) < c.length * 0.5f;
     }
     if (structure) continue;
     if (field.RoadClearance(b.centre.x, b.centre.z) < 0.f) {

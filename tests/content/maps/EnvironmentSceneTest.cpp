@@ -1,21 +1,21 @@
 #include "content/maps/scene/EnvironmentScenes.h"
 
+#include "content/maps/MapLoader.h"
+#include "content/maps/StreetStructures.h"
+#include "content/maps/scene/MapMaterials.h"
+#include "drive/GameManager.h"
 #include "engine/Diagnostics.h"
 #include "engine/StateDump.h"
 #include "engine/World.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/PhysicsSystem.h"
 #include "engine/render/MeshFilter.h"
-#include "content/maps/MapLoader.h"
-#include "content/maps/StreetStructures.h"
-#include "content/maps/scene/MapMaterials.h"
 #include "engine/render/MeshRenderer.h"
-#include "drive/GameManager.h"
 #include "flow/Prefs.h"
-#include "platform/Preferences.h"
-#include "traffic/components/TrafficSpawner.h"
 #include "flow/SceneManagement.h"
 #include "flow/TriggerLoadScene.h"
+#include "platform/Preferences.h"
+#include "traffic/components/TrafficSpawner.h"
 #include "world/city/EnvirontmentManager.h"
 
 #include <gtest/gtest.h>
@@ -29,7 +29,7 @@ namespace {
 // Just enough of the drive scene for the environments: a camera rig that the spawner rides on,
 // and the drive scene's manager that takes each environment's traffic and removes it.
 class Drive {
-public:
+ public:
   platform::Preferences prefs;
   engine::World world;
   engine::Ref<engine::GameObject> rig;
@@ -235,7 +235,8 @@ TEST(EnvironmentScenes, FootbridgesAndFlyoversStopACarWhereTheyAreDrawn) {
       // Under the deck every lane is clear for a good way either side.
       for (float offset : {c.median * 0.5f + 1.75f, c.halfWidth - 1.75f, -(c.median * 0.5f + 1.75f)}) {
         glm::vec3 from = c.centre + across * offset - c.along * 40.f + up * 1.2f;
-        EXPECT_FALSE(engine::Physics::Raycast(from, c.along, 80.f)) << "a lane under the flyover is blocked at " << offset;
+        EXPECT_FALSE(engine::Physics::Raycast(from, c.along, 80.f))
+            << "a lane under the flyover is blocked at " << offset;
       }
     }
   }
@@ -252,7 +253,8 @@ TEST(EnvironmentScenes, BrokenMapFileGivesAnEmptySceneAndOneLine) {
   unsetenv("PATROLI_ASSETS");
   engine::SetDiagnosticSink({});
   ASSERT_EQ(lines.size(), 1u);
-  EXPECT_NE(lines[0].find("/nonexistent/maps/environtment2.json: cannot open the map file"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[0].find("/nonexistent/maps/environtment2.json: cannot open the map file"), std::string::npos)
+      << lines[0];
   EXPECT_EQ(drive.Spawners(), 0);
 }
 

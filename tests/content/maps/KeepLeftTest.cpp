@@ -7,9 +7,9 @@
 #include "content/maps/RoadLayout.h"
 
 #include <fmt/format.h>
+#include <gtest/gtest.h>
 #include <glm/geometric.hpp>
 #include <glm/trigonometric.hpp>
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
@@ -64,7 +64,7 @@ TEST(KeepLeft, RightOfIsTheRightOfThePicture) {
   struct Case {
     glm::vec3 forward, right;
   } cases[] = {
-      {{0.f, 0.f, 1.f}, {1.f, 0.f, 0.f}},   // looking north, +x is on the right
+      {{0.f, 0.f, 1.f}, {1.f, 0.f, 0.f}},  // looking north, +x is on the right
       {{0.f, 0.f, -1.f}, {-1.f, 0.f, 0.f}},
       {{1.f, 0.f, 0.f}, {0.f, 0.f, -1.f}},
       {{-1.f, 0.f, 0.f}, {0.f, 0.f, 1.f}},
@@ -93,7 +93,8 @@ TEST_P(KeepLeftMap, EveryRoadLaneLiesLeftOfTheCentreLine) {
     glm::vec3 q2, laneDir;
     Closest(lane.points, mid, q2, laneDir);
     const float side = glm::dot(mid - q, RightOf(laneDir));
-    EXPECT_LT(side, -1.f) << b.map.file << ": lane '" << lane.label << "' lies " << side << " m right of its road's centre";
+    EXPECT_LT(side, -1.f) << b.map.file << ": lane '" << lane.label << "' lies " << side
+                          << " m right of its road's centre";
     ++checked;
   }
   EXPECT_GT(checked, 20);

@@ -53,12 +53,12 @@ TEST(MapLoader, ReadsASoundMap) {
 
 // The kinds are read once, by name, into the enums the layout and the generator switch on.
 TEST(MapLoader, ReadsRoadAndDistrictKindsAndTheTollRoadEnds) {
-  const std::pair<const char*, RoadKind> roads[] = {
-      {"avenue", RoadKind::Avenue}, {"street", RoadKind::Street},     {"lane", RoadKind::Lane},
-      {"toll", RoadKind::Toll},     {"highway", RoadKind::Highway},   {"ramp", RoadKind::Ramp},
-      {"mountain", RoadKind::Mountain}, {"ring", RoadKind::Ring}};
+  const std::pair<const char*, RoadKind> roads[] = {{"avenue", RoadKind::Avenue},     {"street", RoadKind::Street},
+                                                    {"lane", RoadKind::Lane},         {"toll", RoadKind::Toll},
+                                                    {"highway", RoadKind::Highway},   {"ramp", RoadKind::Ramp},
+                                                    {"mountain", RoadKind::Mountain}, {"ring", RoadKind::Ring}};
   const std::pair<const char*, DistrictKind> districts[] = {
-      {"highrise", DistrictKind::Highrise}, {"ruko", DistrictKind::Ruko},     {"houses", DistrictKind::Houses},
+      {"highrise", DistrictKind::Highrise}, {"ruko", DistrictKind::Ruko},       {"houses", DistrictKind::Houses},
       {"colonial", DistrictKind::Colonial}, {"village", DistrictKind::Village}, {"tea", DistrictKind::Tea},
       {"forest", DistrictKind::Forest},     {"park", DistrictKind::Park},       {"rest", DistrictKind::Rest},
       {"plaza", DistrictKind::Plaza}};
@@ -92,9 +92,11 @@ TEST(MapLoader, BrokenFilesGiveOneClearLine) {
   const Case cases[] = {
       {"{ \"environment\": 1, ", "bad.json: not valid JSON"},
       {Replace(g, "\"lanes\": [1, 1]}", "\"lane\": [1, 1]}"), "bad.json: roads[0] 'ab': unknown field 'lane'"},
-      {Replace(g, "\"environment\": 1,", "\"environment\": 1, \"colour\": 3,"), "bad.json: map: unknown field 'colour'"},
+      {Replace(g, "\"environment\": 1,", "\"environment\": 1, \"colour\": 3,"),
+       "bad.json: map: unknown field 'colour'"},
       {Replace(g, "\"environment\": 1,", ""), "bad.json: map: missing field 'environment'"},
-      {Replace(g, "\"to\": \"b\"", "\"to\": \"x\""), "bad.json: roads[0] 'ab': 'to' names node 'x', which does not exist"},
+      {Replace(g, "\"to\": \"b\"", "\"to\": \"x\""),
+       "bad.json: roads[0] 'ab': 'to' names node 'x', which does not exist"},
       {Replace(g, "\"to\": \"b\"", "\"to\": \"a\""), "bad.json: roads[0] 'ab': a road must join two different nodes"},
       {Replace(g, "\"lanes\": [2, 2]", "\"lanes\": [0, 0]"), "bad.json: roads[1] 'bc': a road needs at least one lane"},
       {Replace(g, "\"lanes\": [2, 2]", "\"lanes\": [2, 2], \"laneWidth\": \"wide\""),
@@ -103,21 +105,27 @@ TEST(MapLoader, BrokenFilesGiveOneClearLine) {
        "bad.json: roads[1] 'bc': field 'laneWidth' is 9 but must be between 2 and 6"},
       {Replace(g, "{\"id\": \"b\", \"pos\": [300, 0]}", "{\"id\": \"a\", \"pos\": [300, 0]}"),
        "bad.json: nodes[1] 'a': a node with this id already exists"},
-      {Replace(g, "\"pos\": [300, 0]", "\"pos\": [300]"), "bad.json: nodes[1] 'b': field 'pos' must be [x, z] or [x, y, z]"},
+      {Replace(g, "\"pos\": [300, 0]", "\"pos\": [300]"),
+       "bad.json: nodes[1] 'b': field 'pos' must be [x, z] or [x, y, z]"},
       {Replace(g, "{\"node\": \"b\", \"signals\": true}", "{\"node\": \"q\"}"),
        "bad.json: junctions[0] 'q': names node 'q', which does not exist"},
       // A junction on a node that no road touches.
-      {Replace(Replace(g, "{\"id\": \"c\", \"pos\": [150, 250]}", "{\"id\": \"c\", \"pos\": [150, 250]}, {\"id\": \"lonely\", \"pos\": [900, 900]}"),
+      {Replace(Replace(g, "{\"id\": \"c\", \"pos\": [150, 250]}",
+                       "{\"id\": \"c\", \"pos\": [150, 250]}, {\"id\": \"lonely\", \"pos\": [900, 900]}"),
                "{\"node\": \"b\", \"signals\": true}", "{\"node\": \"lonely\"}"),
        "bad.json: junctions[0] 'lonely': junction without roads: no road starts or ends at its node"},
       // A one-way road into a node nothing leaves.
-      {Replace(Replace(g, "{\"id\": \"c\", \"pos\": [150, 250]}", "{\"id\": \"c\", \"pos\": [150, 250]}, {\"id\": \"end\", \"pos\": [600, 0]}"),
-               "{\"id\": \"ca\",", "{\"id\": \"spur\", \"from\": \"b\", \"to\": \"end\", \"lanes\": [1, 0]},\n {\"id\": \"ca\","),
+      {Replace(Replace(g, "{\"id\": \"c\", \"pos\": [150, 250]}",
+                       "{\"id\": \"c\", \"pos\": [150, 250]}, {\"id\": \"end\", \"pos\": [600, 0]}"),
+               "{\"id\": \"ca\",",
+               "{\"id\": \"spur\", \"from\": \"b\", \"to\": \"end\", \"lanes\": [1, 0]},\n {\"id\": \"ca\","),
        "bad.json: roads 'spur': its forward lanes lead nowhere: no lane leaves node 'end'"},
       // A two-way dead end that is not marked as a place to turn.
-      {Replace(Replace(g, "{\"id\": \"c\", \"pos\": [150, 250]}", "{\"id\": \"c\", \"pos\": [150, 250]}, {\"id\": \"end\", \"pos\": [600, 0]}"),
+      {Replace(Replace(g, "{\"id\": \"c\", \"pos\": [150, 250]}",
+                       "{\"id\": \"c\", \"pos\": [150, 250]}, {\"id\": \"end\", \"pos\": [600, 0]}"),
                "{\"id\": \"ca\",", "{\"id\": \"spur\", \"from\": \"b\", \"to\": \"end\"},\n {\"id\": \"ca\","),
-       "bad.json: roads 'spur': its forward lanes lead nowhere: node 'end' is a dead end (mark it \"turnaround\": true)"},
+       "bad.json: roads 'spur': its forward lanes lead nowhere: node 'end' is a dead end (mark it \"turnaround\": "
+       "true)"},
       {Replace(g, "\"payingLanes\": [0, 1]", "\"payingLanes\": [0, 4]"),
        "bad.json: tollGates[0] 'gate': paying lane 4 does not exist (road 'bc' has 2 lanes that way)"},
       // Whole numbers that an int would wrap round into the range (to 2, 1 and 1).
@@ -127,10 +135,12 @@ TEST(MapLoader, BrokenFilesGiveOneClearLine) {
        "bad.json: roads[1] 'bc': field 'lanes' counts must be between 0 and 6"},
       {Replace(g, "\"payingLanes\": [0, 1]", "\"payingLanes\": [0, 4294967297]"),
        "bad.json: tollGates[0] 'gate': paying lane 4294967297 does not exist (road 'bc' has 2 lanes that way)"},
-      {Replace(g, "\"road\": \"bc\"", "\"road\": \"zz\""), "bad.json: tollGates[0] 'gate': names road 'zz', which does not exist"},
+      {Replace(g, "\"road\": \"bc\"", "\"road\": \"zz\""),
+       "bad.json: tollGates[0] 'gate': names road 'zz', which does not exist"},
       {Replace(g, "\"environment\": 1,", "\"environment\": 1, \"roadTriggers\": [{\"pos\": [0, 0], \"load\": 1}],"),
        "bad.json: roadTriggers[0]: a road trigger cannot load its own environment"},
-      {Replace(g, "\"environment\": 1,", "\"environment\": 1, \"districts\": [{\"kind\": \"castle\", \"min\": [0, 0], \"max\": [1, 1]}],"),
+      {Replace(g, "\"environment\": 1,",
+               "\"environment\": 1, \"districts\": [{\"kind\": \"castle\", \"min\": [0, 0], \"max\": [1, 1]}],"),
        "bad.json: districts[0]: unknown district kind 'castle'"},
       {Replace(g, "\"lanes\": [2, 2]", "\"lanes\": [2, 2], \"kind\": \"motorway\""),
        "bad.json: roads[1] 'bc': unknown road kind 'motorway'"},
@@ -139,29 +149,38 @@ TEST(MapLoader, BrokenFilesGiveOneClearLine) {
        "bad.json: map: missing field 'tollRoadEnds'"},
       {Replace(g, "\"environment\": 1,", "\"environment\": 1, \"tollRoadEnds\": {\"jakartaX\": 1000},"),
        "bad.json: tollRoadEnds: missing field 'bandungX'"},
-      {Replace(g, "\"environment\": 1,", "\"environment\": 1, \"tollRoadEnds\": {\"jakartaX\": 1000, \"bandungX\": 250000},"),
+      {Replace(g, "\"environment\": 1,",
+               "\"environment\": 1, \"tollRoadEnds\": {\"jakartaX\": 1000, \"bandungX\": 250000},"),
        "bad.json: tollRoadEnds: field 'bandungX' is 250000 but must be between"},
-      {Replace(g, "\"environment\": 1,", "\"environment\": 1, \"tollRoadEnds\": {\"jakartaX\": 8500, \"bandungX\": 1000},"),
+      {Replace(g, "\"environment\": 1,",
+               "\"environment\": 1, \"tollRoadEnds\": {\"jakartaX\": 8500, \"bandungX\": 1000},"),
        "bad.json: tollRoadEnds: 'bandungX' must lie east of 'jakartaX'"},
-      {Replace(g, "\"environment\": 1,", "\"environment\": 1, \"tollRoadEnds\": {\"jakartaX\": 0, \"bandungX\": 10, \"bogorX\": 5},"),
+      {Replace(g, "\"environment\": 1,",
+               "\"environment\": 1, \"tollRoadEnds\": {\"jakartaX\": 0, \"bandungX\": 10, \"bogorX\": 5},"),
        "bad.json: tollRoadEnds: unknown field 'bogorX'"},
-      {Replace(g, "\"environment\": 1,", "\"environment\": 1, \"footbridges\": [{\"id\": \"f\", \"road\": \"ab\", \"height\": 3}],"),
+      {Replace(g, "\"environment\": 1,",
+               "\"environment\": 1, \"footbridges\": [{\"id\": \"f\", \"road\": \"ab\", \"height\": 3}],"),
        "bad.json: footbridges[0] 'f': unknown field 'height'"},
       {Replace(g, "\"environment\": 1,", "\"environment\": 1, \"footbridges\": [{\"id\": \"f\", \"road\": \"zz\"}],"),
        "bad.json: footbridges[0] 'f': names road 'zz', which does not exist"},
-      {Replace(g, "\"environment\": 1,", "\"environment\": 1, \"footbridges\": [{\"id\": \"f\", \"road\": \"ab\", \"clearance\": 2}],"),
+      {Replace(g, "\"environment\": 1,",
+               "\"environment\": 1, \"footbridges\": [{\"id\": \"f\", \"road\": \"ab\", \"clearance\": 2}],"),
        "bad.json: footbridges[0] 'f': field 'clearance' is 2 but must be between 4.5 and 9"},
-      {Replace(Replace(g, "\"environment\": 1,", "\"environment\": 1, \"footbridges\": [{\"id\": \"f\", \"road\": \"ab\"}],"),
+      {Replace(Replace(g, "\"environment\": 1,",
+                       "\"environment\": 1, \"footbridges\": [{\"id\": \"f\", \"road\": \"ab\"}],"),
                "\"to\": \"b\", \"lanes\": [1, 1]", "\"to\": \"b\", \"lanes\": [1, 1], \"pavement\": false"),
        "bad.json: footbridges[0] 'f': road 'ab' has no pavements for the stairs"},
-      {Replace(Replace(g, "\"environment\": 1,", "\"environment\": 1, \"flyovers\": [{\"id\": \"fly\", \"road\": \"ab\"}],"),
+      {Replace(Replace(g, "\"environment\": 1,",
+                       "\"environment\": 1, \"flyovers\": [{\"id\": \"fly\", \"road\": \"ab\"}],"),
                "\"to\": \"b\", \"lanes\": [1, 1]", "\"to\": \"b\", \"lanes\": [1, 1], \"bridge\": 8"),
        "bad.json: flyovers[0] 'fly': road 'ab' is a viaduct; nothing can cross over it"},
       {Replace(g, "\"environment\": 1,", "\"environment\": 1, \"flyovers\": [{\"road\": \"ab\"}],"),
        "bad.json: flyovers[0]: missing field 'id'"},
-      {Replace(g, "\"environment\": 1,", "\"environment\": 1, \"flyovers\": [{\"id\": \"fly\", \"road\": \"ab\", \"lanes\": \"two\"}],"),
+      {Replace(g, "\"environment\": 1,",
+               "\"environment\": 1, \"flyovers\": [{\"id\": \"fly\", \"road\": \"ab\", \"lanes\": \"two\"}],"),
        "bad.json: flyovers[0] 'fly': field 'lanes' must be a whole number"},
-      {Replace(g, "\"environment\": 1,", "\"environment\": 1, \"flyovers\": [{\"id\": \"fly\", \"road\": \"ab\", \"at\": 1.5}],"),
+      {Replace(g, "\"environment\": 1,",
+               "\"environment\": 1, \"flyovers\": [{\"id\": \"fly\", \"road\": \"ab\", \"at\": 1.5}],"),
        "bad.json: flyovers[0] 'fly': field 'at' is 1.5 but must be between 0.05 and 0.95"},
   };
   for (const Case& c : cases) {
@@ -198,9 +217,10 @@ TEST(MapLoader, StructuresThatDoNotFitNameTheStructure) {
     EXPECT_EQ(error.rfind(c.message, 0), 0u) << "expected: " << c.message << "\n     got: " << error;
   }
   // And one that fits: placed on its road, across it, at the road's height.
-  std::string text = Replace(kGood, "\"environment\": 1,",
-                             "\"environment\": 1, \"footbridges\": [{\"id\": \"f\", \"road\": \"ab\", \"text\": \"JPO\"}],"
-                             " \"flyovers\": [{\"id\": \"fly\", \"road\": \"ab\", \"at\": 0.3, \"length\": 160}],");
+  std::string text =
+      Replace(kGood, "\"environment\": 1,",
+              "\"environment\": 1, \"footbridges\": [{\"id\": \"f\", \"road\": \"ab\", \"text\": \"JPO\"}],"
+              " \"flyovers\": [{\"id\": \"fly\", \"road\": \"ab\", \"at\": 0.3, \"length\": 160}],");
   MapLoadResult r = ParseMap(text, "good.json");
   ASSERT_TRUE(r) << r.error;
   RoadLayout layout;

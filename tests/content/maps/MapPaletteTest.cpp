@@ -16,8 +16,8 @@ TEST(MapPalette, RgbTurnsSrgbHexIntoLinearChannels) {
   const Case cases[] = {
       {0x000000, 0.f, 0.f, 0.f},
       {0xffffff, 1.f, 1.f, 1.f},
-      {0x0a0000, 10.f / 255.f / 12.92f, 0.f, 0.f},   // the straight segment near black
-      {0x008000, 0.f, 0.2158605f, 0.f},               // the power curve
+      {0x0a0000, 10.f / 255.f / 12.92f, 0.f, 0.f},  // the straight segment near black
+      {0x008000, 0.f, 0.2158605f, 0.f},             // the power curve
       {0x0000ff, 0.f, 0.f, 1.f},
   };
   for (const Case& c : cases) {

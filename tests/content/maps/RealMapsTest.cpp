@@ -1,9 +1,9 @@
 #include "content/maps/MapLoader.h"
 #include "content/maps/RoadLayout.h"
 
+#include <gtest/gtest.h>
 #include <glm/geometric.hpp>
 #include <glm/trigonometric.hpp>
-#include <gtest/gtest.h>
 
 #include <fmt/format.h>
 
@@ -87,8 +87,10 @@ TEST(RealMaps, SharedRoadsMatchWhereEnvironmentsMeet) {
     glm::vec2 probe;
   };
   const Shared cases[] = {
-      {1, 2, "tol_jkt", {1450.f, -557.f}}, {1, 2, "mtn_a", {0.f, 0.f}},
-      {2, 3, "hw_c", {7750.f, -463.f}},    {2, 3, "mtn_b", {0.f, 0.f}},
+      {1, 2, "tol_jkt", {1450.f, -557.f}},
+      {1, 2, "mtn_a", {0.f, 0.f}},
+      {2, 3, "hw_c", {7750.f, -463.f}},
+      {2, 3, "mtn_b", {0.f, 0.f}},
   };
   for (const Shared& c : cases) {
     auto ma = LoadMapFile(MapFilePath(c.a));
@@ -125,7 +127,8 @@ TEST(RealMaps, RoadTriggersSitWellInsideBothEnvironments) {
         const MapTerrain& terrain = m->terrain;
         float inside = std::min({t.position.x - terrain.min.x, terrain.max.x - t.position.x,
                                  t.position.z - terrain.min.y, terrain.max.y - t.position.z});
-        EXPECT_GT(inside, kSightDistance * 0.3f) << "trigger at " << t.position.x << " in environment " << m->environment;
+        EXPECT_GT(inside, kSightDistance * 0.3f)
+            << "trigger at " << t.position.x << " in environment " << m->environment;
         // Along the road (east-west here) both maps reach out of sight.
         EXPECT_GE(std::min(t.position.x - terrain.min.x, terrain.max.x - t.position.x), kSightDistance)
             << "trigger at " << t.position.x << " is too near the edge of environment " << m->environment;
@@ -144,7 +147,7 @@ TEST(RealMaps, RoadTriggersSitWellInsideBothEnvironments) {
 // its height and its direction there.
 struct LaneFit {
   float distance = std::numeric_limits<float>::max();  // metres, horizontal
-  float height = 0.f;                                   // metres, lane height minus the point's
+  float height = 0.f;                                  // metres, lane height minus the point's
   glm::vec3 forward{0.f};
   std::string label;
 };
@@ -172,9 +175,9 @@ LaneFit NearestLaneFrom(const traffic::LaneNetwork& network, const glm::vec3& p)
 // The drive puts the car at the start point and the escort's markers are driven through, so each
 // must sit on a lane (and at its height), and a start point must face the way that lane runs.
 TEST(RealMaps, StartPointsAndEscortMarkersLieOnLanesFacingAlongThem) {
-  const float kOffLane = 1.5f;      // metres from the lane's centre line
-  const float kOffHeight = 1.5f;    // metres above or below the lane
-  const float kOffHeading = 5.f;    // degrees
+  const float kOffLane = 1.5f;    // metres from the lane's centre line
+  const float kOffHeight = 1.5f;  // metres above or below the lane
+  const float kOffHeading = 5.f;  // degrees
   std::vector<std::string> failures;
   for (int env = 1; env <= 3; ++env) {
     auto loaded = LoadMapFile(MapFilePath(env));
@@ -186,7 +189,8 @@ TEST(RealMaps, StartPointsAndEscortMarkersLieOnLanesFacingAlongThem) {
       LaneFit fit = NearestLaneFrom(layout.network, p);
       std::string where = fmt::format("{}: {} at ({}, {}, {})", map.file, what, p.x, p.y, p.z);
       if (fit.distance > kOffLane) {
-        failures.push_back(fmt::format("{} lies {:.1f} m from the nearest lane ('{}')", where, fit.distance, fit.label));
+        failures.push_back(
+            fmt::format("{} lies {:.1f} m from the nearest lane ('{}')", where, fit.distance, fit.label));
         return;
       }
       if (std::abs(fit.height) > kOffHeight)

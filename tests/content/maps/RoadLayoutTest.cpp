@@ -1,7 +1,7 @@
 #include "content/maps/RoadLayout.h"
 
-#include <glm/geometric.hpp>
 #include <gtest/gtest.h>
+#include <glm/geometric.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -35,7 +35,8 @@ TEST(SimplifyPolyline, StraightRunBecomesOneSegmentAndCurvesStayWithinTolerance)
     arc.push_back({60.f * std::cos(a), 0.f, 60.f * std::sin(a)});
   }
   // Flat, then climbing: the change of grade must survive although the plan view is straight.
-  for (int i = 0; i <= 40; ++i) grade.push_back({0.f, i < 20 ? 0.f : 0.5f * static_cast<float>(i - 20), 6.f * static_cast<float>(i)});
+  for (int i = 0; i <= 40; ++i)
+    grade.push_back({0.f, i < 20 ? 0.f : 0.5f * static_cast<float>(i - 20), 6.f * static_cast<float>(i)});
   // Straight, a corner, straight: the corner point is kept.
   for (int i = 0; i <= 10; ++i) bend.push_back({0.f, 0.f, 6.f * static_cast<float>(i)});
   for (int i = 1; i <= 10; ++i) bend.push_back({6.f * static_cast<float>(i), 0.f, 60.f});

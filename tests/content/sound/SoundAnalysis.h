@@ -36,8 +36,8 @@ inline double Rms(const std::vector<float>& x, std::size_t from, std::size_t to)
 // Fundamental frequency of x[from, from + window) by normalised autocorrelation, searched
 // between minHz and maxHz: the shortest lag whose correlation is within 10% of the best, so a
 // harmonic-rich tone is not mistaken for its octave below. 0 when nothing periodic is found.
-inline double EstimatePitch(const std::vector<float>& x, int rate, std::size_t from,
-                            std::size_t window, double minHz, double maxHz) {
+inline double EstimatePitch(const std::vector<float>& x, int rate, std::size_t from, std::size_t window, double minHz,
+                            double maxHz) {
   const auto minLag = static_cast<std::size_t>(std::floor(rate / maxHz));
   const auto maxLag = static_cast<std::size_t>(std::ceil(rate / minHz));
   if (from + window + maxLag + 1 > x.size()) return 0.0;
@@ -67,11 +67,10 @@ inline double EstimatePitch(const std::vector<float>& x, int rate, std::size_t f
 }
 
 // Pitch every `hop` frames.
-inline std::vector<double> PitchTrack(const std::vector<float>& x, int rate, std::size_t window,
-                                      std::size_t hop, double minHz, double maxHz) {
+inline std::vector<double> PitchTrack(const std::vector<float>& x, int rate, std::size_t window, std::size_t hop,
+                                      double minHz, double maxHz) {
   std::vector<double> track;
-  for (std::size_t from = 0; from + window + rate / static_cast<std::size_t>(minHz) + 2 < x.size();
-       from += hop) {
+  for (std::size_t from = 0; from + window + rate / static_cast<std::size_t>(minHz) + 2 < x.size(); from += hop) {
     track.push_back(EstimatePitch(x, rate, from, window, minHz, maxHz));
   }
   return track;

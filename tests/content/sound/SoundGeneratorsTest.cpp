@@ -7,8 +7,8 @@
 #include <map>
 #include <string>
 
-#include "content/sound/SoundLibrary.h"
 #include "content/sound/SoundAnalysis.h"
+#include "content/sound/SoundLibrary.h"
 
 namespace content::sound {
 namespace {
@@ -29,26 +29,16 @@ struct Expect {
 };
 
 const Expect kExpected[] = {
-    {"Click", 1, 0.01, 0.1, false, false, 0.5f},
-    {"Music", 2, 60.0, 120.0, true, true, 0.5f},
-    {"Pick", 1, 0.2, 1.2, false, false, 0.5f},
-    {"Win", 1, 1.0, 4.0, false, false, 0.7f},
-    {"Fail", 1, 1.0, 3.0, false, false, 0.7f},
-    {"Coin", 1, 0.2, 1.2, false, false, 0.6f},
-    {"NoCoin", 1, 0.15, 0.8, false, false, 0.4f},
-    {"Starter", 1, 1.5, 4.0, false, false, 0.7f},
-    {"Rain", 2, 4.0, 20.0, true, true, 0.6f},
-    {"Thunder", 1, 2.0, 8.0, false, false, 0.8f},
-    {"SirenWail", 1, 3.9, 8.1, true, true, 0.8f},
-    {"SirenYelp", 1, 0.29, 6.0, true, true, 0.8f},
-    {"SirenHiLo", 1, 0.99, 4.1, true, true, 0.8f},
-    {"Horn", 1, 0.2, 4.0, true, true, 0.8f},
-    {"SignalTick", 1, 0.3, 0.8, true, false, 0.5f},
-    {"Reverse", 1, 0.5, 2.1, true, false, 0.6f},
-    {"EngineLoop", 1, 0.5, 4.0, true, true, 0.7f},
-    {"Skid", 1, 0.5, 4.0, true, true, 0.7f},
-    {"Wind", 1, 2.0, 10.0, true, true, 0.6f},
-    {"Thump", 1, 0.2, 1.5, false, false, 0.8f},
+    {"Click", 1, 0.01, 0.1, false, false, 0.5f},       {"Music", 2, 60.0, 120.0, true, true, 0.5f},
+    {"Pick", 1, 0.2, 1.2, false, false, 0.5f},         {"Win", 1, 1.0, 4.0, false, false, 0.7f},
+    {"Fail", 1, 1.0, 3.0, false, false, 0.7f},         {"Coin", 1, 0.2, 1.2, false, false, 0.6f},
+    {"NoCoin", 1, 0.15, 0.8, false, false, 0.4f},      {"Starter", 1, 1.5, 4.0, false, false, 0.7f},
+    {"Rain", 2, 4.0, 20.0, true, true, 0.6f},          {"Thunder", 1, 2.0, 8.0, false, false, 0.8f},
+    {"SirenWail", 1, 3.9, 8.1, true, true, 0.8f},      {"SirenYelp", 1, 0.29, 6.0, true, true, 0.8f},
+    {"SirenHiLo", 1, 0.99, 4.1, true, true, 0.8f},     {"Horn", 1, 0.2, 4.0, true, true, 0.8f},
+    {"SignalTick", 1, 0.3, 0.8, true, false, 0.5f},    {"Reverse", 1, 0.5, 2.1, true, false, 0.6f},
+    {"EngineLoop", 1, 0.5, 4.0, true, true, 0.7f},     {"Skid", 1, 0.5, 4.0, true, true, 0.7f},
+    {"Wind", 1, 2.0, 10.0, true, true, 0.6f},          {"Thump", 1, 0.2, 1.5, false, false, 0.8f},
     {"CountTick", 1, 0.005, 0.08, false, false, 0.4f},
 };
 
@@ -86,8 +76,8 @@ TEST_P(EverySound, LoopsJoinWithoutAJumpAndOneShotsStartAndEndSilent) {
     const std::vector<float> x = Channel(*clip, c);
     if (e.loops) {
       const Seam seam = MeasureSeam(x, 2048);
-      EXPECT_TRUE(IsSeamless(seam)) << "channel " << c << ": jump " << seam.jump
-                                    << " against steps of up to " << seam.localStep;
+      EXPECT_TRUE(IsSeamless(seam)) << "channel " << c << ": jump " << seam.jump << " against steps of up to "
+                                    << seam.localStep;
     } else {
       // A one-shot that starts or stops on a loud sample clicks.
       EXPECT_LT(std::fabs(x.front()), 0.02f) << "channel " << c;
@@ -97,9 +87,7 @@ TEST_P(EverySound, LoopsJoinWithoutAJumpAndOneShotsStartAndEndSilent) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sounds, EverySound, ::testing::ValuesIn(kExpected),
-                         [](const ::testing::TestParamInfo<Expect>& info) {
-                           return std::string(info.param.name);
-                         });
+                         [](const ::testing::TestParamInfo<Expect>& info) { return std::string(info.param.name); });
 
 std::vector<Expect> ContinuousLoops() {
   std::vector<Expect> out;
@@ -122,9 +110,7 @@ TEST_P(ContinuousLoop, KeepsItsLevelAcrossTheSeam) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sounds, ContinuousLoop, ::testing::ValuesIn(ContinuousLoops()),
-                         [](const ::testing::TestParamInfo<Expect>& info) {
-                           return std::string(info.param.name);
-                         });
+                         [](const ::testing::TestParamInfo<Expect>& info) { return std::string(info.param.name); });
 
 TEST(SoundRegistry, ListsEveryExpectedSoundOnce) {
   std::map<std::string, int> seen;
@@ -185,9 +171,9 @@ TEST(SoundAnalysis, PitchEstimateFindsTheFundamentalOfARichTone) {
 
 struct SirenSweep {
   const char* name;
-  double period;  // seconds
-  double lo, hi;  // Hz, the sweep stays within
-  double minSpan; // Hz, at least this much between lowest and highest
+  double period;   // seconds
+  double lo, hi;   // Hz, the sweep stays within
+  double minSpan;  // Hz, at least this much between lowest and highest
 };
 
 class Sirens : public ::testing::TestWithParam<SirenSweep> {};
@@ -217,9 +203,7 @@ TEST_P(Sirens, SweepWithinTheRangeOfRealSirensAtTheirPeriod) {
 INSTANTIATE_TEST_SUITE_P(Sweeps, Sirens,
                          ::testing::Values(SirenSweep{"SirenWail", 4.0, 600.0, 1500.0, 600.0},
                                            SirenSweep{"SirenYelp", 0.3, 600.0, 1500.0, 500.0}),
-                         [](const ::testing::TestParamInfo<SirenSweep>& info) {
-                           return std::string(info.param.name);
-                         });
+                         [](const ::testing::TestParamInfo<SirenSweep>& info) { return std::string(info.param.name); });
 
 TEST(Sirens, HiLoAlternatesTwoTonesEveryHalfSecond) {
   auto clip = Library().Get(kSirenHiLo);

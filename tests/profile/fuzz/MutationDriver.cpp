@@ -24,7 +24,8 @@ struct Rng {
   std::size_t Below(std::size_t n) { return n == 0 ? 0 : static_cast<std::size_t>(Next() % n); }
 };
 
-constexpr std::uint32_t kInteresting[] = {0, 1, 2, 7, 0x7F, 0x80, 0xFF, 0x100, 0xFFFF, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF};
+constexpr std::uint32_t kInteresting[] = {0,    1,     2,      7,          0x7F,       0x80,
+                                          0xFF, 0x100, 0xFFFF, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF};
 
 void Mutate(std::vector<std::uint8_t>& b, Rng& rng, const std::vector<std::uint8_t>& other) {
   const int steps = 1 + static_cast<int>(rng.Below(4));
@@ -46,7 +47,10 @@ void Mutate(std::vector<std::uint8_t>& b, Rng& rng, const std::vector<std::uint8
       case 3:
         if (!b.empty()) b.erase(b.begin() + static_cast<std::ptrdiff_t>(rng.Below(b.size())));
         break;
-      case 4: b.insert(b.begin() + static_cast<std::ptrdiff_t>(rng.Below(b.size() + 1)), static_cast<std::uint8_t>(rng.Next())); break;
+      case 4:
+        b.insert(b.begin() + static_cast<std::ptrdiff_t>(rng.Below(b.size() + 1)),
+                 static_cast<std::uint8_t>(rng.Next()));
+        break;
       case 5: b.resize(rng.Below(b.size() + 1)); break;
       case 6:
         if (!other.empty()) {  // splice a piece of another seed in

@@ -4,10 +4,10 @@
 // it (./test --interop installs Mono first), in which case a missing Mono is a failure.
 #include <gtest/gtest.h>
 
+#include <fmt/core.h>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
-#include <fmt/core.h>
 #include <fstream>
 #include <map>
 
@@ -157,8 +157,8 @@ TEST_F(Interop, OurFilesDeserializeInDotNetWithTheSameValues) {
   for (const auto& [name, profile] : cases) {
     const std::string file = m_dir / (name + ".ours.zdx");
     const auto bytes = profile::SerializePlayerData(profile);
-    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     command += " '" + file + "'";
     expected += Describe(profile) + "---\n";
   }

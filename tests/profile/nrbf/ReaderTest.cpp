@@ -12,9 +12,7 @@ namespace {
 using namespace nrbf;
 using profile_test::Bytes;
 
-std::vector<std::uint8_t> Header(std::int32_t rootId = 1) {
-  return Bytes().U8(0).I32(rootId).I32(-1).I32(1).I32(0).b;
-}
+std::vector<std::uint8_t> Header(std::int32_t rootId = 1) { return Bytes().U8(0).I32(rootId).I32(-1).I32(1).I32(0).b; }
 
 // A message that uses every record kind the reader accepts, with a reference to an object
 // that stands later in the stream and null runs of every size.
@@ -232,18 +230,19 @@ TEST(NrbfReader, RejectsMalformedMessagesWithOffsetAndReason) {
        "bytes long but only"},
       {"six-byte length prefix", Bytes().Append(H).U8(6).I32(1).Raw({0x80, 0x80, 0x80, 0x80, 0x80, 0x01}).b, h + 5,
        "longer than 5 bytes"},
-      {"huge member count", Bytes().Append(H).U8(4).I32(1).Str("C").I32(0x7FFFFFFF).b, h, "declares 2147483647 members"},
+      {"huge member count", Bytes().Append(H).U8(4).I32(1).Str("C").I32(0x7FFFFFFF).b, h,
+       "declares 2147483647 members"},
       {"negative member count", Bytes().Append(H).U8(4).I32(1).Str("C").I32(-1).b, h + 7, "member count is negative"},
       {"negative array length", Bytes().Append(H).U8(15).I32(1).I32(-5).U8(8).b, h + 5, "array length is negative"},
       {"primitive array beyond the buffer", Bytes().Append(H).U8(15).I32(1).I32(1000000).U8(8).Raw({1, 2, 3}).b, h,
        "needs 4000000 bytes"},
-      {"primitive array of strings", Bytes().Append(H).U8(15).I32(1).I32(1).U8(18).b, h + 9, "invalid primitive element type 18"},
+      {"primitive array of strings", Bytes().Append(H).U8(15).I32(1).I32(1).U8(18).b, h + 9,
+       "invalid primitive element type 18"},
       {"null run longer than the array", Bytes().Append(H).U8(16).I32(1).I32(3).U8(13).U8(4).U8(11).b, h + 9,
        "run of 4 nulls does not fit the 3 elements"},
       {"zero-length null run", Bytes().Append(H).U8(16).I32(1).I32(3).U8(14).I32(0).U8(11).b, h + 9, "run of 0 nulls"},
-      {"null run outside an array",
-       Bytes().Append(H).U8(2).I32(1).Str("C").I32(1).Str("m").U8(13).U8(2).U8(11).b, h + 13,
-       "ObjectNullMultiple256 record outside an array"},
+      {"null run outside an array", Bytes().Append(H).U8(2).I32(1).Str("C").I32(1).Str("m").U8(13).U8(2).U8(11).b,
+       h + 13, "ObjectNullMultiple256 record outside an array"},
       {"dangling reference", Bytes().Append(H).U8(16).I32(1).I32(1).U8(9).I32(77).U8(11).b, h + 9,
        "reference to object id 77"},
       {"duplicate id", Bytes().Append(H).U8(6).I32(1).Str("a").U8(6).I32(1).Str("b").U8(11).b, h + 7,
@@ -254,22 +253,22 @@ TEST(NrbfReader, RejectsMalformedMessagesWithOffsetAndReason) {
        "refers to library id 4"},
       {"library declared twice", Bytes().Append(H).U8(12).I32(2).Str("a").U8(12).I32(2).Str("b").U8(11).b, h + 7,
        "library id 2 is declared twice"},
-      {"invalid binary type",
-       Bytes().Append(H).U8(4).I32(1).Str("C").I32(1).Str("m").U8(9).b, h + 13, "invalid binary type 9"},
-      {"invalid primitive in member types",
-       Bytes().Append(H).U8(4).I32(1).Str("C").I32(1).Str("m").U8(0).U8(4).b, h + 14, "member 'm' of class 'C': member type has invalid primitive type 4"},
+      {"invalid binary type", Bytes().Append(H).U8(4).I32(1).Str("C").I32(1).Str("m").U8(9).b, h + 13,
+       "invalid binary type 9"},
+      {"invalid primitive in member types", Bytes().Append(H).U8(4).I32(1).Str("C").I32(1).Str("m").U8(0).U8(4).b,
+       h + 14, "member 'm' of class 'C': member type has invalid primitive type 4"},
       {"invalid MemberPrimitiveTyped", Bytes().Append(H).U8(16).I32(1).I32(1).U8(8).U8(17).b, h + 9,
        "invalid primitive type 17"},
-      {"bad UTF-8 char", Bytes().Append(H).U8(16).I32(1).I32(1).U8(8).U8(3).U8(0xFF).b, h + 11, "not a UTF-8 character"},
+      {"bad UTF-8 char", Bytes().Append(H).U8(16).I32(1).I32(1).U8(8).U8(3).U8(0xFF).b, h + 11,
+       "not a UTF-8 character"},
       {"rank 0", Bytes().Append(H).U8(7).I32(1).U8(2).I32(0).b, h + 6, "invalid array rank 0"},
       {"rank 33", Bytes().Append(H).U8(7).I32(1).U8(2).I32(33).b, h + 6, "invalid array rank 33"},
       {"single array of rank 2", Bytes().Append(H).U8(7).I32(1).U8(0).I32(2).b, h + 6, "invalid array rank 2"},
       {"invalid array shape", Bytes().Append(H).U8(7).I32(1).U8(6).b, h + 5, "invalid array shape 6"},
       {"rectangular array too large",
-       Bytes().Append(H).U8(7).I32(1).U8(2).I32(3).I32(65536).I32(65536).I32(65536).U8(2).b, h,
-       "does not fit"},
-      {"truncated member value",
-       Bytes().Append(H).U8(4).I32(1).Str("C").I32(1).Str("m").U8(0).U8(8).Raw({1, 2}).b, h + 15, "truncated"},
+       Bytes().Append(H).U8(7).I32(1).U8(2).I32(3).I32(65536).I32(65536).I32(65536).U8(2).b, h, "does not fit"},
+      {"truncated member value", Bytes().Append(H).U8(4).I32(1).Str("C").I32(1).Str("m").U8(0).U8(8).Raw({1, 2}).b,
+       h + 15, "truncated"},
   };
   for (const Case& c : cases) {
     const ParseResult r = Parse(c.bytes);
@@ -292,7 +291,8 @@ TEST(NrbfReader, BoundsNestingDepth) {
 
   Limits deep;
   deep.maxDepth = 10000;
-  const ParseResult ok = Parse(Bytes().Append(Header(1)).U8(2).I32(1).Str("S").I32(1).Str("inner").U8(10).U8(11).Span(), deep);
+  const ParseResult ok =
+      Parse(Bytes().Append(Header(1)).U8(2).I32(1).Str("S").I32(1).Str("inner").U8(10).U8(11).Span(), deep);
   EXPECT_TRUE(ok.Ok()) << ok.error.reason;
 }
 

@@ -11,10 +11,11 @@
 #include <utility>
 #include <vector>
 
+#include <fmt/core.h>
 #include "audio/AudioServer.h"
 #include "audio/Clip.h"
-#include <fmt/core.h>
 
+#include "drive/GameManager.h"
 #include "engine/Extension.h"
 #include "engine/GameObject.h"
 #include "engine/Ref.h"
@@ -24,11 +25,10 @@
 #include "engine/render/LensFlare.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Projector.h"
-#include "drive/GameManager.h"
+#include "flow/Prefs.h"
 #include "input/Input.h"
 #include "platform/Preferences.h"
 #include "profile/DataManager.h"
-#include "flow/Prefs.h"
 #include "vehicle/VehicleCamera.h"
 #include "world/car/CarDrive.h"
 #include "world/car/CarPartNames.h"
@@ -237,7 +237,8 @@ class CarRig {
     Part("DriverView", *car);
     engine::GameObject& lamps = Part("Lamps", *car);
     // Head lamp flares first, then the light bar's two.
-    for (int i = 0; i < 6; ++i) flares.push_back(&Part("Flare" + std::to_string(i), lamps).AddComponent<engine::LensFlare>());
+    for (int i = 0; i < 6; ++i)
+      flares.push_back(&Part("Flare" + std::to_string(i), lamps).AddComponent<engine::LensFlare>());
     for (int i = 0; i < 2; ++i) {
       auto& p = Part("Beam" + std::to_string(i), lamps).AddComponent<engine::Projector>();
       p.material = std::make_shared<render::Material>("Projector/Light", "beam");
@@ -260,7 +261,8 @@ class CarRig {
     AddSound("Claxon", sounds, 0.5f, true);
     AddSound("Sein", sounds, 0.375f, true);
     AddSound(std::string(world::carpart::kReverseSound), sounds, 1.f, true);
-    for (int i = 0; i < 2; ++i) wipers.push_back(&Part("Wiper" + std::to_string(i), *car).AddComponent<CountingWiper>());
+    for (int i = 0; i < 2; ++i)
+      wipers.push_back(&Part("Wiper" + std::to_string(i), *car).AddComponent<CountingWiper>());
   }
 };
 

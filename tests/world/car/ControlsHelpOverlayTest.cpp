@@ -16,11 +16,11 @@ namespace c = input::controls;
 // game's own bindings table.
 TEST(ControlsHelp, EveryOnScreenControlHasAKeyAndAGamepadBinding) {
   const auto lines = world::HelpLines(input::Bindings::Defaults());
-  const std::string_view controls[] = {
-      c::kGas,      c::kBrake,  c::kHorizontal, c::kHandBrake, c::kForwardReverse, c::kStarter, c::kSirine,
-      c::kClaxon,   c::kClaxon1, c::kClaxon2,   c::kClaxon3,   c::kLight,          c::kSeinLeft, c::kSeinRight,
-      c::kHazard,   c::kWiper,  c::kSpion,      c::kCamera,    c::kReset,          c::kShowHideUI, c::kTouchX,
-      "Help"};
+  const std::string_view controls[] = {c::kGas,     c::kBrake,  c::kHorizontal, c::kHandBrake, c::kForwardReverse,
+                                       c::kStarter, c::kSirine, c::kClaxon,     c::kClaxon1,   c::kClaxon2,
+                                       c::kClaxon3, c::kLight,  c::kSeinLeft,   c::kSeinRight, c::kHazard,
+                                       c::kWiper,   c::kSpion,  c::kCamera,     c::kReset,     c::kShowHideUI,
+                                       c::kTouchX,  "Help"};
   for (std::string_view name : controls) {
     bool listed = false;
     for (const auto& line : lines) {

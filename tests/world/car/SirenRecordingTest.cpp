@@ -14,22 +14,22 @@
 #include "content/cars/PoliceCars.h"
 #include "engine/Extension.h"
 #include "engine/World.h"
-#include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioListener.h"
+#include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioSystem.h"
+#include "flow/Prefs.h"
 #include "input/ControlNames.h"
 #include "input/Input.h"
 #include "platform/Preferences.h"
 #include "platform/TempFolder.h"
-#include "flow/Prefs.h"
 #include "world/car/CarDrive.h"
 #include "world/car/PoliceCarEquipment.h"
 
 namespace {
 
 namespace c = input::controls;
-constexpr int kRate = 22050;           // Hz of the recording
-constexpr float kFrame = 1.f / 60.f;   // s
+constexpr int kRate = 22050;          // Hz of the recording
+constexpr float kFrame = 1.f / 60.f;  // s
 
 // Pitch (Hz) every 10 ms from a normalised autocorrelation over 30 ms windows, searched between
 // 450 and 2000 Hz; 0 where the window is silent.
@@ -37,13 +37,15 @@ std::vector<float> PitchTrack(const audio::Clip& clip) {
   std::vector<float> mono(clip.FrameCount());
   for (size_t i = 0; i < mono.size(); ++i) {
     float sum = 0.f;
-    for (int ch = 0; ch < clip.channels; ++ch) sum += clip.samples[i * static_cast<size_t>(clip.channels) + static_cast<size_t>(ch)];
+    for (int ch = 0; ch < clip.channels; ++ch)
+      sum += clip.samples[i * static_cast<size_t>(clip.channels) + static_cast<size_t>(ch)];
     mono[i] = sum / static_cast<float>(clip.channels);
   }
   const int window = clip.sampleRate * 30 / 1000, hop = clip.sampleRate / 100;
   const int minLag = clip.sampleRate / 2000, maxLag = clip.sampleRate / 450;
   std::vector<float> track;
-  for (size_t start = 0; start + static_cast<size_t>(window + maxLag) < mono.size(); start += static_cast<size_t>(hop)) {
+  for (size_t start = 0; start + static_cast<size_t>(window + maxLag) < mono.size();
+       start += static_cast<size_t>(hop)) {
     const float* x = &mono[start];
     double energy = 0.0;
     for (int i = 0; i < window; ++i) energy += double(x[i]) * x[i];
@@ -71,7 +73,8 @@ std::vector<float> PitchTrack(const audio::Clip& clip) {
         break;
       }
     }
-    const double a = r[static_cast<size_t>(pick - 1)], b = r[static_cast<size_t>(pick)], cc = r[static_cast<size_t>(pick + 1)];
+    const double a = r[static_cast<size_t>(pick - 1)], b = r[static_cast<size_t>(pick)],
+                 cc = r[static_cast<size_t>(pick + 1)];
     const double den = a - 2.0 * b + cc;
     const double shift = std::fabs(den) > 1e-12 ? 0.5 * (a - cc) / den : 0.0;
     track.push_back(static_cast<float>(clip.sampleRate / (pick + std::clamp(shift, -0.5, 0.5))));
@@ -176,7 +179,7 @@ TEST_F(SirenRecording, WailSweepsSlowlyBetweenLowAndHigh) {
   const auto periods = r.Periods(1000.f);
   ASSERT_GE(periods.size(), 1u);
   for (float p : periods) EXPECT_NEAR(p, 4.f, 0.15f);  // a cycle of about 4 s, no jump at the loop
-  EXPECT_EQ(r.pitch.back(), 0.f);  // silent once switched off
+  EXPECT_EQ(r.pitch.back(), 0.f);                      // silent once switched off
 }
 
 TEST_F(SirenRecording, YelpSweepsFastWhileHeld) {
@@ -214,7 +217,7 @@ TEST_F(SirenRecording, HiLoAlternatesTwoTonesOnce) {
   EXPECT_GT(high, 80);  // two half-second tones of each
   EXPECT_GT(low, 80);
   EXPECT_LT(other, (high + low) / 10);  // only the glides in between
-  EXPECT_EQ(r.pitch.back(), 0.f);        // a one-shot: silent after its clip
+  EXPECT_EQ(r.pitch.back(), 0.f);       // a one-shot: silent after its clip
 }
 
 }  // namespace

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "world/car/CarRig.h"
 #include "input/ControlNames.h"
+#include "world/car/CarRig.h"
 
 namespace equip_test {
 namespace {
@@ -46,20 +46,19 @@ TEST_P(PedalTable, WritesThrottleAndBrake) {
 
 INSTANTIATE_TEST_SUITE_P(
     VehicleStandardInput, PedalTable,
-    ::testing::Values(
-        PedalCase{"NotContinuousForward", false, false, 0.f, 0.7f, 0.2f, 0.7f, 0.2f},
-        PedalCase{"NotContinuousReverseGasDrivesBack", false, true, 0.f, 1.f, 0.f, -1.f, 0.f},
-        PedalCase{"NotContinuousBrakeBrakes", false, false, 0.f, 0.f, 0.6f, 0.f, 0.6f},
-        PedalCase{"MovingForwardBrakeBrakes", true, false, 20.f, 0.f, 0.5f, 0.f, 0.5f},
-        PedalCase{"MovingForwardBothPedals", true, false, 5.f, 0.4f, 0.3f, 0.4f, 0.3f},
-        PedalCase{"StandingBrakeDrivesBack", true, false, 0.f, 0.f, 0.5f, -0.5f, 0.f},
-        PedalCase{"StandingBrakeWinsOverGas", true, false, 0.f, 0.8f, 0.5f, -0.5f, 0.f},
-        PedalCase{"RollingBackGasBrakes", true, false, -1.f, 0.6f, 0.f, 0.f, 0.6f},
-        PedalCase{"StandingGasDrives", true, false, 0.05f, 0.6f, 0.f, 0.6f, 0.f},
-        PedalCase{"JustAboveStandGasDrives", true, false, 0.11f, 0.05f, 0.f, 0.05f, 0.f},
-        PedalCase{"StandingLightPedalsNothing", true, false, 0.f, 0.1f, 0.1f, 0.f, 0.f},
-        PedalCase{"ContinuousReverseFlagChangesNothing", true, true, 0.f, 0.6f, 0.f, 0.6f, 0.f},
-        PedalCase{"PedalsClampedToOne", true, false, 10.f, 1.7f, -0.3f, 1.f, 0.f}),
+    ::testing::Values(PedalCase{"NotContinuousForward", false, false, 0.f, 0.7f, 0.2f, 0.7f, 0.2f},
+                      PedalCase{"NotContinuousReverseGasDrivesBack", false, true, 0.f, 1.f, 0.f, -1.f, 0.f},
+                      PedalCase{"NotContinuousBrakeBrakes", false, false, 0.f, 0.f, 0.6f, 0.f, 0.6f},
+                      PedalCase{"MovingForwardBrakeBrakes", true, false, 20.f, 0.f, 0.5f, 0.f, 0.5f},
+                      PedalCase{"MovingForwardBothPedals", true, false, 5.f, 0.4f, 0.3f, 0.4f, 0.3f},
+                      PedalCase{"StandingBrakeDrivesBack", true, false, 0.f, 0.f, 0.5f, -0.5f, 0.f},
+                      PedalCase{"StandingBrakeWinsOverGas", true, false, 0.f, 0.8f, 0.5f, -0.5f, 0.f},
+                      PedalCase{"RollingBackGasBrakes", true, false, -1.f, 0.6f, 0.f, 0.f, 0.6f},
+                      PedalCase{"StandingGasDrives", true, false, 0.05f, 0.6f, 0.f, 0.6f, 0.f},
+                      PedalCase{"JustAboveStandGasDrives", true, false, 0.11f, 0.05f, 0.f, 0.05f, 0.f},
+                      PedalCase{"StandingLightPedalsNothing", true, false, 0.f, 0.1f, 0.1f, 0.f, 0.f},
+                      PedalCase{"ContinuousReverseFlagChangesNothing", true, true, 0.f, 0.6f, 0.f, 0.6f, 0.f},
+                      PedalCase{"PedalsClampedToOne", true, false, 10.f, 1.7f, -0.3f, 1.f, 0.f}),
     [](const ::testing::TestParamInfo<PedalCase>& info) { return std::string(info.param.name); });
 
 TEST(VehicleStandardInput, EngineOffLightsPedalsButOnlyBrakes) {
@@ -157,14 +156,15 @@ TEST_P(EngineStopTable, CutsThrottleAndSteeringButKeepsTheBrakes) {
   EXPECT_EQ(rig.hud.warnings, k.emptyTank ? 2 : 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    VehicleStandardInput, EngineStopTable,
-    ::testing::Values(EngineStopCase{"StarterOffWhileDriving", false, true, 15.f, 0.7f, 0.3f},
-                      EngineStopCase{"StarterOffStanding", false, true, 0.f, 0.5f, 0.3f},
-                      EngineStopCase{"StarterOffSingleAxis", false, false, 8.f, 0.6f, 0.3f},
-                      EngineStopCase{"TankEmptyWhileDriving", true, true, 15.f, 0.7f, 1.f},
-                      EngineStopCase{"TankEmptyStanding", true, true, 0.f, 0.5f, 1.f}),
-    [](const ::testing::TestParamInfo<EngineStopCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(VehicleStandardInput, EngineStopTable,
+                         ::testing::Values(EngineStopCase{"StarterOffWhileDriving", false, true, 15.f, 0.7f, 0.3f},
+                                           EngineStopCase{"StarterOffStanding", false, true, 0.f, 0.5f, 0.3f},
+                                           EngineStopCase{"StarterOffSingleAxis", false, false, 8.f, 0.6f, 0.3f},
+                                           EngineStopCase{"TankEmptyWhileDriving", true, true, 15.f, 0.7f, 1.f},
+                                           EngineStopCase{"TankEmptyStanding", true, true, 0.f, 0.5f, 1.f}),
+                         [](const ::testing::TestParamInfo<EngineStopCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST(VehicleStandardInput, ReverseGearTogglesHudAndBeepsWhileGasIsPressed) {
   CarRig rig(false);
@@ -227,10 +227,10 @@ struct SteerCase {
 
 TEST(VehicleStandardInput, SteeringModes) {
   const SteerCase cases[] = {
-      {0, 0.5f, 0.9f, 0.5f},   // on-screen layout
+      {0, 0.5f, 0.9f, 0.5f},    // on-screen layout
       {1, -0.8f, 0.9f, -0.8f},  // the other on-screen layout
-      {2, 0.5f, 0.3f, 0.3f},   // tilt
-      {2, 0.f, 1.4f, 1.f},     // tilt past 1 g is clamped
+      {2, 0.5f, 0.3f, 0.3f},    // tilt
+      {2, 0.f, 1.4f, 1.f},      // tilt past 1 g is clamped
       {2, 0.f, -2.f, -1.f},
   };
   for (const SteerCase& k : cases) {

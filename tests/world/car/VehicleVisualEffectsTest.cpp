@@ -28,8 +28,8 @@ CarRig& Woken(CarRig& rig) {
 TEST(VehicleVisualEffects, BindingPutsEveryLitLampOut) {
   CarRig rig;
   rig.Wake();
-  for (const char* lit : {"StroboL1On", "StroboL2On", "StroboL3On", "StroboR1On", "StroboR2On", "StroboR3On",
-                          "SeinLOn", "SeinROn", "SpionLOn", "SpionMOn", "SpionROn", "LightOn", "BrakeOn"})
+  for (const char* lit : {"StroboL1On", "StroboL2On", "StroboL3On", "StroboR1On", "StroboR2On", "StroboR3On", "SeinLOn",
+                          "SeinROn", "SpionLOn", "SpionMOn", "SpionROn", "LightOn", "BrakeOn"})
     EXPECT_FALSE(rig.Shown(lit)) << lit;
   for (const char* unlit : {"StroboL1Off", "StroboR3Off", "LightOff", "BrakeOff", "SeinLOff"})
     EXPECT_TRUE(rig.Shown(unlit)) << unlit;
@@ -81,7 +81,8 @@ TEST(VehicleVisualEffects, LightBarRunsItsThreePatternsFiveSecondsEach) {
     const bool running = step.pattern == 2;
     // The unlit lamp is the mirror of the lit one, except in the running light where all stay.
     for (size_t i = 0; i < 6; ++i) {
-      const char* offNames[] = {"StroboL3Off", "StroboL2Off", "StroboL1Off", "StroboR3Off", "StroboR2Off", "StroboR1Off"};
+      const char* offNames[] = {"StroboL3Off", "StroboL2Off", "StroboL1Off",
+                                "StroboR3Off", "StroboR2Off", "StroboR1Off"};
       if (step.lit == kNone && !running && step.frame < 20) continue;
       EXPECT_EQ(rig.Shown(offNames[i]), running ? true : !step.lit[i]) << offNames[i];
     }

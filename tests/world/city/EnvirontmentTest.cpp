@@ -4,10 +4,10 @@
 
 #include "drive/GameManager.h"
 #include "engine/World.h"
-#include "flow/SceneManagement.h"
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
 #include "flow/Prefs.h"
+#include "flow/SceneManagement.h"
 #include "platform/Preferences.h"
 #include "traffic/components/TrafficSpawner.h"
 #include "world/sky/DayNightCycles.h"
@@ -47,7 +47,8 @@ struct City {
   engine::Ref<engine::MeshRenderer> wall, board;
   explicit City(bool withLights, std::optional<float> skyTime = std::nullopt) {
     flow::Prefs::UseStore(&prefs);
-    for (int i = 0; i < 4; ++i) mats[static_cast<size_t>(i)] = std::make_shared<render::Material>("Standard", "m" + std::to_string(i));
+    for (int i = 0; i < 4; ++i)
+      mats[static_cast<size_t>(i)] = std::make_shared<render::Material>("Standard", "m" + std::to_string(i));
     world.RegisterTemplate("Spawner", [](engine::GameObject& root) {
       root.SetActive(false);
       root.AddComponent<traffic::TrafficSpawner>();
@@ -162,7 +163,8 @@ TEST(EnvirontmentManager, NightAtWakeIsTakenFromTheSky) {
 TEST(EnvirontmentManager, NightPaintsOnlyTheWindowsOfBatchedBuildings) {
   engine::World world;
   std::array<render::MaterialPtr, 4> mats;
-  for (int i = 0; i < 4; ++i) mats[static_cast<size_t>(i)] = std::make_shared<render::Material>("Standard", "m" + std::to_string(i));
+  for (int i = 0; i < 4; ++i)
+    mats[static_cast<size_t>(i)] = std::make_shared<render::Material>("Standard", "m" + std::to_string(i));
   auto roofMat = std::make_shared<render::Material>("Mobile/Diffuse", "Roof");
   auto plainMat = std::make_shared<render::Material>("Mobile/Diffuse", "Concrete");
   engine::GameObject& root = world.CreateObject("Environtment 1");

@@ -1,13 +1,13 @@
-#include "world/sky/DayNightCycles.h"
-#include "world/sky/DayNightController.h"
 #include "world/city/EnvirontmentManager.h"
+#include "world/sky/DayNightController.h"
+#include "world/sky/DayNightCycles.h"
 
 #include <cmath>
 #include <optional>
 #include <string>
 
-#include <glm/geometric.hpp>
 #include <gtest/gtest.h>
+#include <glm/geometric.hpp>
 
 #include "drive/GameManager.h"
 #include "engine/World.h"
@@ -145,10 +145,10 @@ TEST(DayNightCycles, PhaseOfTheClock) {
   struct Case {
     float t;
     int phase;
-  } cases[] = {{0.f, kPhaseNight},        {21599.f, kPhaseNight},   {21600.f, kPhaseMorning},
-               {28799.f, kPhaseMorning},  {28800.f, kPhaseDay},     {57599.f, kPhaseDay},
-               {57600.f, kPhaseEvening},  {64799.f, kPhaseEvening}, {64800.f, kPhaseNight},
-               {86399.f, kPhaseNight},    {86400.f, kPhaseNight},   {86400.f + 21600.f, kPhaseMorning},
+  } cases[] = {{0.f, kPhaseNight},       {21599.f, kPhaseNight},   {21600.f, kPhaseMorning},
+               {28799.f, kPhaseMorning}, {28800.f, kPhaseDay},     {57599.f, kPhaseDay},
+               {57600.f, kPhaseEvening}, {64799.f, kPhaseEvening}, {64800.f, kPhaseNight},
+               {86399.f, kPhaseNight},   {86400.f, kPhaseNight},   {86400.f + 21600.f, kPhaseMorning},
                {-1.f, kPhaseNight}};
   for (const Case& c : cases) EXPECT_EQ(DayNightCycles::PhaseOf(c.t), c.phase) << c.t;
   EXPECT_EQ(DayNightCycles::WrapTime(86400.f), 0.f);
@@ -238,7 +238,7 @@ TEST(DayNightCycles, JumpsDuringABlendChangeNothingAndNeverLoseThePhase) {
   Sky s;
   s.Frames(10);  // night -> morning under way
   ASSERT_TRUE(s.S().IsTransition());
-  s.S().ChangeTimeAndSkyboxColors(79200.f);  // 22:00
+  s.S().ChangeTimeAndSkyboxColors(79200.f);       // 22:00
   EXPECT_FLOAT_EQ(s.S().CurrentTime(), 25200.f);  // a running blend keeps the clock
   EXPECT_EQ(s.S().ColorIndex(), kPhaseNight);
   s.Frames(1);  // the clock's own pick aims the blend at its phase again
@@ -434,7 +434,7 @@ TEST(DayNightCycles, CityLightsSwitchAtTheEndOfEachBlend) {
   s.Frames(3);
   EXPECT_TRUE(city.lamp->ActiveSelf());
   EXPECT_TRUE(DayNightCycles::Instance()->IsNightTime());  // what an environment asks when it wakes
-  s.S().ChangeTimeAndSkyboxColors(25200.f);  // morning
+  s.S().ChangeTimeAndSkyboxColors(25200.f);                // morning
   s.Frames(305);
   EXPECT_FALSE(city.lamp->ActiveSelf());
   EXPECT_FALSE(DayNightCycles::Instance()->IsNightTime());
@@ -524,8 +524,8 @@ TEST(DayNightController, FadesAtDawnAndDusk) {
   struct Case {
     float c;
     float sun, moon;
-  } cases[] = {{0.1f, 0.f, 0.75f}, {0.23f, 0.f, 0.75f}, {0.24f, 0.5f, 0.375f}, {0.25f, 1.f, 0.f},
-               {0.5f, 1.f, 0.f},   {0.74f, 0.5f, 0.375f}, {0.75f, 0.f, 0.75f}, {0.9f, 0.f, 0.75f}};
+  } cases[] = {{0.1f, 0.f, 0.75f}, {0.23f, 0.f, 0.75f},   {0.24f, 0.5f, 0.375f}, {0.25f, 1.f, 0.f},
+               {0.5f, 1.f, 0.f},   {0.74f, 0.5f, 0.375f}, {0.75f, 0.f, 0.75f},   {0.9f, 0.f, 0.75f}};
   DayNightController::Multipliers last{1.f, 0.f};
   for (const Case& k : cases) {
     SCOPED_TRACE(k.c);

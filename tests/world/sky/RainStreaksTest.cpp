@@ -5,8 +5,8 @@
 #include <cmath>
 #include <limits>
 
-#include <glm/geometric.hpp>
 #include <gtest/gtest.h>
+#include <glm/geometric.hpp>
 
 #include "engine/World.h"
 #include "engine/render/Camera.h"
@@ -55,8 +55,9 @@ TEST_P(RainStreaksPath, NoStreakPassesNearTheLensYetItRainsAllAround) {
     heading += path.turnRate * kDt;
     const glm::vec3 forward(std::sin(glm::radians(heading)), -0.15f, std::cos(glm::radians(heading)));
     engine::Transform& cam = camObj.GetTransform();
-    const glm::vec3 move = glm::length(path.velocity) > 0.f ? glm::normalize(glm::vec3(forward.x, 0.f, forward.z)) * glm::length(path.velocity)
-                                                            : glm::vec3(0.f);
+    const glm::vec3 move = glm::length(path.velocity) > 0.f
+                               ? glm::normalize(glm::vec3(forward.x, 0.f, forward.z)) * glm::length(path.velocity)
+                               : glm::vec3(0.f);
     cam.SetPosition(cam.Position() + move * kDt);
     cam.SetForward(glm::normalize(forward));
     world.Frame(kDt);
@@ -74,7 +75,8 @@ TEST_P(RainStreaksPath, NoStreakPassesNearTheLensYetItRainsAllAround) {
       const glm::vec3 to = p.position - eye;
       if (std::fabs(to.y) < 6.f && glm::length(glm::vec2(to.x, to.z)) < 20.f) {
         ++counted;
-        if (glm::dot(glm::normalize(glm::vec2(to.x, to.z)), glm::normalize(glm::vec2(forward.x, forward.z))) > 0.3f) ++ahead;
+        if (glm::dot(glm::normalize(glm::vec2(to.x, to.z)), glm::normalize(glm::vec2(forward.x, forward.z))) > 0.3f)
+          ++ahead;
       }
     }
   }

@@ -113,7 +113,8 @@ TEST_F(SkyTrees, BlendsWriteThePhaseColoursIntoTheTreesMaterial) {
   // The tree objects draw with that very material, so the night colour is what they show.
   std::vector<engine::MeshRenderer*> trees = TreeRenderers(1, nullptr);
   ASSERT_FALSE(trees.empty());
-  for (engine::MeshRenderer* r : trees) ExpectColor(r->SharedMaterial()->GetColor(kTreeColorProperty), TreeTints()[kPhaseNight], "tree object");
+  for (engine::MeshRenderer* r : trees)
+    ExpectColor(r->SharedMaterial()->GetColor(kTreeColorProperty), TreeTints()[kPhaseNight], "tree object");
 }
 
 TEST(SkyTreeColours, NightIsDarkBlueGreenAndNoPhaseGlows) {

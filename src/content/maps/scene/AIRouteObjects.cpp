@@ -9,7 +9,8 @@
 
 namespace content::maps {
 
-std::vector<escort::WaypointRoute*> BuildAIRouteObjects(engine::World& world, const MapData& map, engine::GameObject& root) {
+std::vector<escort::WaypointRoute*> BuildAIRouteObjects(engine::World& world, const MapData& map,
+                                                        engine::GameObject& root) {
   std::vector<escort::WaypointRoute*> routes;
   engine::GameObject& holder = world.CreateObject(kAIRoutesObject, &root.GetTransform());
   for (const MapAIRoute& r : map.aiRoutes) {

@@ -18,6 +18,7 @@ namespace content::maps {
 inline constexpr const char* kAIRoutesObject = "AIRoutes";
 
 // Builds the routes under `root`; returns them in map order.
-std::vector<escort::WaypointRoute*> BuildAIRouteObjects(engine::World& world, const MapData& map, engine::GameObject& root);
+std::vector<escort::WaypointRoute*> BuildAIRouteObjects(engine::World& world, const MapData& map,
+                                                        engine::GameObject& root);
 
 }  // namespace content::maps

@@ -123,7 +123,7 @@ engine::SceneBuild BuildEnvironment(int environment) {
   EnvironmentGeometry& geo = job->geometry;
   std::map<Layer, engine::GameObject*> roots;
   const std::pair<Layer, const char*> layerNames[] = {
-      {Layer::Road, "Roads"},           {Layer::Building, "Buildings"}, {Layer::Roof, "Roofs"},
+      {Layer::Road, "Roads"},           {Layer::Building, "Buildings"},     {Layer::Roof, "Roofs"},
       {Layer::Billboard, "Billboards"}, {Layer::SideObject, "SideObjects"}, {Layer::Tree, "Trees"},
       {Layer::Terrain, "Terrain"}};
   for (auto& [layer, name] : layerNames) roots[layer] = &Child(world, name, root);
@@ -137,7 +137,8 @@ engine::SceneBuild BuildEnvironment(int environment) {
   for (size_t i = 0; i < total; ++i) {
     Chunk& chunk = geo.chunks[i];
     engine::GameObject& go = Child(world, chunk.name, *roots[chunk.layer]);
-    if (chunk.origin != glm::vec3(0.f) || chunk.yaw != 0.f) go.GetTransform().SetPositionAndRotation(chunk.origin, Yaw(chunk.yaw));
+    if (chunk.origin != glm::vec3(0.f) || chunk.yaw != 0.f)
+      go.GetTransform().SetPositionAndRotation(chunk.origin, Yaw(chunk.yaw));
     if (chunk.layer == Layer::CityLight) go.SetTag(world::kCityLightTag);
     if (chunk.layer == Layer::Roof) go.SetTag("Roof");
     go.SetLayer(chunk.layer == Layer::Terrain || chunk.layer == Layer::Road ? 8 : 0);
@@ -149,7 +150,8 @@ engine::SceneBuild BuildEnvironment(int environment) {
     if (chunk.hasFar) {
       // Near: the full mesh; far: the cheaper one (possibly nothing) up to the cull distance.
       std::vector<engine::MeshRenderer::Lod> lods{{mesh, chunk.farFrom}};
-      if (!chunk.farMesh.Empty()) lods.push_back({ToMesh(std::move(chunk.farMesh), chunk.name + " far"), renderer.cullDistance});
+      if (!chunk.farMesh.Empty())
+        lods.push_back({ToMesh(std::move(chunk.farMesh), chunk.name + " far"), renderer.cullDistance});
       renderer.SetLods(std::move(lods));
     }
     if (chunk.layer == Layer::Road || chunk.layer == Layer::Terrain || chunk.layer == Layer::CityLight)
@@ -184,12 +186,15 @@ engine::SceneBuild BuildEnvironment(int environment) {
     engine::GameObject& go = Child(world, fmt::format("Ground {}", i), colliders);
     go.SetLayer(8);
     go.AddComponent<engine::MeshCollider>().SetMesh(data);
-    if (i % 16 == 0) co_yield 0.8f + 0.05f * static_cast<float>(i) / static_cast<float>(std::max<size_t>(geo.groundColliders.size(), 1));
+    if (i % 16 == 0)
+      co_yield 0.8f +
+          0.05f * static_cast<float>(i) / static_cast<float>(std::max<size_t>(geo.groundColliders.size(), 1));
   }
   {
     std::map<std::pair<int, int>, std::shared_ptr<physics::TriangleMeshData>> solid;
     for (const ColliderBox& b : geo.boxes) {
-      auto key = std::make_pair(static_cast<int>(std::floor(b.centre.x / kTileSize)), static_cast<int>(std::floor(b.centre.z / kTileSize)));
+      auto key = std::make_pair(static_cast<int>(std::floor(b.centre.x / kTileSize)),
+                                static_cast<int>(std::floor(b.centre.z / kTileSize)));
       auto& data = solid[key];
       if (!data) data = std::make_shared<physics::TriangleMeshData>();
       MeshData box;
@@ -228,7 +233,8 @@ engine::SceneBuild BuildEnvironment(int environment) {
   network.network = job->network;
   engine::GameObject& lights = Child(world, "TrafficLights", root);
   for (const SignalHead& head : geo.signalHeads) {
-    engine::GameObject& go = Child(world, fmt::format("TrafficLight {} {}", head.signalJunction, head.approach), lights);
+    engine::GameObject& go =
+        Child(world, fmt::format("TrafficLight {} {}", head.signalJunction, head.approach), lights);
     go.GetTransform().SetPositionAndRotation(head.position, Yaw(head.yaw));
     auto& signal = go.AddComponent<TrafficSignalHead>();
     signal.signalJunction = head.signalJunction;
@@ -270,7 +276,9 @@ engine::SceneBuild BuildEnvironment(int environment) {
 
 }  // namespace
 
-std::string EnvironmentSceneName(int environment) { return fmt::format("{}{}", flow::kEnvirontmentPrefix, environment); }
+std::string EnvironmentSceneName(int environment) {
+  return fmt::format("{}{}", flow::kEnvirontmentPrefix, environment);
+}
 
 void SetUseWorkerThread(bool use) { g_useWorker = use; }
 

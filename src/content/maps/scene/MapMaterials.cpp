@@ -13,7 +13,7 @@ namespace {
 
 // The materials' own colours (the vertex colours of what they cover are in MapPalette).
 constexpr render::Color32 kPaneByDay{92, 118, 140, 255};
-constexpr render::Color32 kPaneSkyByDay{150, 175, 195, 255};   // sky reflected at the top of the pane
+constexpr render::Color32 kPaneSkyByDay{150, 175, 195, 255};  // sky reflected at the top of the pane
 constexpr render::Color32 kPaneLitAtNight{255, 214, 140, 255};
 constexpr render::Color32 kPaneDarkAtNight{30, 36, 52, 255};
 constexpr int kWallGreyByDay = 245, kWallGreyAtNight = 48;
@@ -64,7 +64,8 @@ render::TexturePtr GrainTexture(const char* name, int base, int spread) {
   auto tex = std::make_shared<render::Texture>(n, n, name);
   for (int y = 0; y < n; ++y)
     for (int x = 0; x < n; ++x) {
-      int v = base + static_cast<int>(Hash(static_cast<uint32_t>(y * n + x)) % static_cast<uint32_t>(spread)) - spread / 2;
+      int v =
+          base + static_cast<int>(Hash(static_cast<uint32_t>(y * n + x)) % static_cast<uint32_t>(spread)) - spread / 2;
       tex->SetPixel(x, y, Grey(v));
     }
   return tex;

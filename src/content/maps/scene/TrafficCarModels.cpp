@@ -47,7 +47,7 @@ Model Build(const traffic::VehicleType& t) {
   if (bike) {
     body.AddBox({0, 0.35f, 0}, {0.3f, 0.5f, L * 0.8f}, 0.f, paint);
     body.AddBox({0, 0.85f, -0.2f}, {0.35f, 0.6f, 0.5f}, 0.f, Linear(0.25f, 0.25f, 0.3f));  // rider
-    body.AddBlob({0, 1.55f, -0.15f}, {0.16f, 0.18f, 0.16f}, Linear(0.9f, 0.9f, 0.9f));    // helmet
+    body.AddBlob({0, 1.55f, -0.15f}, {0.16f, 0.18f, 0.16f}, Linear(0.9f, 0.9f, 0.9f));     // helmet
     for (float z : {-L * 0.38f, L * 0.38f}) body.AddBox({0, 0.f, z}, {0.12f, 0.6f, 0.6f}, 0.f, tyre);
     lamps.AddBox({0, 0.7f, L * 0.45f}, {0.15f, 0.12f, 0.05f}, 0.f, glm::vec4(1.f, 0.95f, 0.8f, 1.f));
   } else {
@@ -57,7 +57,8 @@ Model Build(const traffic::VehicleType& t) {
     if (truck) {
       float cab = L * (lorry ? 0.28f : 0.35f);
       body.AddBox({0, lower, L * 0.5f - cab * 0.5f}, {W * 0.95f, H - lower, cab}, 0.f, paint);
-      body.AddBox({0, lower + 0.1f, L * 0.5f - cab * 0.5f + 0.02f}, {W * 0.9f, (H - lower) * 0.6f, cab * 0.95f}, 0.f, glass);
+      body.AddBox({0, lower + 0.1f, L * 0.5f - cab * 0.5f + 0.02f}, {W * 0.9f, (H - lower) * 0.6f, cab * 0.95f}, 0.f,
+                  glass);
       if (lorry)  // cargo box
         body.AddBox({0, lower, -cab * 0.5f}, {W, H - lower + 0.2f, L - cab - 0.3f}, 0.f, Linear(0.85f, 0.85f, 0.8f));
     } else {
@@ -65,16 +66,21 @@ Model Build(const traffic::VehicleType& t) {
       float cabinZ = boxy ? 0.f : -L * 0.05f;
       body.AddBox({0, lower, cabinZ}, {W * 0.92f, H - lower, cabinLen}, 0.f, paint);
       // Windows: a dark band around the cabin.
-      body.AddBox({0, lower + (H - lower) * 0.25f, cabinZ}, {W * 0.93f, (H - lower) * 0.55f, cabinLen * 1.01f}, 0.f, glass);
+      body.AddBox({0, lower + (H - lower) * 0.25f, cabinZ}, {W * 0.93f, (H - lower) * 0.55f, cabinLen * 1.01f}, 0.f,
+                  glass);
       if (t.roofSign) body.AddBox({0, H, cabinZ}, {0.5f, 0.2f, 0.25f}, 0.f, Linear(0.95f, 0.9f, 0.5f));
-      if (t.sideStripe) body.AddBox({0, lower - 0.25f, 0}, {W * 1.01f, 0.18f, L * 0.9f}, 0.f, Linear(0.95f, 0.85f, 0.2f));
+      if (t.sideStripe)
+        body.AddBox({0, lower - 0.25f, 0}, {W * 1.01f, 0.18f, L * 0.9f}, 0.f, Linear(0.95f, 0.85f, 0.2f));
     }
     const float r = t.wheelRadius;
     for (float sx : {-1.f, 1.f})
-      for (float z : {-L * 0.33f, L * 0.33f}) body.AddBox({sx * (W * 0.5f - 0.12f), 0.f, z}, {0.26f, r * 2.f, r * 2.f}, 0.f, tyre);
+      for (float z : {-L * 0.33f, L * 0.33f})
+        body.AddBox({sx * (W * 0.5f - 0.12f), 0.f, z}, {0.26f, r * 2.f, r * 2.f}, 0.f, tyre);
     for (float sx : {-1.f, 1.f}) {
-      lamps.AddBox({sx * W * 0.35f, lower - 0.2f, L * 0.5f}, {0.3f, 0.15f, 0.05f}, 0.f, glm::vec4(1.f, 0.95f, 0.8f, 1.f));
-      lamps.AddBox({sx * W * 0.38f, lower - 0.2f, -L * 0.5f}, {0.25f, 0.15f, 0.05f}, 0.f, glm::vec4(0.9f, 0.1f, 0.08f, 1.f));
+      lamps.AddBox({sx * W * 0.35f, lower - 0.2f, L * 0.5f}, {0.3f, 0.15f, 0.05f}, 0.f,
+                   glm::vec4(1.f, 0.95f, 0.8f, 1.f));
+      lamps.AddBox({sx * W * 0.38f, lower - 0.2f, -L * 0.5f}, {0.25f, 0.15f, 0.05f}, 0.f,
+                   glm::vec4(0.9f, 0.1f, 0.08f, 1.f));
     }
   }
   box.AddBox({0, 0.2f, 0}, {W, H - 0.2f, L}, 0.f, paint);

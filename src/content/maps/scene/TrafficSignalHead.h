@@ -12,14 +12,14 @@ class GameObject;
 namespace content::maps {
 
 class TrafficSignalHead : public engine::Behaviour {
-public:
+ public:
   int signalJunction = -1;
   int approach = -1;
   void BuildLamps();
   void Update() override;
   bool IsGreen() const { return m_green; }
 
-private:
+ private:
   engine::Ref<engine::GameObject> m_red, m_green_lamp;
   bool m_green = false;
   bool m_first = true;
