@@ -150,6 +150,16 @@ struct QueryFilter {
   }
 };
 
+// The collider a query's hit belongs to (the triangle's part of a compound or mesh), or null when
+// the filter's layer mask leaves it out.
+ColliderRec* AcceptedCollider(const btCollisionObject* object, const btCollisionWorld::LocalShapeInfo* shape,
+                              const QueryFilter& filter) {
+  const int part = shape ? shape->m_shapePart : -1;
+  const int index = shape ? shape->m_triangleIndex : -1;
+  ColliderRec* c = ResolveCollider(object, part, index);
+  return c && ((filter.mask >> c->layer) & 1u) ? c : nullptr;
+}
+
 struct ClosestRay : btCollisionWorld::ClosestRayResultCallback {
   ClosestRay(const btVector3& from, const btVector3& to, QueryFilter f)
       : ClosestRayResultCallback(from, to), filter(f) {
@@ -159,10 +169,8 @@ struct ClosestRay : btCollisionWorld::ClosestRayResultCallback {
     return filter.Object(static_cast<const btCollisionObject*>(proxy->m_clientObject));
   }
   btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
-    const int part = r.m_localShapeInfo ? r.m_localShapeInfo->m_shapePart : -1;
-    const int index = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
-    ColliderRec* c = ResolveCollider(r.m_collisionObject, part, index);
-    if (!c || !((filter.mask >> c->layer) & 1u)) return m_closestHitFraction;
+    ColliderRec* c = AcceptedCollider(r.m_collisionObject, r.m_localShapeInfo, filter);
+    if (!c) return m_closestHitFraction;
     collider = c;
     return ClosestRayResultCallback::addSingleResult(r, normalInWorldSpace);
   }
@@ -178,10 +186,8 @@ struct AllRay : btCollisionWorld::RayResultCallback {
     return filter.Object(static_cast<const btCollisionObject*>(proxy->m_clientObject));
   }
   btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
-    const int part = r.m_localShapeInfo ? r.m_localShapeInfo->m_shapePart : -1;
-    const int index = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
-    ColliderRec* c = ResolveCollider(r.m_collisionObject, part, index);
-    if (!c || !((filter.mask >> c->layer) & 1u)) return m_closestHitFraction;
+    ColliderRec* c = AcceptedCollider(r.m_collisionObject, r.m_localShapeInfo, filter);
+    if (!c) return m_closestHitFraction;
     m_collisionObject = r.m_collisionObject;
     btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
                                      : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
@@ -205,10 +211,8 @@ struct ClosestSweep : btCollisionWorld::ClosestConvexResultCallback {
     return filter.Object(static_cast<const btCollisionObject*>(proxy->m_clientObject));
   }
   btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
-    const int part = r.m_localShapeInfo ? r.m_localShapeInfo->m_shapePart : -1;
-    const int index = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
-    ColliderRec* c = ResolveCollider(r.m_hitCollisionObject, part, index);
-    if (!c || !((filter.mask >> c->layer) & 1u)) return m_closestHitFraction;
+    ColliderRec* c = AcceptedCollider(r.m_hitCollisionObject, r.m_localShapeInfo, filter);
+    if (!c) return m_closestHitFraction;
     collider = c;
     return ClosestConvexResultCallback::addSingleResult(r, normalInWorldSpace);
   }

@@ -47,9 +47,7 @@ void VehicleController::Setup(const VehicleTuning& tuning) {
   rb->SetCenterOfMass(b.centerOfMass);
   rb->SetDrag(0.f);
   rb->SetAngularDrag(0.05f);
-  const glm::vec3 s = b.size;
-  rb->SetInertiaTensor(glm::vec3(s.y * s.y + s.z * s.z, s.x * s.x + s.z * s.z, s.x * s.x + s.y * s.y) *
-                       (b.mass / 12.f) * b.inertiaScale);
+  rb->SetInertiaTensor(engine::BoxInertia(b.size, b.mass) * b.inertiaScale);
   m_body = engine::Ref<engine::Rigidbody>(*rb);
 
   if (!go.GetComponent<engine::Collider>()) {

@@ -131,9 +131,7 @@ GameObject& RigVehicle(engine::World& world, GameObject& root, const RigSpec& sp
   rb.SetCenterOfMass(spec.body.centerOfMass);
   rb.SetAngularDrag(0.05f);
   // Moments of a solid box of the collision size: long cars turn as slowly as they should.
-  const vec3 s = spec.body.size;
-  rb.SetInertiaTensor(vec3(s.y * s.y + s.z * s.z, s.x * s.x + s.z * s.z, s.x * s.x + s.y * s.y) *
-                      (spec.body.mass / 12.f));
+  rb.SetInertiaTensor(engine::BoxInertia(spec.body.size, spec.body.mass));
 
   // 0 the physics wheels, at the top of each suspension's travel.
   GameObject& colliders = Part(world, kRigWheelColliders, root);

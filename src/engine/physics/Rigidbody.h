@@ -16,6 +16,13 @@ namespace engine {
 
 class PhysicsSystem;
 
+// The principal moments of a solid box of `size` (m) and `mass` (kg), in kg m^2: what a car body
+// of its collision size turns with.
+inline glm::vec3 BoxInertia(glm::vec3 size, float mass) {
+  const glm::vec3 s = size * size;
+  return glm::vec3(s.y + s.z, s.x + s.z, s.x + s.y) * (mass / 12.f);
+}
+
 class Rigidbody final : public Component {
  public:
   float Mass() const { return m_mass; }
