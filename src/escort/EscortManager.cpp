@@ -59,6 +59,10 @@ bool EscortManager::SlotPresent(int slot, int lvl) {
 }
 
 std::string EscortManager::MarkerChainName(int r, int t) { return fmt::format("EscortMarkers {} {}", r, t); }
+float EscortManager::GetCurrentDistance() const {
+  return (type == kBusType ? 40.f : 20.f) * static_cast<float>(level + 2);
+}
+
 std::string EscortManager::StartPointName(int r) { return fmt::format("StartPoint {}", r); }
 
 void EscortManager::Awake() {

@@ -71,6 +71,9 @@ class EscortManager : public engine::Behaviour {
   // The placed vehicles, front to back (empty in Free Mode or before placement).
   const std::vector<engine::Ref<engine::GameObject>>& Convoy() const { return m_convoy; }
   engine::GameObject* ChosenGroup() const;
+  // The length of road (m) the convoy takes up, which traffic keeps clear for it:
+  // (40 for the bus, 20 otherwise) per vehicle of a full convoy of this level.
+  float GetCurrentDistance() const;
 
   void Awake() override;
   void Start() override;
