@@ -22,6 +22,9 @@ struct Obstacle {
   glm::vec3 position{0.f};
   glm::vec3 velocity{0.f};  // m/s
   float radius = 1.2f;      // metres
+  // Half its length (m) when it is longer than it is wide (a bus); 0 reads as the radius.
+  float halfLength = 0.f;
+  float Reach() const { return halfLength > radius ? halfLength : radius; }
 };
 
 // Fixed-time signal ring of one junction: one approach open at a time; during the first
@@ -101,9 +104,14 @@ class TrafficSim {
   void RebuildLaneLists();
   void UpdateSignals(float dt);
   float LeaderGap(int car, float& leaderSpeed) const;
-  float StopLineGap(int car) const;
+  float StopLineGap(int car, std::span<const Obstacle> obstacles = {}) const;
+  // Whether an obstacle is on a lane (within its half width and its own reach of the centre line),
+  // now or where its velocity takes it within kObstacleLookAhead.
+  bool ObstacleOnLane(int lane, std::span<const Obstacle> obstacles) const;
   float ObstacleGap(int car, std::span<const Obstacle> obstacles, float& obstacleSpeed) const;
-  void TryLaneChange(int car, float currentGap);
+  void TryLaneChange(int car, float currentGap, std::span<const Obstacle> obstacles);
+  // Whether an obstacle stands in the stretch of a lane from `behind` m back to `ahead` m on.
+  bool ObstacleInStretch(int lane, float s, float behind, float ahead, std::span<const Obstacle> obstacles) const;
   void Advance(int car, float dt);
   int ChooseNext(int lane, engine::Random& rng) const;
   void UpdatePose(int car);
