@@ -134,6 +134,11 @@ float Autopilot::LeaderLimitedSpeed(const LanePath& path, float along, std::span
 
 float Autopilot::PathLengthRemaining() const { return std::max(0.f, m_goalAlong - m_along); }
 
+const traffic::LaneNetwork* Autopilot::Lanes() const {
+  const traffic::TrafficRoadNetwork* network = m_network.Get();
+  return network ? network->Network() : nullptr;
+}
+
 nlohmann::json Autopilot::DumpState() const {
   nlohmann::json goal;
   switch (m_goalKind) {

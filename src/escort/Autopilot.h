@@ -53,8 +53,9 @@ class Autopilot final : public engine::Behaviour {
 
   bool pay = false;        // tap the pay button of a toll or gas panel when one opens (app layer)
   float maxSpeed = 16.7f;  // m/s, never faster than this, nor than a lane's limit
-  // Whether the toll barrier at the end of a lane's toll booth is closed. There are no barriers
-  // yet: without a function every booth is driven through.
+  // Whether the toll barrier of the booth on a lane (of Lanes()) is closed; set by whoever puts the
+  // autopilot on the car (the app asks the toll gates). Without a function every booth is driven
+  // through.
   std::function<bool(int lane)> tollBarrierClosed;
 
   enum class GoalKind { None, Marker, Trigger };
@@ -64,6 +65,7 @@ class Autopilot final : public engine::Behaviour {
   float PathLengthRemaining() const;                         // m
   float TargetSpeed() const { return m_targetSpeed; }        // m/s, last step
   const LanePath& Path() const { return m_path; }
+  const traffic::LaneNetwork* Lanes() const;  // the network the path is planned on, or null
   nlohmann::json DumpState() const;
 
   // The steering (-1..1) toward the look-ahead point for a car at `position` facing `forward`

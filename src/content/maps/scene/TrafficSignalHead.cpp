@@ -73,9 +73,9 @@ void TrafficSignalHead::Update() {
   bool green = false;
   if (auto* spawner = CurrentSpawner()) {
     if (const traffic::TrafficSim* sim = spawner->Sim()) {
-      const auto& signals = const_cast<traffic::TrafficSim*>(sim)->Signals();
+      const auto& signals = sim->Signals();
       if (signalJunction >= 0 && signalJunction < static_cast<int>(signals.size()))
-        green = signals[static_cast<size_t>(signalJunction)].open == approach;
+        green = signals[static_cast<size_t>(signalJunction)].OpenApproach() == approach;
     }
   }
   if (green == m_green && !m_first) return;
