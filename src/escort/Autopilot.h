@@ -78,8 +78,9 @@ class Autopilot final : public engine::Behaviour {
   static float BendLimitedSpeed(const LanePath& path, float along, float limit);
   // The speed (m/s) that stops a car driving at `speed` before the next red signal on the path
   // (signalOpen(lane) false: the end of that lane is closed) or closed toll barrier
-  // (barrierClosed(lane) true: the booth of that lane); a stop the car is too close and too fast
-  // for is driven through. Infinite when nothing stops it; empty functions stop nothing.
+  // (barrierClosed(lane) true: the booth of that lane); a signal the car is too close and too fast
+  // for is driven through, a closed barrier never is (0 from the stop margin up to the arm).
+  // Infinite when nothing stops it; empty functions stop nothing.
   static float StopLimitedSpeed(const LanePath& path, const traffic::LaneNetwork& network, float along, float speed,
                                 const std::function<bool(int lane)>& signalOpen,
                                 const std::function<bool(int lane)>& barrierClosed);
