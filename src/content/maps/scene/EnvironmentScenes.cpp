@@ -14,8 +14,8 @@
 #include "engine/render/MeshRenderer.h"
 #include "flow/SceneManagement.h"
 #include "flow/TriggerLoadScene.h"
-#include "ui/TriggerTolPlang.h"
 #include "traffic/components/TrafficRoadNetwork.h"
+#include "ui/TriggerTolPlang.h"
 #include "world/city/EnvirontmentManager.h"
 
 #include <fmt/format.h>
