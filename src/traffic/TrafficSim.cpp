@@ -40,10 +40,13 @@ TrafficSim::TrafficSim(const LaneNetwork& network, std::vector<VehicleType> type
   m_signals.resize(static_cast<size_t>(junctions));
   for (const Lane& lane : network.Lanes()) {
     if (lane.signalJunction >= 0 && lane.signalJunction < junctions) {
-      SignalPlan& plan = m_signals[static_cast<size_t>(lane.signalJunction)];
-      plan.approaches = std::max(plan.approaches, lane.signalApproach + 1);
+      std::vector<bool>& ways = m_signals[static_cast<size_t>(lane.signalJunction)].trafficWays;
+      if (lane.signalApproach >= static_cast<int>(ways.size()))
+        ways.resize(static_cast<size_t>(lane.signalApproach) + 1, false);
+      if (lane.signalApproach >= 0) ways[static_cast<size_t>(lane.signalApproach)] = true;
     }
   }
+  for (TrafficLights& lights : m_signals) lights.Start();
 }
 
 bool TrafficSim::Activate(int car, int lane, float s, float speed) {
@@ -107,7 +110,7 @@ bool TrafficSim::IsOpen(int laneIndex) const {
   const Lane& lane = m_network.At(laneIndex);
   if (lane.blocked) return false;
   if (lane.signalJunction < 0 || lane.signalJunction >= static_cast<int>(m_signals.size())) return true;
-  return m_signals[static_cast<size_t>(lane.signalJunction)].open == lane.signalApproach;
+  return !m_signals[static_cast<size_t>(lane.signalJunction)].IsBlocked(lane.signalApproach);
 }
 
 void TrafficSim::RebuildLaneLists() {
@@ -125,14 +128,7 @@ void TrafficSim::RebuildLaneLists() {
 
 void TrafficSim::UpdateSignals(float dt) {
   if (!m_tuning.signalsRunning) return;
-  for (SignalPlan& plan : m_signals) {
-    if (!plan.running || plan.approaches <= 0) continue;
-    plan.timeLeft -= dt;
-    if (plan.timeLeft <= 0.f) {
-      plan.timeLeft = plan.interval;
-      plan.open = (plan.open + 1) % plan.approaches;
-    }
-  }
+  for (TrafficLights& lights : m_signals) lights.Update(dt);
 }
 
 float TrafficSim::FreeSpaceAhead(int lane, float s, float cap) const {

@@ -7,6 +7,7 @@
 
 #include "engine/Random.h"
 #include "traffic/LaneNetwork.h"
+#include "traffic/TrafficLights.h"
 #include "traffic/VehicleType.h"
 
 #include <glm/vec3.hpp>
@@ -25,16 +26,6 @@ struct Obstacle {
   // Half its length (m) when it is longer than it is wide (a bus); 0 reads as the radius.
   float halfLength = 0.f;
   float Reach() const { return halfLength > radius ? halfLength : radius; }
-};
-
-// Fixed-time signal ring of one junction: one approach open at a time; during the first
-// interval every approach is closed.
-struct SignalPlan {
-  int approaches = 0;
-  float interval = 12.f;  // seconds each approach stays open
-  float timeLeft = 12.f;  // seconds until the next switch
-  int open = -1;          // open approach, -1 = all closed
-  bool running = true;
 };
 
 struct CarState {
@@ -97,7 +88,9 @@ class TrafficSim {
 
   void Step(float dt, std::span<const Obstacle> obstacles = {});
 
-  std::vector<SignalPlan>& Signals() { return m_signals; }
+  // One crossing controller per signalled junction (index = Lane::signalJunction).
+  std::vector<TrafficLights>& Signals() { return m_signals; }
+  const std::vector<TrafficLights>& Signals() const { return m_signals; }
   bool IsOpen(int lane) const;  // may a car leave the end of this lane now
 
  private:
@@ -120,7 +113,7 @@ class TrafficSim {
   std::vector<VehicleType> m_types;
   std::vector<CarState> m_cars;
   std::vector<int> m_laneHead;  // first (rearmost) car on each lane, -1 if none
-  std::vector<SignalPlan> m_signals;
+  std::vector<TrafficLights> m_signals;
   TrafficTuning m_tuning;
   int m_activeCount = 0;
 };

@@ -88,9 +88,9 @@ TEST(TrafficSim, WaitsAtRedLightAndGoesOnGreen) {
   net.SetSignalJunctionCount(1);
   TrafficSim sim(net, OneType(), 1);
   ASSERT_EQ(sim.Signals().size(), 1u);
-  sim.Signals()[0].approaches = 2;  // a second approach that gets its turn too
-  sim.Signals()[0].interval = 30.f;
-  sim.Signals()[0].timeLeft = 30.f;
+  sim.Signals()[0].trafficWays = {true, true};  // a second approach that gets its turn too
+  sim.Signals()[0].trafficTime = 30.f;
+  sim.Signals()[0].Start();
   sim.Activate(0, approach, 20.f, 10.f);
   Drive(sim, 25.f);  // still in the all-red first interval
   EXPECT_EQ(sim.Car(0).lane, approach);
