@@ -15,6 +15,7 @@
 #include "platform/Log.h"
 #include "profile/DataManager.h"
 #include "profile/SaveLoadManager.h"
+#include "ui/ImagePicker.h"
 #include "ui/garage/CarStats.h"
 #include "ui/menu/GarageUIManager.h"
 #include "vehicle/VehicleTuning.h"
@@ -247,26 +248,55 @@ void GarageManager::CheckPlayerPhoto() {
   LoadPlayerPhoto(0);
 }
 
-void GarageManager::UploadCarSkin() {
+void GarageManager::UploadCarSkin() { StartUpload(true); }
+
+void GarageManager::UploadPlayerPhoto() { StartUpload(false); }
+
+void GarageManager::StartUpload(bool livery) {
+  // One upload at a time: a second tap while the picker is open is ignored.
   if (m_isUploading) return;
-  FinishUpload(true, m_carIndex, std::nullopt, "No picture picker on this device");
+  m_isUploading = true;
+  if (GarageUIManager* menu = GarageUIManager::Instance()) menu->ShowMessage({});
+  // The livery goes to the car shown when the pick started, whatever is shown when it ends.
+  const int carIndex = m_carIndex;
+  engine::Ref<GarageManager> self(*this);
+  OpenImagePicker(GetGameObject().GetWorld(),
+                  [self, livery, carIndex](std::optional<platform::RgbaImage> image, std::string error) {
+                    if (GarageManager* garage = self.Get())
+                      garage->FinishUpload(livery, carIndex, std::move(image), error);
+                  });
 }
 
-void GarageManager::UploadPlayerPhoto() {
-  if (m_isUploading) return;
-  FinishUpload(false, m_carIndex, std::nullopt, "No picture picker on this device");
-}
-
-void GarageManager::FinishUpload(bool livery, int carIndex, std::optional<PickedImage> image,
+void GarageManager::FinishUpload(bool livery, int carIndex, std::optional<platform::RgbaImage> image,
                                  const std::string& error) {
   m_isUploading = false;
   GarageUIManager* menu = GarageUIManager::Instance();
-  if (!image) {
+  if (!image || image->IsEmpty()) {
+    // Nothing picked: no file is written and the livery or photo stays as it was.
     if (menu && !error.empty()) menu->ShowMessage(error);
     return;
   }
-  (void)livery;
-  (void)carIndex;
+  const drive::SkinManager* skins = drive::SkinManager::Instance();
+  if (livery && (!skins || skins->GetTextureName(carIndex).empty())) {
+    platform::LogWarn("garage: car {} has no livery file name", carIndex);
+    return;
+  }
+  if (auto made = platform::CreateFolder(SkinFolder()); !made) {
+    platform::LogWarn("garage: cannot make '{}': {}", SkinFolder(), made.Message());
+  }
+  const std::string path = livery ? skins->LiveryPath(carIndex) : PlayerPhotoPath();
+  // Written through a temporary file: a failed encode or write keeps the old picture.
+  if (auto written = platform::WritePngAtomic(path, *image); !written) {
+    platform::LogWarn("garage: cannot store '{}': {}", path, written.Message());
+    if (menu) menu->ShowMessage("The picture could not be saved");
+    return;
+  }
+  if (livery) {
+    if (carIndex == m_carIndex) LoadLivery();
+    if (menu) menu->ShowMessage("Livery ready: tap it to paint the car");
+  } else {
+    LoadPlayerPhoto(1);
+  }
 }
 
 }  // namespace ui

@@ -17,6 +17,7 @@
 #include "engine/Component.h"
 #include "engine/GameObject.h"
 #include "engine/Ref.h"
+#include "platform/ImageFile.h"
 #include "render/Texture.h"
 
 namespace engine {
@@ -65,13 +66,10 @@ class GarageManager : public engine::Behaviour {
   // pick started, or the player photo. A second upload while one runs is ignored.
   void UploadCarSkin();
   void UploadPlayerPhoto();
-  // What the picker hands back: the picture (RGBA8, rows top-down) or an error for the player.
-  struct PickedImage {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint8_t> rgba;
-  };
-  void FinishUpload(bool livery, int carIndex, std::optional<PickedImage> image, const std::string& error);
+  // The end of an upload: the picker's picture (already checked and scaled) is stored for the car
+  // the pick started on, or as the photo; nothing picked, or a file that could not be used, leaves
+  // every file as it was and shows the picker's message.
+  void FinishUpload(bool livery, int carIndex, std::optional<platform::RgbaImage> image, const std::string& error);
 
   // The data folder + "/SkinImg/", and the photo's file in it.
   static std::string SkinFolder();
@@ -82,6 +80,8 @@ class GarageManager : public engine::Behaviour {
   static render::TexturePtr LoadPicture(const std::string& path);
 
  private:
+  void StartUpload(bool livery);
+
   static inline engine::Ref<GarageManager> s_instance;
   bool m_isUploading = false;
   int m_carIndex = 0;

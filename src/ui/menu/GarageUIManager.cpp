@@ -22,6 +22,7 @@
 #include "platform/Log.h"
 #include "profile/DataManager.h"
 #include "profile/SaveLoadManager.h"
+#include "ui/ImagePicker.h"
 #include "ui/garage/GarageManager.h"
 #include "ui/menu/PlayerName.h"
 
@@ -154,6 +155,7 @@ void GarageUIManager::Update() {
   // Once a drive is starting the menu only waits for it; a name being typed keeps its key.
   if (m_startingDrive || IsPanelShown(static_cast<int>(MenuPanel::Loading))) return;
   if (const gui::InputField* field = playerNameField.Get(); field && field->IsFocused()) return;
+  if (ImagePicker::Instance()) return;  // the picker over the menu has its own Cancel
   ShowHideMainPanel(static_cast<int>(MenuPanel::Quit));
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "input/Input.h"
 #include "platform/FileSystem.h"
 #include "profile/DataManager.h"
+#include "ui/ImagePicker.h"
 #include "ui/garage/GarageManager.h"
 #include "ui/menu/GarageUIManager.h"
 
@@ -280,6 +282,79 @@ TEST_F(Menu, StoredPlayerPhotoShowsAsAThumbnail) {
   ASSERT_NE(photo, nullptr);
   EXPECT_EQ(photo->Width(), 65);
   EXPECT_EQ(photo->GetPixel(30, 30), (render::Color32{20, 200, 40, 255}));
+}
+
+// Uploads through the image picker, from a pictures folder of fixtures.
+class MenuUpload : public Menu {
+ protected:
+  void SetUp() override {
+    pictures = game.dir / "Pictures";
+    WritePng(pictures + "/a_green.png", 64, 32, {30, 200, 60, 255});
+    ASSERT_TRUE(platform::WriteFileAtomic(pictures + "/b_broken.png", "\x89PNG\r\n\x1a\nnot really").IsOk());
+    ::setenv("XDG_PICTURES_DIR", pictures.c_str(), 1);
+    Open();
+  }
+  void TearDown() override { ::unsetenv("XDG_PICTURES_DIR"); }
+  // Picks file i in the open picker and waits for it to load and close (or to say why not).
+  void PickFile(int i) {
+    ui::ImagePicker* picker = ui::ImagePicker::Instance();
+    ASSERT_NE(picker, nullptr);
+    picker->Pick(i);
+    ASSERT_TRUE(game.RunUntilFor(
+        [] { return !ui::ImagePicker::Instance() || !ui::ImagePicker::Instance()->IsLoading(); }, 10.0));
+    Frames(2);
+  }
+  std::string pictures;
+};
+
+TEST_F(MenuUpload, LiveryGoesToTheCarShownWhenThePickStarted) {
+  ASSERT_TRUE(Tap("Skins"));
+  ASSERT_TRUE(Tap("Upload Livery"));
+  ASSERT_TRUE(Tap("Upload Livery")) << "the button still answers";
+  EXPECT_TRUE(garage->IsUploading());
+  ASSERT_NE(ui::ImagePicker::Instance(), nullptr);
+  EXPECT_EQ(ui::ImagePicker::Instance()->Files().size(), 2u);
+  ASSERT_TRUE(Tap("Next Car"));  // car 1 is shown when the pick ends
+  PickFile(0);
+  EXPECT_EQ(ui::ImagePicker::Instance(), nullptr);
+  EXPECT_FALSE(garage->IsUploading());
+  EXPECT_TRUE(platform::Exists(game.dir / "SkinImg/MZ6_Skin4.png"));
+  EXPECT_FALSE(platform::Exists(game.dir / "SkinImg/MST_Skin4.png"));
+  EXPECT_FALSE(Interactable("Livery")) << "car 1's thumbnail is unchanged";
+  ASSERT_TRUE(Tap("Prev Car"));
+  ASSERT_TRUE(Interactable("Livery"));
+  ASSERT_TRUE(Tap("Livery"));
+  EXPECT_EQ(Paint(0)->Width(), 64);
+  EXPECT_EQ(Paint(0)->GetPixel(10, 10), (render::Color32{30, 200, 60, 255}));
+  EXPECT_EQ(game.prefs.GetInt("SelectedCarSkin0", -1), 4);
+}
+
+TEST_F(MenuUpload, ABrokenFileIsNothingPickedWithAMessage) {
+  WritePng(game.dir / "SkinImg/MZ6_Skin4.png", 8, 8, {1, 2, 3, 255});
+  const auto before = platform::ReadFile(game.dir / "SkinImg/MZ6_Skin4.png");
+  ASSERT_TRUE(Tap("Skins"));
+  ASSERT_TRUE(Tap("Upload Livery"));
+  PickFile(1);
+  ASSERT_NE(ui::ImagePicker::Instance(), nullptr) << "a bad file does not end the pick";
+  ui::ImagePicker::Instance()->Cancel();
+  Frames(2);
+  EXPECT_FALSE(garage->IsUploading());
+  EXPECT_NE(State()["message"], "") << "the player is told why";
+  const auto after = platform::ReadFile(game.dir / "SkinImg/MZ6_Skin4.png");
+  ASSERT_TRUE(after.IsOk());
+  EXPECT_EQ(after.Value(), before.Value()) << "the old livery is untouched";
+  EXPECT_TRUE(Interactable("Livery"));
+}
+
+TEST_F(MenuUpload, PlayerPhotoIsStoredAndShown) {
+  ASSERT_TRUE(Tap("Player Photo"));
+  PickFile(0);
+  EXPECT_TRUE(platform::Exists(game.dir / "SkinImg/PlayerPhoto.png"));
+  EXPECT_EQ(game.prefs.GetInt("PlayerPhoto", -1), 1);
+  const render::TexturePtr photo = Find("Player Photo Image")->GetComponent<gui::Image>()->Texture();
+  ASSERT_NE(photo, nullptr);
+  EXPECT_EQ(photo->Width(), 65);
+  EXPECT_EQ(photo->GetPixel(32, 32), (render::Color32{30, 200, 60, 255}));
 }
 
 TEST(GarageScaleTexture, SamplesEachTargetPixelAtItsLowerLeftCorner) {
