@@ -40,7 +40,7 @@ namespace obj = menuobj;
 const render::Color32 kWhite{255, 255, 255, 255};
 const render::Color32 kInk{22, 34, 58, 255};
 const render::Color32 kPlate{10, 16, 28, 190};
-const render::Color32 kCard{18, 28, 46, 242};
+const render::Color32 kCard{18, 28, 46, 255};
 const render::Color32 kDim{4, 8, 16, 170};
 const render::Color32 kPrimary{30, 98, 200, 255};
 const render::Color32 kGo{32, 160, 86, 255};

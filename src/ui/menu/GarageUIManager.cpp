@@ -111,6 +111,35 @@ std::string GarageUIManager::UpdateNoticeText(const std::string& version) {
          "\nis Available!</u></color>\n<size=20>\n<size=23>Tap \"Update\" button\nto download the new version";
 }
 
+bool GarageUIManager::IsNewerVersion(std::string_view offered, std::string_view running) {
+  // Dotted whole numbers compared part by part ("1.10" is newer than "1.9"); a part that is not a
+  // number ends the comparison, so a malformed text never announces an update.
+  auto next = [](std::string_view& s, int& part) {
+    if (s.empty()) return false;
+    int value = 0;
+    size_t i = 0;
+    for (; i < s.size() && s[i] != '.'; ++i) {
+      if (s[i] < '0' || s[i] > '9' || value > 100000) return false;
+      value = value * 10 + (s[i] - '0');
+    }
+    if (i == 0) return false;
+    part = value;
+    s.remove_prefix(i < s.size() ? i + 1 : i);
+    return true;
+  };
+  while (!offered.empty()) {
+    int a = 0, b = 0;
+    if (!next(offered, a)) return false;
+    if (running.empty()) {
+      if (a > 0) return true;
+      continue;
+    }
+    if (!next(running, b)) return false;
+    if (a != b) return a > b;
+  }
+  return false;
+}
+
 std::string GarageUIManager::StoreLink(const std::string& productName) { return "market://details?id=" + productName; }
 
 void GarageUIManager::Awake() {
@@ -148,6 +177,9 @@ void GarageUIManager::Start() {
   ShowEscortType(flow::Prefs::Get(keys::kEscortCarType));
   ShowMessage({});
   m_bound = true;
+  if (const profile::DataManager* data = profile::DataManager::Instance();
+      data && IsNewerVersion(data->gameVersion, platform::App::Version()))
+    ShowHideUpdatePanel(true);
 }
 
 void GarageUIManager::Update() {
@@ -533,7 +565,11 @@ void GarageUIManager::ShowHideChangeCarUI() {
   const int i = std::clamp(garage->CarIndex(), 0, profile::CarData::kCarCount - 1);
   const auto car = static_cast<size_t>(i);
   const bool owned = data && data->GetUnlockedCar(i);
-  if (gui::Button* select = garageBtns[0].Get()) select->SetInteractable(owned);
+  // A locked car's price panel takes the select button's place.
+  if (gui::Button* select = garageBtns[0].Get()) {
+    select->SetInteractable(owned);
+    select->GetGameObject().SetActive(owned);
+  }
   Show(unlockPanelObj, !owned);
   SetText(unlockTexts[0], std::to_string(m_carData.carCoins[car]));
   SetText(unlockTexts[1], std::string(m_playerRank.Name(m_carData.carRanks[car])));

@@ -165,6 +165,9 @@ class GarageUIManager : public engine::Behaviour, public flow::ISettingsScreen {
   static std::string RankStatusText(const std::string& rank);
   static std::string UpdateNoticeText(const std::string& version);
   static std::string StoreLink(const std::string& productName);
+  // Whether the configured newest version is a later release than the running one (the menu
+  // then shows the new-version notice when it opens).
+  static bool IsNewerVersion(std::string_view offered, std::string_view running);
 
  private:
   void BindButtons();

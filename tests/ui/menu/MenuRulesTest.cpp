@@ -4,6 +4,7 @@
 #include <string>
 
 #include "ui/garage/CarStats.h"
+#include "ui/menu/GarageUIManager.h"
 #include "ui/menu/PlayerName.h"
 #include "vehicle/VehicleTuning.h"
 
@@ -80,6 +81,20 @@ TEST(PlayerName, KeepsTwentyCharactersWithoutControls) {
        "byte"},
   };
   for (const NameCase& c : cases) EXPECT_EQ(ui::CleanPlayerName(c.typed), c.clean) << c.typed;
+}
+
+TEST(UpdateNotice, OnlyALaterReleaseIsNew) {
+  struct Case {
+    const char* offered;
+    const char* running;
+    bool newer;
+  };
+  const Case cases[] = {{"1.22", "1.22", false},   {"1.23", "1.22", true},  {"1.3", "1.22", false},
+                        {"1.30", "1.22", true},    {"2.0", "1.22", true},   {"1.22.1", "1.22", true},
+                        {"1.22.0", "1.22", false}, {"1.21", "1.22", false}, {"", "1.22", false},
+                        {"abc", "1.22", false},    {"1..5", "1.2", false}};
+  for (const Case& c : cases)
+    EXPECT_EQ(ui::GarageUIManager::IsNewerVersion(c.offered, c.running), c.newer) << c.offered << " vs " << c.running;
 }
 
 }  // namespace
