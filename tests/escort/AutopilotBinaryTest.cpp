@@ -29,6 +29,8 @@ TEST(AutopilotBinary, AFreeDriveInJakartaReachesTheRoadTriggerToTheTollRoadOnIts
   TempFolder dir;
   std::string script =
       "until /activeScene == \"Main Menu\" 60\n"
+      "tap \"Play\"\n"
+      "tap \"Free Mode\"\n"
       "tap \"Free Drive\"\n"
       "frames 1\n"
       "until /activeScene == \"Escort Mode\" 60\n"
@@ -85,6 +87,8 @@ TEST(AutopilotBinary, WithTheEscortsChoicesItDrivesToTheFirstCheckpointMarker) {
   TempFolder dir;
   const char* script =
       "until /activeScene == \"Main Menu\" 60\n"
+      "tap \"Play\"\n"
+      "tap \"Free Mode\"\n"
       "tap \"Free Drive\"\n"
       "frames 1\n"
       "until /activeScene == \"Escort Mode\" 60\n"
