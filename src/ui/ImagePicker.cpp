@@ -256,9 +256,8 @@ void ImagePicker::Build(const std::string& folder) {
   const int rows = (static_cast<int>(m_files.size()) + columns - 1) / columns;
   const float rowHeight = kCell + kCaptionHeight + kCellGap;
   const float sideMargin = (kGridSize.x - columns * kCell - (columns - 1) * kCellGap) / 2.f;
-  gui::ScrollView& scroll =
-      gui::CreateScrollView("Image Picker Grid", panel, {0.5f, 0.f}, {0.f, 150.f + kGridSize.y / 2.f}, kGridSize,
-                            {kGridSize.x, std::max(kGridSize.y, kCellGap + rows * rowHeight)});
+  gui::ScrollView& scroll = gui::CreateScrollView("Image Picker Grid", panel, {0.5f, 0.f}, {0.f, 150.f}, kGridSize,
+                                                  {kGridSize.x, std::max(kGridSize.y, kCellGap + rows * rowHeight)});
   scroll.GetGameObject().GetComponent<gui::Image>()->color = {0, 0, 0, 70};
   GameObject& content = scroll.content.Get()->GetGameObject();
 
@@ -288,7 +287,7 @@ void ImagePicker::Build(const std::string& folder) {
     m_cells[i].thumbnail = engine::Ref<gui::Image>(&thumb);
 
     gui::Text& caption = Label("Caption", tileObj, FileNameOf(m_files[i]), 22.f, {0.5f, 1.f},
-                               {0.f, kCaptionHeight / 2.f + 2.f}, {kCell, kCaptionHeight});
+                               {0.f, kCaptionHeight + 4.f}, {kCell, kCaptionHeight});
     caption.color = kMuted;
   }
 
@@ -298,12 +297,12 @@ void ImagePicker::Build(const std::string& folder) {
   m_messageText = engine::Ref<gui::Text>(&message);
   if (m_files.empty()) ShowMessage(fmt::format("No pictures (PNG or JPEG) in {}", folder));
 
-  gui::Text& hint = Label(std::string(pickerobj::kHintText), panel, kHint, 30.f, {0.f, 1.f}, {40.f + 450.f, -60.f},
+  gui::Text& hint = Label(std::string(pickerobj::kHintText), panel, kHint, 30.f, {0.f, 1.f}, {40.f, -42.f},
                           {900.f, 60.f}, gui::HorizontalAlign::Left);
   hint.color = kMuted;
 
   gui::Button& cancel = gui::CreateButton(std::string(pickerobj::kCancelButton), panel, "panel_white", {1.f, 1.f},
-                                          {-40.f - 150.f, -60.f}, {300.f, 84.f}, "CANCEL");
+                                          {-40.f, -30.f}, {300.f, 84.f}, "CANCEL");
   auto* cancelImage = cancel.GetGameObject().GetComponent<gui::Image>();
   cancelImage->type = gui::Image::Type::Sliced;
   cancelImage->sliceScale = 0.7f;
