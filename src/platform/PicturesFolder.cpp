@@ -18,16 +18,29 @@ std::string_view Trim(std::string_view s) {
 }
 
 bool HasImageExtension(std::string_view name) {
+  if (name.empty() || name.front() == '.') return false;  // hidden, as a file manager shows it
   const std::size_t dot = name.rfind('.');
-  if (dot == std::string_view::npos || dot == 0) return false;  // ".png" alone is a hidden file
+  if (dot == std::string_view::npos) return false;
   std::string ext(name.substr(dot + 1));
   for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return ext == "png" || ext == "jpg" || ext == "jpeg";
 }
 
-std::string FileName(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
+// By file name as a player reads a list: letter case aside, then byte order for a stable tie.
+bool NameBefore(const std::string& a, const std::string& b) {
+  const auto lower = [](unsigned char c) { return std::tolower(c); };
+  const bool less = std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [&](char x, char y) {
+    return lower(static_cast<unsigned char>(x)) < lower(static_cast<unsigned char>(y));
+  });
+  const bool greater = std::lexicographical_compare(b.begin(), b.end(), a.begin(), a.end(), [&](char x, char y) {
+    return lower(static_cast<unsigned char>(x)) < lower(static_cast<unsigned char>(y));
+  });
+  if (less != greater) return less;
+  return a < b;
+}
+
+std::string PathIn(const std::string& folder, const std::string& name) {
+  return !folder.empty() && folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
 }  // namespace
@@ -63,7 +76,6 @@ std::optional<std::string> ParseUserDirsPictures(std::string_view text, std::str
       continue;
     }
     while (path.size() > 1 && path.back() == '/') path.pop_back();
-    // "$HOME/" means the home folder itself, which xdg-user-dirs uses for a disabled folder.
     found = path;
   }
   return found;
@@ -96,7 +108,7 @@ std::string PicturesFolder() {
 }
 
 std::vector<std::string> ListImages(const std::string& folder) {
-  std::vector<std::string> names;
+  std::vector<std::string> names;  // file names; the folder goes in front at the end
   DIR* dir = ::opendir(folder.c_str());
   if (!dir) return {};
   // Every image name first, then sort and cut, so the cap keeps the first names in order
@@ -104,20 +116,19 @@ std::vector<std::string> ListImages(const std::string& folder) {
   while (const dirent* entry = ::readdir(dir)) {
     const std::string name = entry->d_name;
     if (!HasImageExtension(name)) continue;
-    const std::string path = folder == "/" ? "/" + name : folder + "/" + name;
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-    names.push_back(path);
+    if (::stat(PathIn(folder, name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    names.push_back(name);
     // A folder of many thousands of pictures still lists in bounded memory.
     if (names.size() > 8 * kMaxListedImages) {
-      std::sort(names.begin(), names.end());
+      std::sort(names.begin(), names.end(), NameBefore);
       names.resize(kMaxListedImages);
     }
   }
   ::closedir(dir);
-  std::sort(names.begin(), names.end(),
-            [](const std::string& a, const std::string& b) { return FileName(a) < FileName(b); });
+  std::sort(names.begin(), names.end(), NameBefore);
   if (names.size() > kMaxListedImages) names.resize(kMaxListedImages);
+  for (std::string& name : names) name = PathIn(folder, name);
   return names;
 }
 

@@ -28,8 +28,9 @@ std::string ChoosePicturesFolder(const char* xdgPicturesDir, const char* home, c
 // The same from the process environment and the user's user-dirs.dirs file.
 std::string PicturesFolder();
 
-// Full paths of the .png, .jpg and .jpeg files (any letter case) directly in the folder, sorted
-// by file name, at most kMaxListedImages; empty when the folder cannot be read.
+// Full paths of the .png, .jpg and .jpeg files (any letter case, not hidden) directly in the
+// folder, sorted by file name with letter case aside, at most kMaxListedImages (the first in
+// that order); empty when the folder cannot be read.
 std::vector<std::string> ListImages(const std::string& folder);
 
 }  // namespace platform

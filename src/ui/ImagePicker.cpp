@@ -1,11 +1,11 @@
 #include "ui/ImagePicker.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include <fmt/core.h>
@@ -256,9 +256,8 @@ void ImagePicker::Build(const std::string& folder) {
   const int rows = (static_cast<int>(m_files.size()) + columns - 1) / columns;
   const float rowHeight = kCell + kCaptionHeight + kCellGap;
   const float sideMargin = (kGridSize.x - columns * kCell - (columns - 1) * kCellGap) / 2.f;
-  gui::ScrollView& scroll =
-      gui::CreateScrollView("Image Picker Grid", panel, {0.5f, 0.f}, {0.f, 150.f + kGridSize.y / 2.f}, kGridSize,
-                            {kGridSize.x, std::max(kGridSize.y, kCellGap + rows * rowHeight)});
+  gui::ScrollView& scroll = gui::CreateScrollView("Image Picker Grid", panel, {0.5f, 0.f}, {0.f, 150.f}, kGridSize,
+                                                  {kGridSize.x, std::max(kGridSize.y, kCellGap + rows * rowHeight)});
   scroll.GetGameObject().GetComponent<gui::Image>()->color = {0, 0, 0, 70};
   GameObject& content = scroll.content.Get()->GetGameObject();
 
@@ -288,7 +287,7 @@ void ImagePicker::Build(const std::string& folder) {
     m_cells[i].thumbnail = engine::Ref<gui::Image>(&thumb);
 
     gui::Text& caption = Label("Caption", tileObj, FileNameOf(m_files[i]), 22.f, {0.5f, 1.f},
-                               {0.f, kCaptionHeight / 2.f + 2.f}, {kCell, kCaptionHeight});
+                               {0.f, kCaptionHeight + 4.f}, {kCell, kCaptionHeight});
     caption.color = kMuted;
   }
 
@@ -296,14 +295,14 @@ void ImagePicker::Build(const std::string& folder) {
       Label(std::string(pickerobj::kMessageText), panel, {}, 30.f, {0.5f, 1.f}, {0.f, -128.f}, {kGridSize.x, 44.f});
   message.color = kError;
   m_messageText = engine::Ref<gui::Text>(&message);
-  if (m_files.empty()) ShowMessage(fmt::format("No pictures (PNG or JPEG) in {}", folder));
+  if (m_files.empty()) ShowMessage(fmt::format("No pictures (PNG or JPEG) in {}", folder), false);
 
-  gui::Text& hint = Label(std::string(pickerobj::kHintText), panel, kHint, 30.f, {0.f, 1.f}, {40.f + 450.f, -60.f},
+  gui::Text& hint = Label(std::string(pickerobj::kHintText), panel, kHint, 30.f, {0.f, 1.f}, {40.f, -42.f},
                           {900.f, 60.f}, gui::HorizontalAlign::Left);
   hint.color = kMuted;
 
   gui::Button& cancel = gui::CreateButton(std::string(pickerobj::kCancelButton), panel, "panel_white", {1.f, 1.f},
-                                          {-40.f - 150.f, -60.f}, {300.f, 84.f}, "CANCEL");
+                                          {-40.f, -30.f}, {300.f, 84.f}, "CANCEL");
   auto* cancelImage = cancel.GetGameObject().GetComponent<gui::Image>();
   cancelImage->type = gui::Image::Type::Sliced;
   cancelImage->sliceScale = 0.7f;
@@ -321,13 +320,18 @@ void ImagePicker::Build(const std::string& folder) {
     m_worker->files = m_files;
   }
   if (UseWorkerThread()) {
-    std::thread([worker = m_worker] { worker->Loop(); }).detach();
+    try {
+      std::thread([worker = m_worker] { worker->Loop(); }).detach();
+      m_useWorker = true;
+    } catch (const std::system_error& e) {
+      platform::LogWarn("image picker: no worker thread ({}); thumbnails on the main thread", e.what());
+    }
   }
 }
 
 void ImagePicker::Update() {
   if (m_finished) return;
-  if (!UseWorkerThread()) {
+  if (!m_useWorker) {
     // Without a worker: the picked file first, else a couple of thumbnails a frame.
     bool loading;
     {
@@ -376,7 +380,7 @@ void ImagePicker::PollLoad() {
   }
   platform::LogWarn("image picker: {}", result->Message());
   m_lastError = result->Message();
-  ShowMessage(m_lastError);
+  ShowMessage(m_lastError, true);
 }
 
 void ImagePicker::Pick(int index) {
@@ -389,7 +393,7 @@ void ImagePicker::OnFileDropped(const std::string& path) { StartLoad(path); }
 void ImagePicker::StartLoad(const std::string& path) {
   if (m_finished || m_loading) return;
   m_loading = true;
-  ShowMessage(kLoading);
+  ShowMessage(kLoading, false);
   {
     std::lock_guard lock(m_worker->mutex);
     m_worker->loadRequest = path;
@@ -402,9 +406,12 @@ void ImagePicker::Cancel() {
   Finish(std::nullopt, m_lastError);
 }
 
-void ImagePicker::ShowMessage(std::string message) {
+void ImagePicker::ShowMessage(std::string message, bool isError) {
   m_message = std::move(message);
-  if (gui::Text* text = m_messageText.Get()) text->SetText(m_message);
+  if (gui::Text* text = m_messageText.Get()) {
+    text->SetText(m_message);
+    text->color = isError ? kError : kMuted;
+  }
 }
 
 void ImagePicker::Finish(std::optional<platform::RgbaImage> image, std::string error, bool destroyPanel) {

@@ -82,7 +82,7 @@ class ImagePicker : public engine::Behaviour, public gui::IFileDropTarget {
   void Build(const std::string& folder);
   void StartLoad(const std::string& path);
   void Finish(std::optional<platform::RgbaImage> image, std::string error, bool destroyPanel = true);
-  void ShowMessage(std::string message);
+  void ShowMessage(std::string message, bool isError);
   void PollThumbnails();
   void PollLoad();
 
@@ -92,7 +92,8 @@ class ImagePicker : public engine::Behaviour, public gui::IFileDropTarget {
   std::shared_ptr<Worker> m_worker;
   engine::Ref<gui::Text> m_messageText;
   std::string m_message;
-  std::string m_lastError;  // the last file that could not be used, passed on by a cancel
+  std::string m_lastError;   // the last file that could not be used, passed on by a cancel
+  bool m_useWorker = false;  // thumbnails and loads on a worker thread, else a few a frame here
   bool m_loading = false;
   bool m_finished = false;
 };
