@@ -6,6 +6,7 @@
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
+#include "escort/TSSirineTrigger.h"
 #include "traffic/VehicleType.h"
 #include "traffic/components/TrafficSpawner.h"
 
@@ -103,6 +104,13 @@ void RegisterTrafficCarTemplates(engine::World& world) {
       auto& box = collider.AddComponent<engine::BoxCollider>();
       box.SetSize({t.width, t.height, t.length});
       box.SetCenter({0, t.height * 0.5f, 0});
+      // Giving way to the siren: about 29 degrees out over half a second, 6 m on at 8 m/s, which
+      // puts the car some 2.3 m to the side, out of the police car's way.
+      auto& giveWay = root.AddComponent<escort::TSSirineTrigger>();
+      giveWay.fwdDistance = 4.f;
+      giveWay.turnDistance = 2.2f;
+      giveWay.turnTime = 0.5f;
+      giveWay.destTime = 0.8f;
       // The model hangs under "Body", the first child, like the game's other cars.
       engine::Transform* bodyObject = root.GetTransform().GetChild(0);
       engine::World& w = engine::World::Instance();
