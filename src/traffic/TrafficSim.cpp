@@ -118,7 +118,8 @@ void TrafficSim::RebuildLaneLists() {
   for (int i = 0; i < Capacity(); ++i) {
     CarState& c = Car(i);
     c.laneNextCar = -1;
-    if (!c.active || c.lane == kNoLane) continue;
+    // A car taken over whole (navigation and AI off) has left its lane; a wreck still blocks it.
+    if (!c.active || c.lane == kNoLane || (!c.navigation && !c.ai)) continue;
     int* link = &m_laneHead[static_cast<size_t>(c.lane)];
     while (*link != -1 && Car(*link).s <= c.s) link = &Car(*link).laneNextCar;
     c.laneNextCar = *link;

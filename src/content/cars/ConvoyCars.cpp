@@ -8,6 +8,7 @@
 
 #include "content/cars/PoliceCars.h"
 #include "engine/GameObject.h"
+#include "engine/Transform.h"
 #include "engine/World.h"
 #include "engine/physics/Colliders.h"
 #include "engine/physics/Rigidbody.h"
@@ -17,6 +18,7 @@
 #include "escort/CarController.h"
 #include "platform/Log.h"
 #include "vehicle/PlayerTag.h"
+#include "world/props/SeinLight.h"
 
 namespace content::cars {
 namespace {
@@ -31,8 +33,9 @@ using namespace body;
 // low value keeps that gap near the top of the band at speed: each car steers at the one in front,
 // and the longer that line of sight, the less a sideways swing grows down the column.
 constexpr float kConvoyTopSpeed = 20.f;
-constexpr float kConvoyWander = 0.f;     // m, sideways wander of the steering point: none in a column
-constexpr float kConvoyMaxSteer = 40.f;  // degrees at full lock
+constexpr float kConvoyWander = 0.f;      // m, sideways wander of the steering point: none in a column
+constexpr float kConvoyBlinkTime = 0.5f;  // s lit and s dark of the column's hazard blink
+constexpr float kConvoyMaxSteer = 40.f;   // degrees at full lock
 
 // The vehicle tunings the convoy vehicles take their mass, collision box and wheels from.
 std::string_view TuningName(ConvoyVehicle kind) {
@@ -407,6 +410,18 @@ void AttachConvoyDriver(GameObject& vehicle, const ConvoyFollow& follow) {
   // A column keeps to its lane: its steering point does not wander as a random car's does.
   driver.lateralAvoidDistance = kConvoyWander;
   if (GameObject* brakes = RigPart(vehicle, kRigBrakeLights)) brakes->AddComponent<escort::BrakeLight>();
+  // The column's hazard blink while it drives; an escorting police car's light bar alternates with it.
+  if (GameObject* signals = RigPart(vehicle, kRigSignalLights)) {
+    auto& blink = signals->AddComponent<world::SeinLight>();
+    blink.seinMaxTime = kConvoyBlinkTime;
+    GameObject* body = RigPart(vehicle, kRigBody);
+    engine::Transform* left = body ? body->GetTransform().Find("LightBar/StrobeLOn") : nullptr;
+    engine::Transform* right = body ? body->GetTransform().Find("LightBar/StrobeROn") : nullptr;
+    if (left && right) {
+      blink.useStrobo = true;
+      blink.stroboObjs = {&left->GetGameObject(), &right->GetGameObject()};
+    }
+  }
 }
 
 }  // namespace content::cars

@@ -17,6 +17,8 @@
 #include "engine/physics/Colliders.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/LensFlare.h"
+#include "world/props/RotateObject.h"
+#include "world/props/SteeringTiltRotate.h"
 #include "engine/render/Light.h"
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
@@ -415,6 +417,32 @@ void BuildInterior(CarContext& c, GameObject& go) {
   GameObject& anchor = Part(c.world, "DashboardAnchor", go, vec3(eye.x + 0.05f, dashTop + 0.02f, dashZ + 0.1f));
   anchor.GetTransform().SetLocalEulerAngles({22.f, 0.f, 0.f});
   ui::CreateInCarDashboard(anchor, {0.56f, 0.16f});
+
+  // Decorations seen from the driver's seat: a little figure turning and bobbing on the passenger
+  // side of the dashboard, and a charm under the centre mirror that swings with the phone's tilt.
+  GameObject& figure = Part(c.world, "DashFigure", go, vec3(-eye.x, dashTop + 0.005f, dashZ + 0.15f));
+  {
+    MeshBuilder f;
+    f.Box({0.f, 0.01f, 0.f}, {0.06f, 0.02f, 0.06f}, {0.1f, 0.1f, 0.11f, 1.f});
+    f.Box({0.f, 0.05f, 0.f}, {0.035f, 0.06f, 0.025f}, {0.85f, 0.1f, 0.1f, 1.f}, 0, 0.008f);
+    f.Box({0.f, 0.095f, 0.f}, {0.03f, 0.03f, 0.03f}, {0.95f, 0.8f, 0.6f, 1.f}, 0, 0.01f);
+    Draw(figure, f, {c.mats.plain}, false);
+  }
+  auto& turn = figure.AddComponent<world::RotateObject>();
+  turn.isRight = true;
+  turn.rotateDegree = 90.f;
+  turn.rotateTime = 4.f;
+  turn.isUpDown = true;
+  turn.yValue = dashTop + 0.02f;
+  turn.yTime = 1.5f;
+  GameObject& charm = Part(c.world, "MirrorCharm", go, vec3(0.f, s.yRoof - 0.17f, s.zB - 0.1f));
+  {
+    MeshBuilder h;
+    h.Bar({0.f, 0.f, 0.f}, {0.f, -0.12f, 0.f}, 0.002f, 3, {0.9f, 0.9f, 0.85f, 1.f});
+    h.Box({0.f, -0.15f, 0.f}, {0.045f, 0.06f, 0.008f}, {0.95f, 0.75f, 0.1f, 1.f}, 0, 0.005f);
+    Draw(charm, h, {c.mats.plain}, false);
+  }
+  charm.AddComponent<world::SteeringTiltRotate>().speed = 1.5f;
 }
 
 void BuildMirrors(CarContext& c, GameObject& go) {

@@ -117,7 +117,7 @@ void TrafficSpawner::StartSpawning() {
     car->SetActive(false);
     m_cars.push_back(pooled);
   }
-  m_obstacles.reserve(16);
+  m_obstacles.reserve(16 + static_cast<size_t>(pool));
   m_tracked.reserve(16);
 }
 
@@ -178,6 +178,15 @@ void TrafficSpawner::RefreshObstacles() {
     m_obstacles.push_back({p, (p - t.last) / dt, 2.2f, t.halfLength});
     t.last = p;
   }
+  // A car taken over whole (its navigation and AI off: pulled over for the siren) stands where it
+  // was put, off its lane: the others keep clear of it there.
+  for (size_t i = 0; i < m_cars.size(); ++i) {
+    const CarState& c = m_sim->Car(static_cast<int>(i));
+    const engine::GameObject* go = m_cars[i].object.Get();
+    if (!c.active || c.navigation || c.ai || !go || !go->ActiveInHierarchy()) continue;
+    const float halfLength = m_sim->Types()[static_cast<size_t>(c.type)].length * 0.5f;
+    m_obstacles.push_back({go->GetTransform().Position(), glm::vec3(0.f), halfLength});
+  }
 }
 
 void TrafficSpawner::ReadCarParts() {
@@ -205,6 +214,14 @@ void TrafficSpawner::ReadCarParts() {
     if (c.active && navigating && !pooled.wasNavigating) {
       const engine::Transform& t = go->GetTransform();
       m_sim->Resnap(static_cast<int>(i), t.Position(), t.Forward());
+    }
+    if (c.active && !navigating) {
+      // Someone else has the car (a pull-over, a crash): the simulation has it where it really is,
+      // and at the pace that one drives it, for the others to see and to start from later.
+      const engine::Transform& t = go->GetTransform();
+      c.position = t.Position();
+      c.forward = t.Forward();
+      if (model) c.speed = model->Speed();
     }
     pooled.wasNavigating = navigating;
     c.navigation = navigating && (!model || model->Enabled());

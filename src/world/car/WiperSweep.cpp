@@ -15,17 +15,20 @@ void WiperSweep::Awake() { m_rest = GetGameObject().GetTransform().LocalRotation
 
 void WiperSweep::PlayStopWiper() {
   engine::AudioSource* sound = GetGameObject().GetComponent<engine::AudioSource>();
+  if (isWiping) {
+    // Switched on again while the last sweep still runs: it sweeps on, the motor keeps humming.
+    if (!m_running) m_phase = 0.f;
+    m_running = true;
+    if (sound && !sound->IsPlaying()) sound->Play();
+    return;
+  }
   if (m_running) {
     m_running = false;
     m_phase = 0.f;
     m_angle = 0.f;
     Apply();
     if (sound) sound->Stop();
-    return;
   }
-  m_running = true;
-  m_phase = 0.f;
-  if (sound) sound->Play();
 }
 
 void WiperSweep::Update() {

@@ -1,7 +1,8 @@
 #pragma once
 // WiperSweep: a windscreen wiper arm that sweeps up and back about its pivot while isWiping is
-// set. PlayStopWiper starts a sweep cycle (and the wiper's sound, when its object has one) or,
-// while sweeping, stops it at rest; a cycle that ends with isWiping cleared stops itself there.
+// set. PlayStopWiper follows isWiping: set, it sweeps (on from where it is, if already sweeping)
+// with the wiper's sound when its object has one; clear, it stops at rest. A cycle that ends with
+// isWiping cleared stops itself there.
 // On the car model's "WiperL" and "WiperR"; the car's equipment switches them.
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>

@@ -6,8 +6,11 @@
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/LensFlare.h"
+#include "escort/TSSirineTrigger.h"
 #include "traffic/VehicleType.h"
 #include "traffic/components/TrafficSpawner.h"
+#include "world/props/FixedLensFlare.h"
 
 #include <map>
 #include <memory>
@@ -15,6 +18,9 @@
 
 namespace content::maps {
 namespace {
+
+constexpr float kGlareAtOneMetre = 40.f;  // brightness x metres: written from 20 m (2) out to 50 m (0.8)
+constexpr float kGlareHalfAngle = 50.f;   // degrees off the car's axis the glare is seen within
 
 glm::vec4 Linear(float r, float g, float b) { return {r * r, g * g, b * b, 1.f}; }
 
@@ -103,6 +109,13 @@ void RegisterTrafficCarTemplates(engine::World& world) {
       auto& box = collider.AddComponent<engine::BoxCollider>();
       box.SetSize({t.width, t.height, t.length});
       box.SetCenter({0, t.height * 0.5f, 0});
+      // Giving way to the siren: about 29 degrees out over half a second, 6 m on at 8 m/s, which
+      // puts the car some 2.3 m to the side, out of the police car's way.
+      auto& giveWay = root.AddComponent<escort::TSSirineTrigger>();
+      giveWay.fwdDistance = 4.f;
+      giveWay.turnDistance = 2.2f;
+      giveWay.turnTime = 0.5f;
+      giveWay.destTime = 0.8f;
       // The model hangs under "Body", the first child, like the game's other cars.
       engine::Transform* bodyObject = root.GetTransform().GetChild(0);
       engine::World& w = engine::World::Instance();
@@ -116,6 +129,26 @@ void RegisterTrafficCarTemplates(engine::World& world) {
       lamps.AddComponent<engine::MeshFilter>().SetSharedMesh(model.lights);
       lamps.AddComponent<engine::MeshRenderer>().SetSharedMaterial(MapMaterial("Glow"));
       lamps.GetComponent<engine::MeshRenderer>()->cullDistance = 250.f;
+      // The head lamps' glare at night, for a viewer ahead of the car: full at 20 m, fading to 0.8
+      // at 50 m, gone from beside and behind. Each glare faces back along the car, so a viewer
+      // straight ahead looks along its axis.
+      const bool bike = t.body == traffic::VehicleBody::Bike;
+      const float lampY = bike ? 0.7f : t.height * (t.body == traffic::VehicleBody::Van ? 0.45f : 0.5f) - 0.2f;
+      const float sides[2] = {-1.f, 1.f};
+      for (int i = bike ? 1 : 0; i < 2; ++i) {
+        const float sx = bike ? 0.f : sides[i];
+        const float y = lampY;
+        engine::GameObject& glare = w.CreateObject(sx < 0.f ? "HeadGlareL" : "HeadGlareR", &lamps.GetTransform());
+        glare.GetTransform().SetLocalPosition({sx * t.width * 0.35f, y, t.length * 0.5f + 0.05f});
+        glare.GetTransform().SetLocalEulerAngles({0.f, 180.f, 0.f});
+        auto& flare = glare.AddComponent<engine::LensFlare>();
+        flare.color = {1.f, 0.95f, 0.8f, 1.f};
+        flare.size = 0.035f;
+        auto& dim = glare.AddComponent<world::FixedLensFlare>();
+        dim.BrightnessMultiplier = kGlareAtOneMetre;
+        dim.MinHeadlightAngle = -kGlareHalfAngle;
+        dim.MaxHeadlightAngle = kGlareHalfAngle;
+      }
       lamps.SetActive(false);
     });
   }
