@@ -41,6 +41,8 @@ Drive RunDrive(bool siren) {
   std::string script =
       "until /activeScene == \"Main Menu\" 20\n"
       "pref Traffic 3\n"
+      "tap \"Play\"\n"
+      "tap \"Free Mode\"\n"
       "tap \"Free Drive\"\n"
       "frames 1\n"
       "until /activeScene == \"Escort Mode\" 20\n"
