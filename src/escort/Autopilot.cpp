@@ -209,8 +209,13 @@ void Autopilot::ChooseGoal() {
   const int route = DriveRoute();
   if (IsEscortMode()) {
     if (engine::Transform* chain = root.Find(fmt::format("Markers/EscortMarkers {} {}", route, DriveTrack()))) {
-      // Markers already reached (the start one the car stands on) are skipped.
-      if (m_markerIndex < 0) m_markerIndex = 0;
+      // Markers already reached (the start one the car stands on) are skipped. Coming into the
+      // next environment of a running mission, the chain goes on where the car is, as the
+      // mission's own does: the markers behind the swap's road trigger were passed already.
+      if (m_markerIndex < 0) {
+        const EscortManager* mission = EscortManager::instance;
+        m_markerIndex = mission && mission->isEscortStarted ? EscortManager::NextMarkerAlong(*chain, at) : 0;
+      }
       while (m_markerIndex < chain->ChildCount()) {
         const glm::vec3 p = chain->GetChild(m_markerIndex)->Position();
         if (glm::distance(glm::vec2(p.x, p.z), glm::vec2(at.x, at.z)) > kMarkerReach) break;

@@ -1,5 +1,7 @@
 #include "ui/DriveHud.h"
 
+#include "ui/ConvoyPanel.h"
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -528,6 +530,7 @@ UIManager& BuildDriveHud(GameObject& canvasRoot) {
         &PanelButton(std::string(hudobj::kClockCloseButton), p, "CLOSE", {0.f, 220.f}, kWide, kSecondary));
     hud.clockModeObj = p;
   }
+  BuildConvoyPanels(hud, canvasRoot);
   return hud;
 }
 

@@ -8,6 +8,7 @@
 #include "engine/physics/Physics.h"
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
+#include "escort/EscortManager.h"
 
 namespace ui {
 namespace {
@@ -99,7 +100,29 @@ void MinimapManager::SetTarget(engine::GameObject& car) {
   AddMarker(car, {0.25f, 0.6f, 1.f, 1.f}, 9.f, MarkerShape::Arrow);
 }
 
+void MinimapManager::MarkEscort() {
+  const escort::EscortManager* mission = escort::EscortManager::instance;
+  if (!mission) return;
+  for (const auto& ref : mission->Convoy()) {
+    engine::GameObject* v = ref.Get();
+    if (!v) continue;
+    bool marked = false;
+    for (const auto& m : m_markedConvoy) marked = marked || m.Get() == v;
+    if (marked) continue;
+    AddMarker(*v, kConvoyColor, kConvoySize, MarkerShape::Dot);
+    m_markedConvoy.emplace_back(*v);
+  }
+  engine::GameObject* next = mission->ActiveMarker();
+  if (next == m_markedNext.Get()) return;
+  if (engine::GameObject* old = m_markedNext.Get()) RemoveMarker(*old);
+  m_markedNext.Reset();
+  if (!next) return;
+  AddMarker(*next, kNextMarkerColor, kNextMarkerSize, MarkerShape::Ring);
+  m_markedNext = *next;
+}
+
 void MinimapManager::LateUpdate() {
+  MarkEscort();
   // The map follows where the cars are drawn this frame, between their physics steps: following
   // the last step's pose would move the map at the physics rate and shake it against the car on
   // screen whenever frames and steps drift apart.

@@ -58,7 +58,16 @@ class MinimapManager : public engine::Behaviour, public drive::ICarTarget {
   void LateUpdate() override;
   void OnDestroy() override;
 
+  // Icon colours and sizes (m) of the escort's convoy vehicles and of its next marker.
+  static constexpr render::Color kConvoyColor{0.2f, 0.9f, 0.3f, 1.f};
+  static constexpr render::Color kNextMarkerColor{1.f, 0.8f, 0.1f, 1.f};
+  static constexpr float kConvoySize = 7.f;
+  static constexpr float kNextMarkerSize = 16.f;
+
  private:
+  // Marks the escort mission's convoy vehicles once each and moves the ring to its next marker.
+  void MarkEscort();
+
   struct Marker {
     engine::Ref<engine::GameObject> follow;
     engine::Ref<engine::GameObject> icon;
@@ -67,6 +76,8 @@ class MinimapManager : public engine::Behaviour, public drive::ICarTarget {
   glm::vec3 m_tempPlayerPos{0.f};
   glm::quat m_tempPlayerRot{1.f, 0.f, 0.f, 0.f};
   std::vector<Marker> m_markers;
+  std::vector<engine::Ref<engine::GameObject>> m_markedConvoy;
+  engine::Ref<engine::GameObject> m_markedNext;  // the escort marker that has the ring
 };
 
 }  // namespace ui

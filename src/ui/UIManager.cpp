@@ -17,6 +17,8 @@
 #include "flow/SoundManager.h"
 #include "gui/Button.h"
 #include "gui/GuiSystem.h"
+#include "escort/EscortData.h"
+#include "escort/EscortManager.h"
 #include "gui/Image.h"
 #include "gui/RectTransform.h"
 #include "gui/Text.h"
@@ -29,7 +31,6 @@
 #include "ui/HudSlots.h"
 #include "ui/HudTexts.h"
 #include "ui/IAdvertising.h"
-#include "ui/IEscortMission.h"
 #include "world/car/ICarCockpit.h"
 
 #include "vehicle/VehicleCamera.h"
@@ -135,6 +136,7 @@ void UIManager::Awake() {
   // The car's input and equipment and the sky clock report to whichever HUD is live.
   world::ICarHud::Register(*this);
   world::ISkyHud::Register(*this);
+  escort::IEscortHud::Register(*this);
   gui::SetHudStateExtension("drive", [](nlohmann::json& hud) {
     const UIManager* live = UIManager::Instance();
     if (!live) return;
@@ -150,6 +152,7 @@ void UIManager::OnDestroy() {
   s_instance.Reset();
   world::ICarHud::Unregister(*this);
   world::ISkyHud::Unregister(*this);
+  escort::IEscortHud::Unregister(*this);
   gui::SetHudStateExtension("drive", {});
 }
 
@@ -445,10 +448,9 @@ void UIManager::ShowHideWarningPanel(bool isShow) {
 // ---- escort win
 
 void UIManager::SetEscortWinUI(int type, int level) {
-  const IEscortMission* escort = IEscortMission::Instance();
-  const std::string name = escort ? escort->EscortName(type) : std::string();
-  const int coin = escort ? escort->EscortCoinLevelBased(type, level) : 0;
-  const int point = escort ? escort->EscortPointLevelBased(type, level) : 0;
+  const std::string name(escort::EscortData::GetEscortName(type));
+  const int coin = escort::EscortData::GetEscortCoinLevelBased(type, level);
+  const int point = escort::EscortData::GetEscortPointLevelBased(type, level);
   SetText(At(winTexts, 0), std::string(hudtext::kWinTitlePrefix) + name + std::string(hudtext::kWinTitleSuffix));
   platform::LogDebug("Name:{}, Coin{}, Rank{}", name, coin, point);
   StartRoutine(IncrementCoin(coin));
@@ -460,6 +462,11 @@ void UIManager::SetEscortWinUI(int type, int level) {
   }
   UpdatePlayerStats();
   StartSave();
+}
+
+engine::GameObject* UIManager::ConvoyPanel(int type) {
+  if (type < 0 || type >= static_cast<int>(changeEscortColorTrans.size())) return nullptr;
+  return changeEscortColorTrans[static_cast<std::size_t>(type)].Get();
 }
 
 namespace {
@@ -511,13 +518,13 @@ void UIManager::LoadScene(std::string_view name) {
       ads->SetAdModeIndex(-1);
       ads->ShowRewardedVideoAd();
     }
-    const IEscortMission* escort = IEscortMission::Instance();
-    const int mode = escort ? escort->EscortMode() : flow::Prefs::Get(flow::prefkeys::kGameMode);
+    const escort::EscortManager* escort = escort::EscortManager::instance;
+    const int mode = escort ? escort->mode : flow::Prefs::Get(flow::prefkeys::kGameMode);
     int route = 0;
     if (mode == 0) {
       route = flow::Prefs::Get(flow::prefkeys::kFreeCarRoute);
     } else if (mode == 1) {
-      const int type = escort ? escort->EscortType() : flow::Prefs::Get(flow::prefkeys::kEscortCarType);
+      const int type = escort ? escort->type : flow::Prefs::Get(flow::prefkeys::kEscortCarType);
       route = flow::Prefs::Get(flow::prefkeys::kEscortCarRoute, type);
     } else {
       StartSave();

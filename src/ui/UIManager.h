@@ -9,9 +9,10 @@
 // One per drive scene, reached through Instance() (taken when it wakes, no duplicate check).
 // The scene (BuildDriveHud) fills the element arrays; set-up runs on its first frame, after the
 // drive's manager has set `target` (as its ICarTarget). Panel buttons are bound once, at set-up.
-// While it lives it is the player car's ICarHud and the sky clock's ISkyHud. It reads the car's
-// ICarCockpit (lamps, in-car dashboard, mirrors) and, when the car has one, its IVehicleReadout;
-// the advertising manager and the escort mission it reaches as IAdvertising and IEscortMission.
+// While it lives it is the player car's ICarHud, the sky clock's ISkyHud and the escort mission's
+// IEscortHud (win and gas panels, the convoy panels). It reads the car's ICarCockpit (lamps,
+// in-car dashboard, mirrors) and, when the car has one, its IVehicleReadout; the advertising
+// manager it reaches as IAdvertising, the escort mission directly (EscortManager, EscortData).
 #include <array>
 #include <optional>
 #include <string>
@@ -26,6 +27,7 @@
 #include "engine/GameObject.h"
 #include "engine/Ref.h"
 #include "render/Color.h"
+#include "escort/IEscortHud.h"
 #include "ui/HudSlots.h"
 #include "ui/ITollGate.h"
 #include "ui/VehicleReadout.h"
@@ -41,7 +43,11 @@ class Text;
 
 namespace ui {
 
-class UIManager : public engine::Behaviour, public world::ICarHud, public world::ISkyHud, public drive::ICarTarget {
+class UIManager : public engine::Behaviour,
+                  public world::ICarHud,
+                  public world::ISkyHud,
+                  public drive::ICarTarget,
+                  public escort::IEscortHud {
  public:
   static constexpr float kTankCapacity = 50.f;  // litres
   static constexpr int kTollPrice = 10;         // coins
@@ -57,6 +63,9 @@ class UIManager : public engine::Behaviour, public world::ICarHud, public world:
   engine::Ref<engine::GameObject> UIMainPanel;
   engine::Ref<engine::GameObject> UITextPanel;
   std::vector<engine::Ref<engine::GameObject>> UIObjects;  // HudObject slots
+  // The convoy panel of each escort type, nine ChangeEscortColor icons each (hidden until a
+  // mission starts; outside UIObjects, so hiding the HUD leaves the lost-vehicle checks running).
+  std::array<engine::Ref<engine::GameObject>, 3> changeEscortColorTrans;
   std::vector<render::Color32> colorList, colorListDB;
   std::vector<engine::Ref<gui::Image>> uiImages, uiImagesDB;  // HudImage, HudLamp slots
   std::vector<std::string> brakeSprites, gasSprites, gearDRSprites, sirineSprites, lightSprites, claxonSprites,
@@ -115,14 +124,15 @@ class UIManager : public engine::Behaviour, public world::ICarHud, public world:
   void PayTollPassWithWatchAds();
   void RewardTollPassAfterWatchAds();
   // Gas station and empty tank.
-  void ShowHideGasPanel();
+  void ShowHideGasPanel() override;
   void IncrementFuelGas(int amt);
   void BuyFuelGas();
   void PayGasFuelWithWatchAds();
   void RewardGasFuelAfterWatchAds();
   void ShowHideWarningPanel(bool isShow) override;
   // Escort win and the count-up routines it starts.
-  void SetEscortWinUI(int type, int level);
+  void SetEscortWinUI(int type, int level) override;
+  engine::GameObject* ConvoyPanel(int type) override;
   engine::Routine IncrementCoin(int amount);
   engine::Routine IncrementRank(int amount);
   // Panels.

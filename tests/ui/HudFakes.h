@@ -10,7 +10,6 @@
 #include "engine/Component.h"
 #include "engine/Transform.h"
 #include "ui/IAdvertising.h"
-#include "ui/IEscortMission.h"
 #include "ui/VehicleReadout.h"
 #include "world/car/ICarCockpit.h"
 
@@ -50,26 +49,5 @@ class FakeAdvertising final : public ui::IAdvertising {
   void ShowRewardedVideoAd() override { ++videos; }
 };
 
-// The escort mission: names by type ("?" for others), rewards per level, its mode and type.
-class FakeEscortMission final : public ui::IEscortMission {
- public:
-  std::map<int, std::string> names;
-  int coinPerLevel = 0;
-  int pointPerLevel = 0;
-  int mode = 0;
-  int type = 0;
-  FakeEscortMission() { ui::IEscortMission::Register(*this); }
-  ~FakeEscortMission() { ui::IEscortMission::Unregister(*this); }
-  FakeEscortMission(const FakeEscortMission&) = delete;
-  FakeEscortMission& operator=(const FakeEscortMission&) = delete;
-  std::string EscortName(int t) const override {
-    auto it = names.find(t);
-    return it != names.end() ? it->second : std::string("?");
-  }
-  int EscortCoinLevelBased(int, int level) const override { return coinPerLevel * level; }
-  int EscortPointLevelBased(int, int level) const override { return pointPerLevel * level; }
-  int EscortMode() const override { return mode; }
-  int EscortType() const override { return type; }
-};
 
 }  // namespace ui_test

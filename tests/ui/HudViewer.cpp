@@ -179,10 +179,6 @@ int main(int argc, char** argv) {
         {"warning", [&] { hud.ShowHideWarningPanel(true); }},
         {"win",
          [&] {
-           ui_test::FakeEscortMission escort;
-           escort.names = {{0, "President"}};
-           escort.coinPerLevel = 750;
-           escort.pointPerLevel = 125;
            hud.SetEscortWinUI(0, 2);
            run(200);
          }},

@@ -5,6 +5,8 @@
 #include <glm/gtc/quaternion.hpp>
 #include <nlohmann/json.hpp>
 
+#include "escort/EscortData.h"
+#include "escort/EscortManager.h"
 #include "gui/Button.h"
 #include "ui/HudFixture.h"
 #include "ui/HudTexts.h"
@@ -32,6 +34,15 @@ class TollGateProbe : public engine::Component, public ui::ITollGate {
 };
 
 using UIManagerTest = HudFixture;
+
+// The drive scene's escort mission, woken in the active scene; its fields are the test's to set
+// once its scene start (one frame) has read the preferences.
+escort::EscortManager& StartEscortManager() {
+  engine::World& world = engine::World::Instance();
+  auto& manager = world.CreateObject("EscortManager").AddComponent<escort::EscortManager>();
+  world.Frame(1.f / 60.f);
+  return manager;
+}
 
 struct SpeedCase {
   float kmh;
@@ -340,27 +351,27 @@ TEST_F(UIManagerTest, WarningOpensResetPanel) {
 
 TEST_F(UIManagerTest, EscortWinCountsUpOverThreeSeconds) {
   StartDrive();
-  FakeEscortMission escort;
-  escort.names = {{1, "Governor"}};
-  escort.coinPerLevel = 600;
-  escort.pointPerLevel = 90;
+  // The Governor with two escort cars left: (6 + 4)(2 + 2) + 350 coins, (4 + 4)(2 + 2) + 40 points.
+  constexpr int kCoins = 390, kPoints = 72;
+  ASSERT_EQ(escort::EscortData::GetEscortCoinLevelBased(1, 2), kCoins);
+  ASSERT_EQ(escort::EscortData::GetEscortPointLevelBased(1, 2), kPoints);
   const int coins = Data().GetPlayerCoinAmount();
   const int saves = Saves();
   Hud()->SetEscortWinUI(1, 2);
   EXPECT_TRUE(IsOpen(obj::kWinPanel));
   EXPECT_EQ(TextOf(obj::kWinTitleText), "Successfully\n<size=36><color=yellow>Escort Governor</color></size>");
-  EXPECT_EQ(Data().GetPlayerCoinAmount(), coins + 1200);
+  EXPECT_EQ(Data().GetPlayerCoinAmount(), coins + kCoins);
   EXPECT_EQ(Saves(), saves + 1);
-  EXPECT_EQ(TextOf(obj::kCoinText), std::to_string(coins + 1200));
+  EXPECT_EQ(TextOf(obj::kCoinText), std::to_string(coins + kCoins));
   Frames(91);  // 1.5 s of counting after the first frame's wait
   const int shownCoins = std::stoi(TextOf(obj::kWinCoinText).substr(1));
   const int shownPoints = std::stoi(TextOf(obj::kWinPointText).substr(1));
-  EXPECT_NEAR(shownCoins, 600, 12);
-  EXPECT_NEAR(shownPoints, 90, 3);
+  EXPECT_NEAR(shownCoins, kCoins / 2, 4);
+  EXPECT_NEAR(shownPoints, kPoints / 2, 2);
   EXPECT_EQ(TextOf(obj::kWinCoinText)[0], '+');
   Frames(100);
-  EXPECT_EQ(TextOf(obj::kWinCoinText), "+1200");
-  EXPECT_EQ(TextOf(obj::kWinPointText), "+180");
+  EXPECT_EQ(TextOf(obj::kWinCoinText), "+" + std::to_string(kCoins));
+  EXPECT_EQ(TextOf(obj::kWinPointText), "+" + std::to_string(kPoints));
 }
 
 TEST(CountUp, StartsAtZeroAndCutsTowardZero) {
@@ -394,13 +405,15 @@ TEST_F(UIManagerTest, RestartEscortUsesTheRouteOfItsType) {
   prefs.SetInt("EscortCarRoute2", 1);
   prefs.SetInt("EscortCarRoute0", 0);
   StartDrive();
-  FakeEscortMission escort;
+  escort::EscortManager& escort = StartEscortManager();
   escort.mode = 1;
   escort.type = 2;
   Hud()->LoadScene(flow::kEscortModeScene);
   SettleLoads();
   EXPECT_EQ(environtments, std::vector<int>{3});
-  escort.type = 0;
+  escort::EscortManager& again = StartEscortManager();
+  again.mode = 1;
+  again.type = 0;
   Hud()->LoadScene(flow::kEscortModeScene);
   SettleLoads();
   EXPECT_EQ(environtments, (std::vector<int>{3, 1}));
@@ -408,8 +421,7 @@ TEST_F(UIManagerTest, RestartEscortUsesTheRouteOfItsType) {
 
 TEST_F(UIManagerTest, RestartWithAnUnknownModeOnlySaves) {
   StartDrive();
-  FakeEscortMission escort;
-  escort.mode = 2;
+  StartEscortManager().mode = 2;
   const int saves = Saves();
   Hud()->LoadScene(flow::kEscortModeScene);
   EXPECT_EQ(Saves(), saves + 1);

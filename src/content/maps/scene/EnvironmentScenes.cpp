@@ -3,6 +3,7 @@
 #include "content/maps/MapLoader.h"
 #include "content/maps/RoadLayout.h"
 #include "content/maps/scene/AIRouteObjects.h"
+#include "content/maps/scene/EscortMarkerObjects.h"
 #include "content/maps/scene/MapMaterials.h"
 #include "content/maps/scene/SignText.h"
 #include "content/maps/scene/TrafficCarModels.h"
@@ -220,6 +221,7 @@ engine::SceneBuild BuildEnvironment(int environment) {
       swap.loadIndex = v.loadIndex;
       swap.unloadIndex = v.unloadIndex;
     }
+    if (v.kind == "GasStation") MakeFuelStation(world, go);
     if (v.kind == "TollGate") {
       auto& gateArms = go.AddComponent<TollGateArms>();
       for (auto& [name, objects] : arms)
@@ -254,13 +256,7 @@ engine::SceneBuild BuildEnvironment(int environment) {
     engine::GameObject& go = Child(world, fmt::format("StartPoint {}", s.route), markers);
     go.GetTransform().SetPositionAndRotation(s.position, Yaw(glm::radians(s.heading)));
   }
-  for (const MapMarkerChain& chain : job->map.markerChains) {
-    engine::GameObject& c = Child(world, fmt::format("EscortMarkers {} {}", chain.route, chain.track), markers);
-    for (size_t i = 0; i < chain.markers.size(); ++i) {
-      const char* role = i == 0 ? "Start" : (i + 1 == chain.markers.size() ? "End" : "Checkpoint");
-      Child(world, fmt::format("{} {}", role, i), c).GetTransform().SetPosition(chain.markers[i]);
-    }
-  }
+  BuildEscortMarkers(world, job->map, markers);
 
   BuildAIRouteObjects(world, job->map, root);
 
