@@ -16,6 +16,7 @@
 #include "input/Input.h"
 #include "profile/ProfileManagers.h"
 #include "traffic/components/TrafficSpawner.h"
+#include "ui/AdmobManager.h"
 #include "ui/DriveHud.h"
 #include "vehicle/PlayerTag.h"
 #include "world/sky/DayNightCycles.h"
@@ -26,6 +27,7 @@ namespace {
 constexpr const char* kProfileSection = "profile";
 constexpr const char* kHudSection = "hud";
 constexpr const char* kAutopilotSection = "autopilot";
+constexpr const char* kAdsSection = "ads";
 
 // Takes the input kit's snapshot at the start of the frame, after the GUI has handed its
 // events to the on-screen controls, so what they report counts in this very frame.
@@ -184,6 +186,8 @@ Layers::Layers(engine::World& world, ScriptHooks& hooks, int screenWidth, int sc
   });
   // Profile: the loaded profile.
   engine::StateDump::Register(kProfileSection, [] { return profile::ProfileStateSection(); });
+  // Advertising: what is loaded and on screen, and the network's last event.
+  engine::StateDump::Register(kAdsSection, [] { return ui::AdmobManager::StateJson(); });
   // Traffic: present from the first frame, so scripts can wait for traffic to appear.
   traffic::RegisterTrafficStateDump();
 }
@@ -193,6 +197,7 @@ Layers::~Layers() {
   engine::StateDump::Unregister(kProfileSection);
   engine::StateDump::Unregister(kHudSection);
   engine::StateDump::Unregister(kAutopilotSection);
+  engine::StateDump::Unregister(kAdsSection);
   engine::StateDump::Unregister("traffic");
   m->world.RemoveSystem(&m->pay);
   m->world.RemoveSystem(&m->input);

@@ -162,6 +162,7 @@ class UIManager : public engine::Behaviour, public world::ICarHud, public world:
   float Fuel() const;
   int RoomInTank() const;
   void ShowGasOffer();
+  void ShowAdButtons();
   void SetNeedle(HudGauge gauge, float degrees);
 
   static inline engine::Ref<UIManager> s_instance;

@@ -31,6 +31,7 @@
 #include "profile/SaveLoadManager.h"
 #include "render/Material.h"
 #include "render/Primitives.h"
+#include "ui/AdmobManager.h"
 #include "vehicle/PlayerTag.h"
 
 #include "content/maps/scene/EnvironmentScenes.h"
@@ -133,7 +134,9 @@ engine::SceneBuild BuildInitializeMenu(engine::World& world, SceneOptions option
 
   GameObject& root = world.CreateObject("DDOL");
   root.AddComponent<flow::DDOL>();
-  Child(world, "DataManager", root).AddComponent<profile::DataManager>();
+  Child(world, "DataManager", root).AddComponent<profile::DataManager>().startAdvertising = [] {
+    if (auto* ads = ui::AdmobManager::Instance()) ads->StartAdvertising();
+  };
   Child(world, "SaveLoadManager", root).AddComponent<profile::SaveLoadManager>();
   co_yield 0.3f;
 
@@ -152,8 +155,8 @@ engine::SceneBuild BuildInitializeMenu(engine::World& world, SceneOptions option
   }
   soundObject.AddComponent<SoundClipFeeder>().clipNames = SoundClips::ManagerClipNames();
   soundObject.AddComponent<flow::SoundManager>();
-  // The advertising manager comes with its own work; its object keeps its place in the order.
-  Child(world, "AdmobManager", root);
+  // Before DataManager's first frame, which starts the advertising.
+  Child(world, "AdmobManager", root).AddComponent<ui::AdmobManager>();
   Child(world, "GameSettings", root).AddComponent<flow::GameSettings>();
   Child(world, "StateManager", root).AddComponent<flow::StateManager>();
   Child(world, "Debugging", root).AddComponent<flow::Debugging>().useFrameRate = options.showFps;
