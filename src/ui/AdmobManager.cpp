@@ -61,6 +61,10 @@ void AdmobManager::Awake() {
   s_instance = this;
   IAdvertising::Register(*this);
   m_ad = &ads::AdNetwork::Instance();
+  // A run that must repeat exactly has the network hand over each event before going on.
+  ads::NetworkOptions options = ads::OptionsFromEnvironment(networkOptions);
+  options.waitForDelivery = options.waitForDelivery || engine::WaitsForWorkers();
+  m_ad->Reset(options);
   m_inbox = std::make_shared<Inbox>();
   if (buildOverlay) {
     engine::World& world = GetGameObject().GetWorld();
@@ -120,13 +124,7 @@ void AdmobManager::InitAdmob() {
     videoID = androidVideoID;
     nativeBannerID = androidNativeBannerID;
   }
-  if (!m_handlersRegistered) {
-    // A run that must repeat exactly has the network hand over each event before going on.
-    ads::NetworkOptions options = ads::OptionsFromEnvironment(networkOptions);
-    options.waitForDelivery = options.waitForDelivery || engine::WaitsForWorkers();
-    m_ad->Reset(options);
-    RegisterHandlers();
-  }
+  if (!m_handlersRegistered) RegisterHandlers();
   m_ad->Initialize(appID);
   m_ad->InitializeUnits(bannerID, interstitialID);
   m_ad->LoadRewardedVideo(videoID);

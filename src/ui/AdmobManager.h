@@ -59,9 +59,10 @@ class AdmobManager : public engine::Behaviour, public IAdvertising {
   bool isTestingAds = true;
   std::string androidAppID, androidBannerID, androidInterstitialID, androidVideoID, androidNativeBannerID;
   std::string iosAppID, iosBannerID, iosInterstitialID, iosVideoID, iosNativeBannerID;  // nothing reads them
-  // The network's options; the fill and seed can come from the environment (OptionsFromEnvironment).
+  // Read when the manager wakes (set them on an inactive object): the network's options, whose
+  // fill and seed the environment can override (OptionsFromEnvironment), and whether to draw.
   platform::ads::NetworkOptions networkOptions;
-  bool buildOverlay = true;  // draw the ads (AdOverlay on a child object)
+  bool buildOverlay = true;  // AdOverlay on a child object
 
   // The ids in force, chosen by InitAdmob.
   std::string appID, bannerID, interstitialID, videoID, nativeBannerID;

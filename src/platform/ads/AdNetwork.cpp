@@ -97,6 +97,11 @@ NetworkOptions AdNetwork::Options() const {
   return m_options;
 }
 
+void AdNetwork::SetFill(Fill fill) {
+  std::lock_guard lock(m_mutex);
+  m_options.fill = fill;
+}
+
 void AdNetwork::SetHandler(AdKind kind, Handler handler) {
   std::lock_guard lock(m_mutex);
   m_handlers[Index(kind)] = std::move(handler);

@@ -128,6 +128,8 @@ class AdNetwork {
   // Starts again with these options: every ad, banner, handler and count is dropped.
   void Reset(NetworkOptions options);
   NetworkOptions Options() const;
+  // Loads from now on find an ad always, never, or by the failure rate (for tests).
+  void SetFill(Fill fill);
 
   // The SDK's operations.
   void SetHandler(AdKind kind, Handler handler);  // replaces the kind's handler
