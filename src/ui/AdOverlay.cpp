@@ -1,5 +1,6 @@
 #include "ui/AdOverlay.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -115,7 +116,7 @@ void AdOverlay::Build() {
       Words(std::string(adobj::kTaglineText), c, "", 48.f, {0.5f, 0.5f}, {170.f, -90.f}, {700.f, 200.f}, kInk, false);
   m_tagline->wrap = true;
   gui::Button& call = gui::CreateButton(std::string(adobj::kCallButton), c, "panel_white", {0.5f, 0.5f}, {170.f, 80.f},
-                                        {420.f, 110.f}, "");
+                                        {420.f, 110.f}, "BUY NOW");
   m_callImage = call.GetGameObject().GetComponent<gui::Image>();
   m_callImage->type = gui::Image::Type::Sliced;
   if (auto* label = call.GetGameObject().GetComponentInChildren<gui::Text>()) {
@@ -137,14 +138,17 @@ void AdOverlay::Build() {
   m_progressFill = fill;
   m_progress = progress;
 
-  GameObject& reward = gui::CreateUIObject("AdRewardMoment", c, {0.5f, 0.5f}, {0.f, 0.f}, kCardSize);
-  Plate("AdRewardBackdrop", reward, {0.5f, 0.5f}, {0.f, 40.f}, {820.f, 300.f}, {20, 120, 64, 245});
-  Plate("AdRewardCoin", reward, {0.5f, 0.5f}, {-300.f, 40.f}, {150.f, 150.f}, kWhite, "coin");
-  gui::Text& rewardText = Words(std::string(adobj::kRewardText), reward, "REWARD EARNED!", 72.f, {0.5f, 0.5f},
-                                {70.f, 10.f}, {600.f, 110.f}, kGold);
+  // Over the whole card below its band, so nothing of the advert shows through.
+  GameObject& reward = gui::CreateUIObject("AdRewardMoment", c, {0.5f, 1.f}, {0.f, 0.f}, {kCardSize.x, 570.f});
+  Plate("AdRewardBackdrop", reward, {0.5f, 0.5f}, {0.f, 0.f}, {kCardSize.x, 570.f}, {20, 120, 64, 255});
+  Plate("AdRewardCoin", reward, {0.5f, 0.5f}, {-430.f, -20.f}, {160.f, 160.f}, kWhite, "coin");
+  gui::Text& rewardText = Words(std::string(adobj::kRewardText), reward, "REWARD EARNED!", 84.f, {0.5f, 0.5f},
+                                {110.f, -50.f}, {760.f, 120.f}, kGold);
+  rewardText.wrap = false;
   rewardText.outlineColor = render::Color32{0, 0, 0, 140};
-  Words("AdRewardHint", reward, "Close the ad to drive on", 34.f, {0.5f, 0.5f}, {70.f, 100.f}, {600.f, 60.f}, kWhite,
-        false);
+  Words("AdRewardHint", reward, "Paid. Close the ad to drive on", 36.f, {0.5f, 0.5f}, {90.f, 40.f}, {800.f, 60.f},
+        kWhite, false)
+      .wrap = false;
   m_rewardMoment = reward;
 
   // Close: round, top right, only once the countdown has run out.
@@ -172,7 +176,16 @@ void AdOverlay::BuildBanner(GameObject& canvas, std::string_view name, engine::R
   GameObject& go = strip.GetGameObject();
   Plate(std::string(name) + "Badge", go, {0.f, 0.5f}, {12.f, 0.f}, {56.f, 40.f}, kBadge);
   Words(std::string(name) + "Sponsor", go, "Ad", 24.f, {0.f, 0.5f}, {12.f, 0.f}, {56.f, 40.f}, kInk);
-  Words(std::string(name) + "Text", go, "", 40.f, {0.5f, 0.5f}, {30.f, 0.f}, {540.f, 80.f}, kInk);
+  gui::Text& text = Words(std::string(name) + "Text", go, "", 40.f, {0.f, 0.5f}, {0.f, 0.f}, {100.f, 80.f}, kInk);
+  text.wrap = false;
+  text.bestFit = true;
+  text.horizontal = gui::HorizontalAlign::Left;
+  text.GetGameObject().GetComponent<gui::RectTransform>()->Stretch(84.f, 8.f, 250.f, 8.f);
+  gui::Image& call = Plate(std::string(name) + "Call", go, {1.f, 0.5f}, {-12.f, 0.f}, {220.f, 64.f}, kInk);
+  gui::Text& callText = Words(std::string(name) + "CallText", call.GetGameObject(), "", 30.f, {0.5f, 0.5f}, {0.f, 0.f},
+                              {210.f, 60.f}, kWhite);
+  callText.wrap = false;
+  callText.bestFit = true;
   go.SetActive(false);
   slot = go;
 }
@@ -256,19 +269,30 @@ void AdOverlay::LateUpdate() {
                 {width, height});
     }
     if (view.width == ads::kFullWidth) {
-      // Across the whole screen: stretched between the side edges at the placed height.
+      // From its left edge to the screen's right edge, at the placed height.
+      const float left = view.relative ? 0.f : rt->AnchoredPosition().x;
       rt->anchorMin.x = 0.f;
       rt->anchorMax.x = 1.f;
-      rt->sizeDelta.x = 0.f;
+      rt->pivot.x = 0.f;
+      rt->SetAnchoredPosition({left, rt->AnchoredPosition().y});
+      rt->sizeDelta.x = -left;
     }
     const AdProduct& p = ProductOfCreative(view.creative);
     go->GetComponent<gui::Image>()->color = Rgb(p.accent);
+    const std::string prefix(go->Name());
     for (gui::Text* t : go->GetComponentsInChildren<gui::Text>(true)) {
-      if (t->GetGameObject().Name() == std::string(go->Name()) + "Text") {
-        SetText(t, fmt::format("{}  -  {}", p.brand, p.call));
+      const std::string& n = t->GetGameObject().Name();
+      if (n == prefix + "Text") {
+        std::string tagline(p.tagline);
+        std::replace(tagline.begin(), tagline.end(), '\n', ' ');
+        SetText(t, fmt::format("{}  {}", p.brand, tagline));
         t->color = Rgb(p.primary);
+      } else if (n == prefix + "CallText") {
+        SetText(t, std::string(p.call));
       }
     }
+    for (gui::Image* image : go->GetComponentsInChildren<gui::Image>(true))
+      if (image->GetGameObject().Name() == prefix + "Call") image->color = Rgb(p.primary);
   }
   SetActive(m_banner.Get(), banner);
   SetActive(m_nativeBanner.Get(), native);
