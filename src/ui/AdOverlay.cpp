@@ -146,7 +146,7 @@ void AdOverlay::Build() {
                                 {110.f, -50.f}, {760.f, 120.f}, kGold);
   rewardText.wrap = false;
   rewardText.outlineColor = render::Color32{0, 0, 0, 140};
-  Words("AdRewardHint", reward, "Paid. Close the ad to drive on", 36.f, {0.5f, 0.5f}, {90.f, 40.f}, {800.f, 60.f},
+  Words("AdRewardHint", reward, "Close the ad to drive on", 36.f, {0.5f, 0.5f}, {90.f, 40.f}, {800.f, 60.f},
         kWhite, false)
       .wrap = false;
   m_rewardMoment = reward;
