@@ -2,7 +2,8 @@
 //   - headless, a free drive under the autopilot until the tank runs dry; the out-of-fuel
 //     panel's video button shows the rewarded video over the stopped game, its reward fills the
 //     tank once on the next frame, and the ad's close button gives the clock back; the gas panel
-//     that then opens buys three litres with another video, again exactly once;
+//     that then opens (its offer taken down to 0 and up to 3) buys three litres with another
+//     video, again exactly once;
 //   - on screen under Xvfb, restarting a drive plays a video that pays nothing, while the drive
 //     reloads behind it; the card is saved as a picture in the build folder for a look.
 #include <cstdlib>
@@ -56,6 +57,12 @@ TEST(AdsBinary, AVideoFromTheFuelPanelsFillsTheTankOnce) {
       "dump closed.json\n"
       "until /profile/fuel < 46 300\n"
       "until /ads/loaded/rewardedVideo == true 10\n"
+      "tap GasMinusButton\n"
+      "tap GasMinusButton\n"
+      "tap GasMinusButton\n"
+      "tap GasMinusButton\n"
+      "tap GasMinusButton\n"
+      "tap GasMinusButton\n"
       "tap GasPlusButton\n"
       "tap GasPlusButton\n"
       "tap GasPlusButton\n"
