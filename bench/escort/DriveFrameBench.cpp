@@ -41,9 +41,11 @@ std::string Script(bool convoy) {
     script +=
         "pref EscortCarType 0\n"
         "pref EscortCarLevel0 7\n"
+        "tap \"Play\"\n"
+        "tap \"Escort Mode\"\n"
         "tap \"Escort Drive\"\n";
   } else {
-    script += "tap \"Free Drive\"\n";
+    script += "tap \"Play\"\ntap \"Free Mode\"\ntap \"Free Drive\"\n";
   }
   script +=
       "frames 1\n"

@@ -1,6 +1,9 @@
 #include "app/Layers.h"
 
+#include <functional>
+#include <memory>
 #include <optional>
+#include <vector>
 
 #include <fmt/core.h>
 #include <glm/gtc/quaternion.hpp>
@@ -18,6 +21,7 @@
 #include "traffic/components/TrafficSpawner.h"
 #include "ui/AdmobManager.h"
 #include "ui/DriveHud.h"
+#include "ui/TriggerTolPlang.h"
 #include "vehicle/PlayerTag.h"
 #include "world/sky/DayNightCycles.h"
 
@@ -109,6 +113,29 @@ escort::Autopilot* LiveAutopilot() {
   return car ? car->GetComponent<escort::Autopilot>() : nullptr;
 }
 
+// The autopilot's toll barriers: the gates of the network its path is on, looked up once per
+// network (an environment swap brings a new one) and asked by lane.
+std::function<bool(int)> TollBarrierHook(escort::Autopilot& pilot) {
+  struct Gates {
+    const traffic::LaneNetwork* lanes = nullptr;
+    std::vector<engine::Ref<ui::TriggerTolPlang>> gates;
+  };
+  auto known = std::make_shared<Gates>();
+  return [ref = engine::Ref<escort::Autopilot>(&pilot), known](int lane) {
+    const escort::Autopilot* p = ref.Get();
+    const traffic::LaneNetwork* lanes = p ? p->Lanes() : nullptr;
+    if (!lanes) return false;
+    if (known->lanes != lanes) {
+      known->lanes = lanes;
+      known->gates.clear();
+      for (ui::TriggerTolPlang* gate : ui::TriggerTolPlang::GatesOn(*lanes)) known->gates.emplace_back(gate);
+    }
+    for (const auto& gate : known->gates)
+      if (gate.Get() && gate->ClosesLane(lane)) return true;
+    return false;
+  };
+}
+
 platform::Status SwitchAutopilot(bool on, bool pay) {
   const drive::GameManager* gm = drive::GameManager::Instance();
   engine::GameObject* car = gm ? gm->carPlayerTrans.Get() : nullptr;
@@ -120,6 +147,7 @@ platform::Status SwitchAutopilot(bool on, bool pay) {
   }
   if (!pilot) pilot = &car->AddComponent<escort::Autopilot>();
   pilot->pay = on && pay;
+  pilot->tollBarrierClosed = TollBarrierHook(*pilot);
   return platform::Status::Ok();
 }
 
@@ -184,6 +212,8 @@ Layers::Layers(engine::World& world, ScriptHooks& hooks, int screenWidth, int sc
     const escort::Autopilot* pilot = LiveAutopilot();
     return pilot ? pilot->DumpState() : nlohmann::json{{"on", false}};
   });
+  // Toll gates: each gate's state (to be folded under the escort's section).
+  engine::StateDump::Register(ui::TriggerTolPlang::kStateSection, [] { return ui::TriggerTolPlang::DumpAll(); });
   // Profile: the loaded profile.
   engine::StateDump::Register(kProfileSection, [] { return profile::ProfileStateSection(); });
   // Advertising: what is loaded and on screen, and the network's last event.
@@ -197,6 +227,7 @@ Layers::~Layers() {
   engine::StateDump::Unregister(kProfileSection);
   engine::StateDump::Unregister(kHudSection);
   engine::StateDump::Unregister(kAutopilotSection);
+  engine::StateDump::Unregister(ui::TriggerTolPlang::kStateSection);
   engine::StateDump::Unregister(kAdsSection);
   engine::StateDump::Unregister("traffic");
   m->world.RemoveSystem(&m->pay);

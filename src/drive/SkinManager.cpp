@@ -41,7 +41,7 @@ engine::MeshRenderer* SkinManager::BodyRenderer(engine::GameObject& car) {
 bool SkinManager::ChangeSkin(engine::GameObject& car, render::TexturePtr texture) {
   engine::MeshRenderer* body = BodyRenderer(car);
   if (!body || !body->SharedMaterial()) return false;
-  body->SharedMaterial()->SetMainTexture(std::move(texture));
+  body->GetMaterial(0)->SetMainTexture(std::move(texture));
   return true;
 }
 
@@ -59,17 +59,14 @@ void SkinManager::ApplyCarSkin(engine::GameObject& car, int carIndex, int skinIn
   flow::Prefs::Set(flow::prefkeys::kSelectedCarSkin, carIndex, skinIndex);
 }
 
-void SkinManager::ApplyLivery(engine::GameObject& car, int carIndex) {
-  if (GetTextureName(carIndex).empty()) {
-    platform::LogWarn("skins: car {} has no texture name; livery not applied", carIndex);
-    return;
-  }
+render::TexturePtr SkinManager::LoadLivery(int carIndex) const {
+  if (GetTextureName(carIndex).empty()) return nullptr;
   const std::string path = LiveryPath(carIndex);
-  if (!platform::Exists(path)) return;
+  if (!platform::Exists(path)) return nullptr;
   auto file = platform::ReadFile(path, render::Texture::kMaxPngBytes);
   if (!file) {
     platform::LogWarn("skins: cannot read livery '{}': {}", path, file.GetError().message);
-    return;
+    return nullptr;
   }
   auto texture = std::make_shared<render::Texture>(1024, 1024, GetTextureName(carIndex) + "4");
   texture->mipmaps = false;
@@ -77,14 +74,24 @@ void SkinManager::ApplyLivery(engine::GameObject& car, int carIndex) {
   const std::string& bytes = file.Value();
   std::string error;
   if (!texture->DecodePNG({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}, &error)) {
-    // A damaged file leaves the car's paint as it was.
     platform::LogWarn("skins: livery '{}' is not a readable PNG: {}", path, error);
-    return;
+    return nullptr;
   }
   // The livery is opaque paint: whatever alpha the picture had is dropped.
   std::vector<render::Color32> pixels(texture->Pixels().begin(), texture->Pixels().end());
   for (render::Color32& p : pixels) p.a = 255;
   texture->SetPixels(pixels);
+  return texture;
+}
+
+void SkinManager::ApplyLivery(engine::GameObject& car, int carIndex) {
+  if (GetTextureName(carIndex).empty()) {
+    platform::LogWarn("skins: car {} has no texture name; livery not applied", carIndex);
+    return;
+  }
+  // A missing or damaged file leaves the car's paint as it was.
+  render::TexturePtr texture = LoadLivery(carIndex);
+  if (!texture) return;
   if (!ChangeSkin(car, texture)) platform::LogWarn("skins: car '{}' has no \"Body\" renderer", car.Name());
   flow::Prefs::Set(flow::prefkeys::kSelectedCarSkin, carIndex, kLiverySkin);
 }

@@ -43,8 +43,14 @@ class SkinManager : public engine::Behaviour {
   // The data folder + "/SkinImg/" + texture name + "4.png".
   std::string LiveryPath(int carIndex) const;
 
-  // Puts the texture on the car body's first material as "_MainTex" (the car's equipment effects
-  // do the same through their ChangeSkin). False when the car has no "Body" renderer.
+  // The stored livery of a car decoded as ApplyLivery puts it on (opaque, bilinear, no mipmaps);
+  // null when there is no file or it is not a readable PNG (a damaged livery counts as missing).
+  render::TexturePtr LoadLivery(int carIndex) const;
+  bool HasLivery(int carIndex) const { return LoadLivery(carIndex) != nullptr; }
+
+  // Puts the texture on the car body's first material as "_MainTex". The renderer gets its own
+  // copy of its materials first, so the paint of one car never reaches another car that was
+  // built with the same material. False when the car has no "Body" renderer.
   static bool ChangeSkin(engine::GameObject& car, render::TexturePtr texture);
   static engine::MeshRenderer* BodyRenderer(engine::GameObject& car);
 

@@ -100,6 +100,11 @@ float Autopilot::StopLimitedSpeed(const LanePath& path, const traffic::LaneNetwo
     if (gap < 0.f || speed * speed > 2.f * kCommitDecel * std::max(gap, 0.1f)) return;
     target = std::min(target, StoppingSpeedFor(gap, kBraking));
   };
+  // A lowered barrier is never driven through: up to the arm itself the car stops, however late.
+  auto stopBefore = [&](float pathDistance) {
+    if (pathDistance <= along) return;
+    target = std::min(target, StoppingSpeedFor(pathDistance - kStopMargin - along, kBraking));
+  };
   for (size_t i = static_cast<size_t>(legIndex); i < path.legs.size(); ++i) {
     const LanePath::Leg& leg = path.legs[i];
     if (leg.pathStart > along + kSpeedAhead) break;
@@ -110,7 +115,7 @@ float Autopilot::StopLimitedSpeed(const LanePath& path, const traffic::LaneNetwo
     // The toll barriers' hook: a booth on the path whose barrier is closed is stopped at.
     if (lane.tollStopAt >= 0.f && lane.tollStopAt > leg.startS && lane.tollStopAt <= leg.endS && barrierClosed &&
         barrierClosed(leg.lane))
-      stopAt(leg.pathStart + lane.tollStopAt - leg.startS);
+      stopBefore(leg.pathStart + lane.tollStopAt - leg.startS);
   }
   return target;
 }
@@ -133,6 +138,11 @@ float Autopilot::LeaderLimitedSpeed(const LanePath& path, float along, std::span
 }
 
 float Autopilot::PathLengthRemaining() const { return std::max(0.f, m_goalAlong - m_along); }
+
+const traffic::LaneNetwork* Autopilot::Lanes() const {
+  const traffic::TrafficRoadNetwork* network = m_network.Get();
+  return network ? network->Network() : nullptr;
+}
 
 nlohmann::json Autopilot::DumpState() const {
   nlohmann::json goal;

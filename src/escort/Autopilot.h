@@ -53,8 +53,9 @@ class Autopilot final : public engine::Behaviour {
 
   bool pay = false;        // tap the pay button of a toll or gas panel when one opens (app layer)
   float maxSpeed = 16.7f;  // m/s, never faster than this, nor than a lane's limit
-  // Whether the toll barrier at the end of a lane's toll booth is closed. There are no barriers
-  // yet: without a function every booth is driven through.
+  // Whether the toll barrier of the booth on a lane (of Lanes()) is closed; set by whoever puts the
+  // autopilot on the car (the app asks the toll gates). Without a function every booth is driven
+  // through.
   std::function<bool(int lane)> tollBarrierClosed;
 
   enum class GoalKind { None, Marker, Trigger };
@@ -64,6 +65,7 @@ class Autopilot final : public engine::Behaviour {
   float PathLengthRemaining() const;                         // m
   float TargetSpeed() const { return m_targetSpeed; }        // m/s, last step
   const LanePath& Path() const { return m_path; }
+  const traffic::LaneNetwork* Lanes() const;  // the network the path is planned on, or null
   nlohmann::json DumpState() const;
 
   // The steering (-1..1) toward the look-ahead point for a car at `position` facing `forward`
@@ -76,8 +78,9 @@ class Autopilot final : public engine::Behaviour {
   static float BendLimitedSpeed(const LanePath& path, float along, float limit);
   // The speed (m/s) that stops a car driving at `speed` before the next red signal on the path
   // (signalOpen(lane) false: the end of that lane is closed) or closed toll barrier
-  // (barrierClosed(lane) true: the booth of that lane); a stop the car is too close and too fast
-  // for is driven through. Infinite when nothing stops it; empty functions stop nothing.
+  // (barrierClosed(lane) true: the booth of that lane); a signal the car is too close and too fast
+  // for is driven through, a closed barrier never is (0 from the stop margin up to the arm).
+  // Infinite when nothing stops it; empty functions stop nothing.
   static float StopLimitedSpeed(const LanePath& path, const traffic::LaneNetwork& network, float along, float speed,
                                 const std::function<bool(int lane)>& signalOpen,
                                 const std::function<bool(int lane)>& barrierClosed);

@@ -3,7 +3,10 @@
 #include <algorithm>
 
 #include "engine/GameObject.h"
+#include "engine/Time.h"
+#include "engine/Transform.h"
 #include "engine/physics/Rigidbody.h"
+#include "platform/Log.h"
 
 namespace escort {
 
@@ -14,6 +17,10 @@ void ConvoyHitCounter::Touch(const engine::Collision& collision) {
   if (std::find(m_counted.begin(), m_counted.end(), other) != m_counted.end()) return;
   m_counted.push_back(other);
   ++m_hits;
+  // A convoy vehicle striking something is rare and worth finding again in a long drive's log.
+  const glm::vec3 at = GetGameObject().GetTransform().Position();
+  platform::LogInfo("convoy: {} struck {} at ({:.0f}, {:.0f}) t={:.1f} s (impulse {:.0f} N s)", GetGameObject().Name(),
+                    other->Name(), at.x, at.z, engine::Time::TimeSinceStart(), collision.impulse);
 }
 
 void ConvoyHitCounter::OnCollisionEnter(const engine::Collision& collision) { Touch(collision); }

@@ -9,6 +9,7 @@
 #include "engine/GameObject.h"
 #include "engine/World.h"
 #include "gui/Canvas.h"
+#include "gui/FileDropTarget.h"
 #include "gui/Graphic.h"
 #include "gui/InputField.h"
 #include "gui/PointerHandler.h"
@@ -113,7 +114,8 @@ void GuiSystem::HandleEvent(const platform::Event& event) {
   } else if (!std::holds_alternative<platform::TouchEvent>(event) &&
              !std::holds_alternative<platform::WheelEvent>(event) &&
              !std::holds_alternative<platform::KeyEvent>(event) &&
-             !std::holds_alternative<platform::TextEvent>(event)) {
+             !std::holds_alternative<platform::TextEvent>(event) &&
+             !std::holds_alternative<platform::DropEvent>(event)) {
     return;
   }
   m_queue.push_back(event);
@@ -156,6 +158,8 @@ void GuiSystem::DispatchEvents() {
       if (InputField* f = Focused()) f->HandleKey(*k);
     } else if (const auto* tx = std::get_if<platform::TextEvent>(&event)) {
       if (InputField* f = Focused()) f->HandleText(*tx);
+    } else if (const auto* d = std::get_if<platform::DropEvent>(&event)) {
+      if (IFileDropTarget* target = IFileDropTarget::Instance()) target->OnFileDropped(d->path);
     } else if (std::holds_alternative<platform::WindowEvent>(event)) {
       CancelAllFingers();
     }

@@ -75,7 +75,7 @@ class GuiSystem : public engine::ISystem {
   void SetSafeArea(const SafeAreaInsets& insets) { m_safeArea = insets; }
   const SafeAreaInsets& SafeArea() const { return m_safeArea; }
 
-  // Platform events; fingers, wheel, keys and text are queued for BeginFrame.
+  // Platform events; fingers, wheel, keys, text and dropped files are queued for BeginFrame.
   void HandleEvent(const platform::Event& event);
 
   void BeginFrame() override;

@@ -1,6 +1,7 @@
 #include "traffic/TrafficSim.h"
 
 #include <glm/geometric.hpp>
+#include <glm/vec2.hpp>
 
 #include <algorithm>
 #include <cassert>
@@ -39,10 +40,13 @@ TrafficSim::TrafficSim(const LaneNetwork& network, std::vector<VehicleType> type
   m_signals.resize(static_cast<size_t>(junctions));
   for (const Lane& lane : network.Lanes()) {
     if (lane.signalJunction >= 0 && lane.signalJunction < junctions) {
-      SignalPlan& plan = m_signals[static_cast<size_t>(lane.signalJunction)];
-      plan.approaches = std::max(plan.approaches, lane.signalApproach + 1);
+      std::vector<bool>& ways = m_signals[static_cast<size_t>(lane.signalJunction)].trafficWays;
+      if (lane.signalApproach >= static_cast<int>(ways.size()))
+        ways.resize(static_cast<size_t>(lane.signalApproach) + 1, false);
+      if (lane.signalApproach >= 0) ways[static_cast<size_t>(lane.signalApproach)] = true;
     }
   }
+  for (TrafficLights& lights : m_signals) lights.Start();
 }
 
 bool TrafficSim::Activate(int car, int lane, float s, float speed) {
@@ -106,7 +110,7 @@ bool TrafficSim::IsOpen(int laneIndex) const {
   const Lane& lane = m_network.At(laneIndex);
   if (lane.blocked) return false;
   if (lane.signalJunction < 0 || lane.signalJunction >= static_cast<int>(m_signals.size())) return true;
-  return m_signals[static_cast<size_t>(lane.signalJunction)].open == lane.signalApproach;
+  return !m_signals[static_cast<size_t>(lane.signalJunction)].IsBlocked(lane.signalApproach);
 }
 
 void TrafficSim::RebuildLaneLists() {
@@ -124,14 +128,7 @@ void TrafficSim::RebuildLaneLists() {
 
 void TrafficSim::UpdateSignals(float dt) {
   if (!m_tuning.signalsRunning) return;
-  for (SignalPlan& plan : m_signals) {
-    if (!plan.running || plan.approaches <= 0) continue;
-    plan.timeLeft -= dt;
-    if (plan.timeLeft <= 0.f) {
-      plan.timeLeft = plan.interval;
-      plan.open = (plan.open + 1) % plan.approaches;
-    }
-  }
+  for (TrafficLights& lights : m_signals) lights.Update(dt);
 }
 
 float TrafficSim::FreeSpaceAhead(int lane, float s, float cap) const {
@@ -174,7 +171,33 @@ float TrafficSim::LeaderGap(int car, float& leaderSpeed) const {
   return kFar;
 }
 
-float TrafficSim::StopLineGap(int car) const {
+namespace {
+// s: how far ahead a moving obstacle's path is taken into account at a junction.
+constexpr float kObstacleLookAhead = 1.5f;
+
+float SquaredDistanceToSegment2D(glm::vec3 p, glm::vec3 a, glm::vec3 b) {
+  const glm::vec2 ab(b.x - a.x, b.z - a.z), ap(p.x - a.x, p.z - a.z);
+  const float len2 = glm::dot(ab, ab);
+  const float t = len2 > 1e-6f ? std::clamp(glm::dot(ap, ab) / len2, 0.f, 1.f) : 0.f;
+  const glm::vec2 d = ap - ab * t;
+  return glm::dot(d, d);
+}
+}  // namespace
+
+bool TrafficSim::ObstacleOnLane(int laneIndex, std::span<const Obstacle> obstacles) const {
+  const Lane& lane = m_network.At(laneIndex);
+  for (const Obstacle& o : obstacles) {
+    const float reach = lane.width * 0.5f + o.Reach();
+    for (float t : {0.f, kObstacleLookAhead * 0.5f, kObstacleLookAhead}) {
+      const glm::vec3 p = o.position + o.velocity * t;
+      for (size_t i = 1; i < lane.points.size(); ++i)
+        if (SquaredDistanceToSegment2D(p, lane.points[i - 1], lane.points[i]) < reach * reach) return true;
+    }
+  }
+  return false;
+}
+
+float TrafficSim::StopLineGap(int car, std::span<const Obstacle> obstacles) const {
   const CarState& c = Car(car);
   const VehicleType& type = m_types[static_cast<size_t>(c.type)];
   const Lane& lane = m_network.At(c.lane);
@@ -201,6 +224,14 @@ float TrafficSim::StopLineGap(int car) const {
         break;
       }
     }
+    // Nor one the player or a convoy is crossing: a column is let through whole. Only looked at
+    // near the line, where it matters.
+    if (!obstacles.empty() && next.junction >= 0 && lane.length - front < 60.f) {
+      bool blocked = ObstacleOnLane(c.next, obstacles);
+      for (size_t k = 0; !blocked && k < next.conflicts.size(); ++k)
+        blocked = ObstacleOnLane(next.conflicts[k], obstacles);
+      if (blocked) consider(lane.length - 1.f);
+    }
   }
   return gap;
 }
@@ -218,7 +249,7 @@ float TrafficSim::ObstacleGap(int car, std::span<const Obstacle> obstacles, floa
     if (along <= 0.f || along > m_tuning.lookAhead) continue;
     glm::vec3 side = rel - c.forward * along;
     if (glm::length(side) > halfLane + o.radius * 0.6f) continue;
-    float g = along - o.radius - type.length * 0.5f;
+    float g = along - o.Reach() - type.length * 0.5f;
     if (g < gap) {
       gap = g;
       obstacleSpeed = std::max(0.f, glm::dot(o.velocity, c.forward));
@@ -227,7 +258,21 @@ float TrafficSim::ObstacleGap(int car, std::span<const Obstacle> obstacles, floa
   return gap;
 }
 
-void TrafficSim::TryLaneChange(int car, float currentGap) {
+bool TrafficSim::ObstacleInStretch(int lane, float s, float behind, float ahead,
+                                   std::span<const Obstacle> obstacles) const {
+  const LanePose pose = m_network.PoseAt(lane, s);
+  const float halfLane = m_network.At(lane).width * 0.5f;
+  for (const Obstacle& o : obstacles) {
+    glm::vec3 rel = o.position - pose.position;
+    rel.y = 0.f;
+    const float along = glm::dot(rel, pose.forward);
+    if (along < -(behind + o.Reach()) || along > ahead + o.Reach()) continue;
+    if (glm::length(rel - pose.forward * along) <= halfLane + o.radius * 0.6f) return true;
+  }
+  return false;
+}
+
+void TrafficSim::TryLaneChange(int car, float currentGap, std::span<const Obstacle> obstacles) {
   CarState& c = Car(car);
   const Lane& lane = m_network.At(c.lane);
   if (lane.junction >= 0 || lane.length - c.s < 30.f) return;
@@ -239,6 +284,10 @@ void TrafficSim::TryLaneChange(int car, float currentGap) {
     float ahead = FreeSpaceAhead(target, s, 120.f);
     float behind = FreeSpaceBehind(target, s, 120.f);
     if (ahead < currentGap + 10.f || behind < std::max(10.f, c.speed * 1.2f)) continue;
+    // Not into the player's car or a convoy driving in that lane.
+    const float half = m_types[static_cast<size_t>(c.type)].length * 0.5f;
+    if (ObstacleInStretch(target, s, std::max(10.f, c.speed * 1.2f) + half, currentGap + 10.f + half, obstacles))
+      continue;
     glm::vec3 oldPos = c.position;
     c.lane = target;
     c.s = s;
@@ -303,7 +352,7 @@ void TrafficSim::Step(float dt, std::span<const Obstacle> obstacles) {
     } else {
       float leaderSpeed = 0.f;
       float leaderGap = LeaderGap(i, leaderSpeed);
-      float stopGap = StopLineGap(i);
+      float stopGap = StopLineGap(i, obstacles);
       float obstacleSpeed = 0.f;
       float obstacleGap = ObstacleGap(i, obstacles, obstacleSpeed);
       accel = IdmAcceleration(c.speed, v0, leaderGap, leaderSpeed, type.acceleration, type.deceleration, m_tuning);
@@ -319,7 +368,7 @@ void TrafficSim::Step(float dt, std::span<const Obstacle> obstacles) {
       }
       c.laneChangeCooldown -= dt;
       if (c.laneChangeCooldown <= 0.f && leaderGap < 45.f && leaderSpeed < 0.7f * v0 && obstacleGap >= kFar * 0.5f) {
-        TryLaneChange(i, leaderGap);
+        TryLaneChange(i, leaderGap, obstacles);
       }
     }
     accel = std::max(accel, -m_tuning.forceStopDecel);

@@ -7,6 +7,7 @@
 
 #include "engine/Random.h"
 #include "traffic/LaneNetwork.h"
+#include "traffic/TrafficLights.h"
 #include "traffic/VehicleType.h"
 
 #include <glm/vec3.hpp>
@@ -22,16 +23,9 @@ struct Obstacle {
   glm::vec3 position{0.f};
   glm::vec3 velocity{0.f};  // m/s
   float radius = 1.2f;      // metres
-};
-
-// Fixed-time signal ring of one junction: one approach open at a time; during the first
-// interval every approach is closed.
-struct SignalPlan {
-  int approaches = 0;
-  float interval = 12.f;  // seconds each approach stays open
-  float timeLeft = 12.f;  // seconds until the next switch
-  int open = -1;          // open approach, -1 = all closed
-  bool running = true;
+  // Half its length (m) when it is longer than it is wide (a bus); 0 reads as the radius.
+  float halfLength = 0.f;
+  float Reach() const { return halfLength > radius ? halfLength : radius; }
 };
 
 struct CarState {
@@ -94,16 +88,23 @@ class TrafficSim {
 
   void Step(float dt, std::span<const Obstacle> obstacles = {});
 
-  std::vector<SignalPlan>& Signals() { return m_signals; }
+  // One crossing controller per signalled junction (index = Lane::signalJunction).
+  std::vector<TrafficLights>& Signals() { return m_signals; }
+  const std::vector<TrafficLights>& Signals() const { return m_signals; }
   bool IsOpen(int lane) const;  // may a car leave the end of this lane now
 
  private:
   void RebuildLaneLists();
   void UpdateSignals(float dt);
   float LeaderGap(int car, float& leaderSpeed) const;
-  float StopLineGap(int car) const;
+  float StopLineGap(int car, std::span<const Obstacle> obstacles = {}) const;
+  // Whether an obstacle is on a lane (within its half width and its own reach of the centre line),
+  // now or where its velocity takes it within kObstacleLookAhead.
+  bool ObstacleOnLane(int lane, std::span<const Obstacle> obstacles) const;
   float ObstacleGap(int car, std::span<const Obstacle> obstacles, float& obstacleSpeed) const;
-  void TryLaneChange(int car, float currentGap);
+  void TryLaneChange(int car, float currentGap, std::span<const Obstacle> obstacles);
+  // Whether an obstacle stands in the stretch of a lane from `behind` m back to `ahead` m on.
+  bool ObstacleInStretch(int lane, float s, float behind, float ahead, std::span<const Obstacle> obstacles) const;
   void Advance(int car, float dt);
   int ChooseNext(int lane, engine::Random& rng) const;
   void UpdatePose(int car);
@@ -112,7 +113,7 @@ class TrafficSim {
   std::vector<VehicleType> m_types;
   std::vector<CarState> m_cars;
   std::vector<int> m_laneHead;  // first (rearmost) car on each lane, -1 if none
-  std::vector<SignalPlan> m_signals;
+  std::vector<TrafficLights> m_signals;
   TrafficTuning m_tuning;
   int m_activeCount = 0;
 };

@@ -321,8 +321,19 @@ void TrafficSpawnLogic::CollectMeetingPoints(const Traveller& traveller, const V
   }
 }
 
+bool TrafficSpawnLogic::ClearOfObstacles(const TrafficSim& sim, const Sample& s, int car) const {
+  const float half = sim.Types()[static_cast<size_t>(sim.Car(car).type)].length * 0.5f;
+  for (const Obstacle& o : m_keepClear) {
+    const float reach = half + o.Reach() + m_settings.clearance;
+    const glm::vec2 d(o.position.x - s.position.x, o.position.z - s.position.z);
+    if (d.x * d.x + d.y * d.y < reach * reach) return false;
+  }
+  return true;
+}
+
 bool TrafficSpawnLogic::Place(TrafficSim& sim, const Sample& s, int car) {
   const SpawnSettings& st = m_settings;
+  if (!ClearOfObstacles(sim, s, car)) return false;
   if (sim.FreeSpaceAhead(s.lane, s.s, st.clearance) < st.clearance ||
       sim.FreeSpaceBehind(s.lane, s.s, st.clearance) < st.clearance)
     return false;

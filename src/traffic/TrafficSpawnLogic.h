@@ -63,6 +63,11 @@ class TrafficSpawnLogic {
     return Update(sim, Traveller{centre, glm::vec3(0.f), 0.f}, view, activeTarget);
   }
 
+  // Things that are not traffic cars (the player, a standing convoy) that no car may be placed on:
+  // a new car keeps its clearance from each. The span is read by the following Updates and must
+  // stay valid until it is set again.
+  void SetKeepClear(std::span<const Obstacle> obstacles) { m_keepClear = obstacles; }
+
   // Road still between the traveller of the last Update and a point on a lane (metres): how far
   // the two have yet to go to meet, for a car there going its lane's way; negative once they
   // have passed each other (or the car is behind, going the player's way); nothing when the
@@ -94,8 +99,11 @@ class TrafficSpawnLogic {
   bool TrySpawnToMeet(TrafficSim& sim, const ViewVolume& view, int car);
   bool Place(TrafficSim& sim, const Sample& s, int car);
 
+  bool ClearOfObstacles(const TrafficSim& sim, const Sample& s, int car) const;
+
   const LaneNetwork& m_network;
   SpawnSettings m_settings;
+  std::span<const Obstacle> m_keepClear;
   std::vector<Sample> m_samples;       // sorted by grid cell
   std::vector<int> m_cellStart;        // first sample of each cell, size cells + 1
   std::vector<Sample> m_laneSamples;   // the same, in lane order

@@ -28,6 +28,8 @@ constexpr float kTriggerX = 1450.f;  // Jakarta's road trigger toward "Environtm
 const char* kScript =
     "until /activeScene == \"Main Menu\" 60\n"
     "pref Traffic 3\n"
+    "tap \"Play\"\n"
+    "tap \"Free Mode\"\n"
     "tap \"Free Drive\"\n"
     "frames 1\n"
     "until /activeScene == \"Escort Mode\" 60\n"

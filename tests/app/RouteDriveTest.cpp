@@ -59,6 +59,8 @@ std::string RouteScript() {
   std::string s =
       "until /activeScene == \"Main Menu\" 20\n"
       "pref Traffic 3\n"
+      "tap \"Play\"\n"
+      "tap \"Free Mode\"\n"
       "tap \"Free Drive\"\n"
       "frames 1\n"
       "until /activeScene == \"Escort Mode\" 20\n"

@@ -27,6 +27,8 @@ using testing_support::RunGame;
 
 constexpr const char* kToDrive =
     "until /activeScene == \"Main Menu\" 20\n"
+    "tap \"Play\"\n"
+    "tap \"Free Mode\"\n"
     "tap \"Free Drive\"\n"
     "frames 1\n"
     "until /activeScene == \"Escort Mode\" 20\n"

@@ -36,6 +36,8 @@ TEST(AICarsBinary, AJakartaFreeDriveFillsWithAICarsThatDriveTheirRoutes) {
   TempFolder dir;
   std::string script =
       "until /activeScene == \"Main Menu\" 60\n"
+      "tap \"Play\"\n"
+      "tap \"Free Mode\"\n"
       "tap \"Free Drive\"\n"
       "frames 1\n"
       "until /activeScene == \"Escort Mode\" 60\n"

@@ -1,7 +1,7 @@
 // The real game binary, headless with --fixed-step: a free drive in Jakarta handed to the
 // autopilot at once (the engine still off) must start the engine, keep to its lanes and reach the
-// road trigger toward "Environtment 2" by itself. A dump every 5 s of game time says where the
-// car was on the way.
+// road trigger toward "Environtment 2" by itself, paying at the toll plaza on the way (`pay`). A
+// dump every 5 s of game time says where the car was on the way.
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -29,12 +29,14 @@ TEST(AutopilotBinary, AFreeDriveInJakartaReachesTheRoadTriggerToTheTollRoadOnIts
   TempFolder dir;
   std::string script =
       "until /activeScene == \"Main Menu\" 60\n"
+      "tap \"Play\"\n"
+      "tap \"Free Mode\"\n"
       "tap \"Free Drive\"\n"
       "frames 1\n"
       "until /activeScene == \"Escort Mode\" 60\n"
       "until /loading/visible == false 300\n"
       "until /scenes/1 == \"Environtment 1\" 1\n"
-      "autopilot on\n"
+      "autopilot on pay\n"
       "dump start.json\n";
   for (int i = 0; i < kChecks; ++i) script += fmt::format("wait 5\ndump way{}.json\n", i);
   script += fmt::format("until /scenes/1 == \"Environtment 2\" {}\ndump swap.json\n", kTimeLimit - 5.0 * kChecks);
@@ -85,6 +87,8 @@ TEST(AutopilotBinary, WithTheEscortsChoicesItDrivesToTheFirstCheckpointMarker) {
   TempFolder dir;
   const char* script =
       "until /activeScene == \"Main Menu\" 60\n"
+      "tap \"Play\"\n"
+      "tap \"Free Mode\"\n"
       "tap \"Free Drive\"\n"
       "frames 1\n"
       "until /activeScene == \"Escort Mode\" 60\n"

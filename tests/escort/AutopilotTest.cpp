@@ -207,6 +207,10 @@ TEST(Autopilot, StopsForARedSignalOrAClosedBarrierItCanStillStopFor) {
       {"no signal state", 100.f, 10.f, {}, {}, INFINITY},
       {"closed barrier", lineAt + 10.f, 8.f, open, closed, std::sqrt(2.f * kB * (boothAt - kStop - lineAt - 10.f))},
       {"no barriers yet", lineAt + 10.f, 8.f, open, {}, INFINITY},
+      {"closed barrier, too near and fast: still stops", boothAt - kStop - 3.f, 14.f, open, closed,
+       std::sqrt(2.f * kB * 3.f)},
+      {"closed barrier, crept past the stop margin", boothAt - 2.f, 1.f, open, closed, 0.f},
+      {"closed barrier, already past the arm", boothAt + 1.f, 3.f, open, closed, INFINITY},
   };
   for (const Case& c : cases) {
     const float v = Autopilot::StopLimitedSpeed(path, net, c.along, c.speed, c.signal, c.barrier);

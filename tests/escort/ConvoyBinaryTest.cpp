@@ -31,6 +31,8 @@ const char* kScript =
     "pref Traffic 0\n"
     "pref EscortCarType 0\n"
     "pref EscortCarLevel0 7\n"
+    "tap \"Play\"\n"
+    "tap \"Escort Mode\"\n"
     "tap \"Escort Drive\"\n"
     "frames 1\n"
     "until /activeScene == \"Escort Mode\" 60\n"

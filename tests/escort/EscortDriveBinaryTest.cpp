@@ -3,7 +3,8 @@
 // A dump every 10 s: the column keeps its order, every vehicle stays within reach of the one it
 // follows, none is lost and none struck anything. Traffic is off (the traffic keeping clear of
 // the convoy is its own business). A second test carries the column across the swap from Jakarta
-// to the intercity road, where the environment under the drive scene is replaced.
+// to the intercity road, where the environment under the drive scene is replaced; the autopilot
+// pays at the toll plaza on the way.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -42,12 +43,14 @@ std::string EscortDriveOpening(int type) {
       "pref Traffic 0\n"
       "pref EscortCarType {0}\n"
       "pref EscortCarLevel{0} 7\n"
+      "tap \"Play\"\n"
+      "tap \"Escort Mode\"\n"
       "tap \"Escort Drive\"\n"
       "frames 1\n"
       "until /activeScene == \"Escort Mode\" 60\n"
       "until /loading/visible == false 300\n"
       "until /convoy/placed == true 10\n"
-      "autopilot on\n"
+      "autopilot on pay\n"
       "frames 2\n"
       "dump start.json\n",
       type);

@@ -26,6 +26,8 @@ TEST(FlowBinary, MenuToFreeDriveThroughTheScript) {
   ASSERT_TRUE(platform::WriteFileAtomic(dir / "drive.txt",
                                         "until /activeScene == \"Main Menu\" 10\n"
                                         "expect /loading/visible == false\n"
+                                        "tap \"Play\"\n"
+                                        "tap \"Free Mode\"\n"
                                         "tap \"Free Drive\"\n"
                                         "frames 1\n"
                                         "dump loading.json\n"
@@ -47,7 +49,7 @@ TEST(FlowBinary, MenuToFreeDriveThroughTheScript) {
   EXPECT_EQ(drive["timeScale"], 1.0);
   EXPECT_EQ(drive["loading"]["text"], "Loading Environtment (100%)");
   EXPECT_EQ(drive["prefs"]["GameMode"], 0);
-  EXPECT_EQ(drive["sound"]["plays"][0], 2) << "the start-up click and the button's";
+  EXPECT_EQ(drive["sound"]["plays"][0], 4) << "the start-up click and one for each of the three buttons";
   EXPECT_EQ(drive["sound"]["bgm"], true);
   EXPECT_TRUE(drive["profile"].is_object());
 }
@@ -57,6 +59,7 @@ TEST(FlowBinary, QuitSavesTheProfileAndEndsTheGame) {
   ASSERT_TRUE(platform::WriteFileAtomic(dir / "quit.txt",
                                         "until /activeScene == \"Main Menu\" 10\n"
                                         "tap Quit\n"
+                                        "tap \"Quit Yes\"\n"
                                         "frames 600\n"
                                         "expect /frame == -1\n")
                   .IsOk());
@@ -120,6 +123,8 @@ TEST(FlowBinary, HandEditedPreferencesOutsideTheirOptionsStartTheGame) {
                   .IsOk());
   ASSERT_TRUE(platform::WriteFileAtomic(dir / "drive.txt",
                                         "until /activeScene == \"Main Menu\" 10\n"
+                                        "tap \"Play\"\n"
+                                        "tap \"Free Mode\"\n"
                                         "tap \"Free Drive\"\n"
                                         "until /activeScene == \"Escort Mode\" 10\n"
                                         "until /loading/busy == false 600\n"

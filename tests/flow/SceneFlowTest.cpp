@@ -36,12 +36,15 @@ bool DriveReady(FlowWorld& game) {
   return game.ActiveScene() == flow::kEscortModeScene && !Scenes().IsLoading() && engine::Time::TimeScale() == 1.f;
 }
 
+// The menu's way to a free drive: play, the free mode, its start button.
 void TapFreeDrive(FlowWorld& game) {
-  engine::GameObject* object = game.world->Find("Free Drive");
-  ASSERT_NE(object, nullptr);
-  auto* button = object->GetComponent<gui::Button>();
-  ASSERT_NE(button, nullptr);
-  button->onClick.Invoke();
+  for (const char* name : {"Play", "Free Mode", "Free Drive"}) {
+    engine::GameObject* object = game.world->Find(name);
+    ASSERT_NE(object, nullptr) << name;
+    auto* button = object->GetComponent<gui::Button>();
+    ASSERT_NE(button, nullptr) << name;
+    button->onClick.Invoke();
+  }
 }
 
 // What the loading screen shows each frame until the load is over.

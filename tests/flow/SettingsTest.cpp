@@ -73,6 +73,8 @@ TEST(GameSettings, EachChangeStoresClicksAndRehighlightsOnlyInTheMenu) {
   ASSERT_TRUE(game.StartToMenu());
   GameSettings& settings = *GameSettings::Instance();
   flow::SoundManager& sound = *flow::SoundManager::Instance();
+  // The fake stands in for the menu's own settings screen, which steps aside.
+  if (engine::GameObject* menu = game.world->Find("GarageUIManager")) menu->SetActive(false);
   auto& screen = game.world->CreateObject("Settings Screen").AddComponent<FakeSettingsScreen>();
   // A click that lasts, so the click of switching effects on is dropped while the first plays.
   std::vector<float> silence(1600, 0.f);

@@ -47,6 +47,10 @@ TEST(Startup, FirstStartWritesTheDefaultsAndTheProfile) {
       {"EscortCarTrack0", 0},
       {"EscortCarTrack1", 0},
       {"EscortCarTrack2", 0},
+      // The garage's first opening: car 0 selected, its paint remembered, no player photo yet.
+      {"SelectedCar", 0},
+      {"SelectedCarSkin0", 0},
+      {"PlayerPhoto", 0},
   };
   for (const auto& [key, value] : expected) {
     EXPECT_TRUE(game.prefs.HasKey(key)) << key;
@@ -131,7 +135,7 @@ TEST(Startup, ManagersSitUnderTheKeptObjectInTheirOrder) {
   ASSERT_GE(children.size(), order.size());
   EXPECT_EQ(std::vector<std::string>(children.begin(), children.begin() + static_cast<long>(order.size())), order);
   EXPECT_EQ(flow::SoundManager::Instance()->SourceCount(), flow::kSoundSlotCount);
-  EXPECT_FALSE(flow::StateManager::Instance()->SetStartup());
+  EXPECT_TRUE(flow::StateManager::Instance()->SetStartup()) << "the garage has opened once in this run";
 }
 
 TEST(Startup, MainMenuIsLoadedOnceAlthoughTheSaveLoaderAlsoWantsIt) {

@@ -34,6 +34,8 @@ Drive DriveWithTraffic(int traffic) {
       "pref Traffic " +
       std::to_string(traffic) +
       "\n"
+      "tap \"Play\"\n"
+      "tap \"Free Mode\"\n"
       "tap \"Free Drive\"\n"
       "frames 1\n"
       "until /activeScene == \"Escort Mode\" 20\n"

@@ -88,9 +88,9 @@ TEST(TrafficSim, WaitsAtRedLightAndGoesOnGreen) {
   net.SetSignalJunctionCount(1);
   TrafficSim sim(net, OneType(), 1);
   ASSERT_EQ(sim.Signals().size(), 1u);
-  sim.Signals()[0].approaches = 2;  // a second approach that gets its turn too
-  sim.Signals()[0].interval = 30.f;
-  sim.Signals()[0].timeLeft = 30.f;
+  sim.Signals()[0].trafficWays = {true, true};  // a second approach that gets its turn too
+  sim.Signals()[0].trafficTime = 30.f;
+  sim.Signals()[0].Start();
   sim.Activate(0, approach, 20.f, 10.f);
   Drive(sim, 25.f);  // still in the all-red first interval
   EXPECT_EQ(sim.Car(0).lane, approach);
@@ -153,6 +153,34 @@ TEST(TrafficSim, OvertakesASlowCarOnTheNextLane) {
   Drive(sim, 40.f);
   EXPECT_GT(sim.Car(1).s, sim.Car(0).s);  // it got past
   EXPECT_GT(sim.Car(1).speed, 8.f);
+}
+
+TEST(TrafficSim, DoesNotPullOutIntoAColumnOnTheNextLane) {
+  LaneNetwork net;
+  int inner = net.AddLane(test::StraightLane({0, 0, 0}, {0, 0, 1}, 2000.f));
+  int outer = net.AddLane(test::StraightLane({-3.5f, 0, 0}, {0, 0, 1}, 2000.f));
+  net.At(inner).left = outer;
+  net.At(outer).right = inner;
+  net.Connect(inner, inner);
+  net.Connect(outer, outer);
+  std::vector<VehicleType> types = OneType();
+  VehicleType slow = types[0];
+  slow.maxSpeed = 4.f;
+  types.push_back(slow);
+  TrafficSim sim(net, types, 2);
+  sim.SetCarType(0, 1);
+  sim.Activate(0, inner, 200.f, 4.f);
+  sim.Activate(1, inner, 100.f, 13.f);
+  // A column standing in the other lane alongside and ahead (a bus among them).
+  std::vector<Obstacle> column;
+  for (float z = 60.f; z < 330.f; z += 11.f) column.push_back({{-3.5f, 0.f, z}, {}, 2.2f, z > 150.f ? 6.f : 0.f});
+  bool pulledOut = false;
+  for (int i = 0; i < 50 * 20; ++i) {
+    sim.Step(1.f / 50.f, column);
+    pulledOut |= sim.Car(1).lane == outer;
+  }
+  EXPECT_FALSE(pulledOut);
+  EXPECT_LT(sim.Car(1).s, sim.Car(0).s);  // it waits behind the slow car instead
 }
 
 // Traffic keeps left, so a car overtakes on the right: from the middle lane it pulls out toward
@@ -226,6 +254,44 @@ TEST(TrafficSim, GivesWayToACarInACrossingConnector) {
   sim.Deactivate(1);
   Drive(sim, 10.f);
   EXPECT_NE(sim.Car(0).lane, approach);
+}
+
+// A convoy crossing a junction is let through whole: a car on a crossing approach waits at the
+// line while any of the column is in the junction or about to enter it, not only for the one
+// vehicle already in front of it.
+TEST(TrafficSim, WaitsAtTheLineWhileAColumnCrossesTheJunction) {
+  LaneNetwork net;
+  int approach = net.AddLane(test::StraightLane({0, 0, 0}, {0, 0, 1}, 100.f));
+  int connector = net.AddLane(test::StraightLane({0, 0, 100}, {0, 0, 1}, 20.f));
+  int crossing = net.AddLane(test::StraightLane({-10, 0, 110}, {1, 0, 0}, 20.f));
+  int exitLane = net.AddLane(test::StraightLane({0, 0, 120}, {0, 0, 1}, 100.f));
+  net.At(connector).junction = 0;
+  net.At(crossing).junction = 0;
+  net.Connect(approach, connector);
+  net.Connect(connector, exitLane);
+  net.Connect(exitLane, approach);
+  net.AddConflict(connector, crossing);
+  TrafficSim sim(net, OneType(), 1);
+  sim.Activate(0, approach, 40.f, 10.f);
+  // Nine vehicles 11 m apart driving +x along the crossing at 8 m/s, the first still 40 m short.
+  const glm::vec3 velocity(8.f, 0.f, 0.f);
+  auto column = [&](float t) {
+    std::vector<Obstacle> v;
+    for (int i = 0; i < 9; ++i) v.push_back({{-50.f - 11.f * static_cast<float>(i) + 8.f * t, 0.f, 110.f}, velocity, 2.2f});
+    return v;
+  };
+  float t = 0.f;
+  bool enteredWhileCrossing = false;
+  for (; t < 30.f; t += 0.02f) {
+    const std::vector<Obstacle> now = column(t);
+    sim.Step(0.02f, now);
+    const bool inJunction = std::any_of(now.begin(), now.end(), [](const Obstacle& o) {
+      return o.position.x > -12.f && o.position.x < 12.f;
+    });
+    enteredWhileCrossing |= inJunction && sim.Car(0).lane != approach;
+  }
+  EXPECT_FALSE(enteredWhileCrossing);
+  EXPECT_NE(sim.Car(0).lane, approach);  // and went on once the tail had passed
 }
 
 }  // namespace

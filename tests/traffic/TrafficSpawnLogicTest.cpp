@@ -104,6 +104,33 @@ TEST(TrafficSpawnLogic, NeverSpawnsInViewOrTooClose) {
   }
 }
 
+TEST(TrafficSpawnLogic, NeverPlacesACarOnAStandingColumn) {
+  // A convoy standing behind the camera, out of its sight: the one place the view test lets a car
+  // appear right on top of it.
+  LaneNetwork net = StreetGrid();
+  TrafficSim sim(net, DefaultVehicleTypes(), 40);
+  TrafficSpawnLogic logic(net);
+  TrafficSpawnLogic::AssignTypes(sim, {});
+  const glm::vec3 centre(0, 0, 800);
+  std::vector<Obstacle> column;
+  for (int i = 0; i < 9; ++i) column.push_back({{0.f, 0.f, 720.f - 11.f * static_cast<float>(i)}, {}, 2.2f});
+  logic.SetKeepClear(column);
+  const ViewVolume view = CameraLookingNorth(centre + glm::vec3(0, 2, 0));
+  for (int round = 0; round < 40; ++round) {
+    for (int i = 0; i < 40; ++i)
+      if (sim.Car(i).active) sim.Deactivate(i);  // every car placed anew each round
+    logic.Update(sim, centre, view, 40);
+    for (int i = 0; i < 40; ++i) {
+      if (!sim.Car(i).active) continue;
+      for (const Obstacle& o : column) {
+        const float half = sim.Types()[static_cast<size_t>(sim.Car(i).type)].length * 0.5f;
+        ASSERT_GE(glm::distance(sim.Car(i).position, o.position), half + o.radius) << "round " << round;
+      }
+    }
+  }
+  EXPECT_GT(sim.ActiveCount(), 0);
+}
+
 TEST(TrafficSpawnLogic, RunningAndRecyclingAllocateNothing) {
   LaneNetwork net = StreetGrid();
   TrafficSim sim(net, DefaultVehicleTypes(), 50);

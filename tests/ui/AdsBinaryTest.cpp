@@ -1,9 +1,9 @@
 // The real game binary with --fixed-step and the network always filling (PATROLI_ADS_FILL):
-//   - headless, a free drive under the autopilot until the tank runs dry; the out-of-fuel
-//     panel's video button shows the rewarded video over the stopped game, its reward fills the
-//     tank once on the next frame, and the ad's close button gives the clock back; the gas panel
-//     that then opens (its offer taken down to 0 and up to 3) buys three litres with another
-//     video, again exactly once;
+//   - headless, a free drive under the autopilot (paying its tolls) until the tank runs dry;
+//     the out-of-fuel panel's video button shows the rewarded video over the stopped game, its
+//     reward fills the tank once on the next frame, and the ad's close button gives the clock
+//     back; the gas panel that then opens (its offer taken down to 0 and up to 3) buys three
+//     litres with another video, again exactly once;
 //   - on screen under Xvfb, restarting a drive plays a video that pays nothing, while the drive
 //     reloads behind it; the card is saved as a picture in the build folder for a look.
 #include <cstdlib>
@@ -35,11 +35,14 @@ TEST(AdsBinary, AVideoFromTheFuelPanelsFillsTheTankOnce) {
   const std::string script =
       "until /activeScene == \"Main Menu\" 60\n"
       "pref Traffic 0\n"
+      "tap \"Play\"\n"
+      "tap \"Free Mode\"\n"
       "tap \"Free Drive\"\n"
       "until /activeScene == \"Escort Mode\" 120\n"
       "until /timeScale == 1 120\n"
-      "autopilot on\n"
+      "autopilot on pay\n"
       "until /hud/panels/warning == true 900\n"
+      "autopilot on\n"
       "expect /ads/loaded/rewardedVideo == true\n"
       "dump empty.json\n"
       "tap WarningAdsButton\n"
@@ -137,6 +140,8 @@ TEST(AdsBinary, RestartingADrivePlaysAVideoThatPaysNothing) {
   const std::string reward = std::string(PATROLI_PICTURES) + "/ads_restart_reward.png";
   const std::string script =
       "until /activeScene == \"Main Menu\" 60\n"
+      "tap \"Play\"\n"
+      "tap \"Free Mode\"\n"
       "tap \"Free Drive\"\n"
       "until /activeScene == \"Escort Mode\" 120\n"
       "until /timeScale == 1 120\n"

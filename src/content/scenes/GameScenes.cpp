@@ -5,7 +5,10 @@
 
 #include <glm/gtc/quaternion.hpp>
 
+#include "content/cars/PoliceCars.h"
+#include "content/scenes/MenuScene.h"
 #include "content/scenes/SoundClipFeeder.h"
+#include "drive/SkinManager.h"
 #include "content/scenes/SoundClips.h"
 #include "engine/GameObject.h"
 #include "engine/Scene.h"
@@ -155,75 +158,22 @@ engine::SceneBuild BuildInitializeMenu(engine::World& world, SceneOptions option
   }
   soundObject.AddComponent<SoundClipFeeder>().clipNames = SoundClips::ManagerClipNames();
   soundObject.AddComponent<flow::SoundManager>();
-  // Before DataManager's first frame, which starts the advertising.
-  Child(world, "AdmobManager", root).AddComponent<ui::AdmobManager>();
+  // Before DataManager's first frame, which starts the advertising. A --fixed-step run is
+  // automation: its network finds no ads unless PATROLI_ADS_FILL asks for them, so a script
+  // that starts a drive is not left under an ad that nobody closes.
+  GameObject& adsObject = Child(world, "AdmobManager", root);
+  adsObject.SetActive(false);
+  auto& ads = adsObject.AddComponent<ui::AdmobManager>();
+  if (engine::WaitsForWorkers()) ads.networkOptions.fill = platform::ads::Fill::Never;
+  adsObject.SetActive(true);
   Child(world, "GameSettings", root).AddComponent<flow::GameSettings>();
   Child(world, "StateManager", root).AddComponent<flow::StateManager>();
+  // The skins of the cars, reached from the garage and from the drive alike.
+  auto& skins = Child(world, "SkinManager", root).AddComponent<::drive::SkinManager>();
+  skins.carTextureNames = cars::CarTextureNames();
+  skins.loadTexture = [](const std::string& name) { return cars::SkinTexture(name); };
   Child(world, "Debugging", root).AddComponent<flow::Debugging>().useFrameRate = options.showFps;
   co_yield 0.9f;
-}
-
-void FreeDrive() {
-  if (auto* sound = flow::SoundManager::Instance()) sound->PlayClickSound();
-  flow::Prefs::Set(flow::prefkeys::kGameMode, 0);
-  int route = flow::Prefs::Get(flow::prefkeys::kFreeCarRoute);
-  if (auto* scenes = flow::SceneManagement::Instance()) {
-    scenes->StartLoadingLevel(flow::kEscortModeScene, flow::LoadMode::SCENEENVI, flow::EnvirontmentOfRoute(route), 0);
-  } else {
-    platform::LogError("main menu: no SceneManagement to start the drive");
-  }
-}
-
-// The stored escort (type, route, track and level, as the garage left them) in "Escort Mode".
-void EscortDrive() {
-  if (auto* sound = flow::SoundManager::Instance()) sound->PlayClickSound();
-  flow::Prefs::Set(flow::prefkeys::kGameMode, 1);
-  const int type = flow::Prefs::Get(flow::prefkeys::kEscortCarType);
-  const int route = flow::Prefs::Get(flow::prefkeys::kEscortCarRoute, type);
-  if (auto* scenes = flow::SceneManagement::Instance()) {
-    scenes->StartLoadingLevel(flow::kEscortModeScene, flow::LoadMode::SCENEENVI, flow::EnvirontmentOfRoute(route), 0);
-  } else {
-    platform::LogError("main menu: no SceneManagement to start the escort");
-  }
-}
-
-void Quit() {
-  if (auto* sound = flow::SoundManager::Instance()) sound->PlayClickSound();
-  if (auto* saver = profile::SaveLoadManager::Instance()) {
-    saver->StartRoutine(saver->ISaveGame(true));
-  } else {
-    platform::App::Quit();
-  }
-}
-
-gui::Button& MenuButton(const std::string& name, GameObject& parent, vec2 offset, render::Color32 color) {
-  gui::Button& button = gui::CreateButton(name, parent, "", {0.5f, 1.f}, offset, {560.f, 120.f}, name);
-  if (auto* image = button.GetGameObject().GetComponent<gui::Image>()) image->color = color;
-  if (auto* label = button.GetGameObject().GetComponentInChildren<gui::Text>(true)) {
-    label->fontSize = 56.f;
-    label->color = kWhite;
-    label->horizontal = gui::HorizontalAlign::Center;
-    label->vertical = gui::VerticalAlign::Middle;
-  }
-  return button;
-}
-
-// The main menu (kMainMenuScene): a stand-in with the title and three buttons until the garage menu
-// replaces it.
-engine::SceneBuild BuildMainMenu(engine::World& world) {
-  GameObject& camera = world.CreateObject("Main Camera");
-  camera.AddComponent<engine::Camera>().clearFlags = render::CameraClear::SolidColor;
-  co_yield 0.25f;
-  GameObject& canvas = gui::CreateCanvas("Menu Canvas");
-  GameObject& background = gui::CreateUIObject("Background", canvas);
-  background.GetComponent<gui::RectTransform>()->Stretch();
-  background.AddComponent<gui::Image>().color = render::Color32{20, 40, 86, 255};
-  TitleArt(background, {0.f, 260.f});
-  co_yield 0.5f;
-  MenuButton(std::string(kFreeDriveButton), background, {0.f, -400.f}, kPoliceBlue).onClick.AddListener(FreeDrive);
-  MenuButton(std::string(kEscortDriveButton), background, {0.f, -240.f}, kPoliceBlue).onClick.AddListener(EscortDrive);
-  co_yield 0.75f;
-  MenuButton(std::string(kQuitButton), background, {0.f, -80.f}, kPoliceRed).onClick.AddListener(Quit);
 }
 
 // "Escort Mode": the drive scene's shell: a camera and the player's car, tagged "Player" so road
@@ -297,7 +247,7 @@ void RegisterMapEnvirontments(engine::World& world, bool useThreads) {
 void RegisterGameScenes(engine::World& world, const SceneOptions& options) {
   world.RegisterSceneBuilder(std::string(flow::kInitializeMenuScene),
                              [&world, options] { return BuildInitializeMenu(world, options); });
-  world.RegisterSceneBuilder(std::string(flow::kMainMenuScene), [&world] { return BuildMainMenu(world); });
+  world.RegisterSceneBuilder(std::string(flow::kMainMenuScene), [&world] { return BuildMenuScene(world); });
   world.RegisterSceneBuilder(std::string(flow::kEscortModeScene), [&world] { return BuildEscortMode(world); });
   if (!options.placeholderEnvirontments) {
     RegisterMapEnvirontments(world, options.useThreads);

@@ -1,8 +1,8 @@
 #pragma once
 // The game's scenes, registered with the engine by their names (profile/SceneNames.h): the
-// start-up scene (the persistent managers and the loading screen), the minimal main menu, the
-// drive scene shell and the placeholder road maps, environments 1 to 3 (a flat road loop with a
-// road trigger that swaps to the next environment).
+// start-up scene (the persistent managers, the skin manager and the loading screen), the main menu
+// with the garage (MenuScene.h), the drive scene shell and the placeholder road maps, environments
+// 1 to 3 (a flat road loop with a road trigger that swaps to the next environment).
 #include <string_view>
 
 namespace engine {

@@ -4,6 +4,7 @@
 #include "engine/Time.h"
 #include "engine/Transform.h"
 #include "engine/World.h"
+#include "engine/physics/Colliders.h"
 #include "engine/physics/Rigidbody.h"
 #include "traffic/components/TrafficCrash.h"
 #include "vehicle/PlayerTag.h"
@@ -164,7 +165,8 @@ void TrafficSpawner::RefreshObstacles() {
     m_tracked.clear();
     for (engine::GameObject* go : engine::World::Instance().FindObjectsWithTag(vehicle::kPlayerTag)) {
       if (m_tracked.size() >= m_tracked.capacity()) break;
-      m_tracked.push_back({go, go->GetTransform().Position()});
+      const engine::BoxCollider* box = go->GetComponent<engine::BoxCollider>();
+      m_tracked.push_back({go, go->GetTransform().Position(), box ? box->Size().z * 0.5f : 0.f});
     }
   }
   m_obstacles.clear();
@@ -173,7 +175,7 @@ void TrafficSpawner::RefreshObstacles() {
     engine::GameObject* go = t.object.Get();
     if (!go || !go->ActiveInHierarchy()) continue;
     glm::vec3 p = go->GetTransform().Position();
-    m_obstacles.push_back({p, (p - t.last) / dt, 2.2f});
+    m_obstacles.push_back({p, (p - t.last) / dt, 2.2f, t.halfLength});
     t.last = p;
   }
 }
@@ -231,6 +233,7 @@ void TrafficSpawner::Update() {
   ReadCarParts();
   if (dt > 0.f) {
     RefreshObstacles();
+    m_logic->SetKeepClear(m_obstacles);
     m_logic->Update(*m_sim, CurrentTraveller(dt), CurrentView(), activeCars);
     m_sim->Step(dt, m_obstacles);
   }

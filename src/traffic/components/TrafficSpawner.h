@@ -83,6 +83,7 @@ class TrafficSpawner : public engine::Behaviour {
   struct Tracked {
     engine::Ref<engine::GameObject> object;
     glm::vec3 last{0.f};
+    float halfLength = 0.f;  // m, from its box collider
   };
   std::vector<Tracked> m_tracked;
   std::vector<Obstacle> m_obstacles;

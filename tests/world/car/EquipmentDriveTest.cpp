@@ -35,6 +35,8 @@ TEST(EquipmentDrive, StartDriveSignalSirenBrakeAndCheckTheDump) {
   TempFolder dir;
   ASSERT_TRUE(platform::WriteFileAtomic(dir / "drive.txt",
                                         "until /activeScene == \"Main Menu\" 10\n"
+                                        "tap \"Play\"\n"
+                                        "tap \"Free Mode\"\n"
                                         "tap \"Free Drive\"\n"
                                         "until /activeScene == \"Escort Mode\" 10\n"
                                         "until /loading/visible == false 600\n"
@@ -115,6 +117,8 @@ TEST(EquipmentDrive, EngineSwitchedOffWhileTheGasIsHeldCoastsAndStillBrakes) {
   TempFolder dir;
   ASSERT_TRUE(platform::WriteFileAtomic(dir / "drive.txt",
                                         "until /activeScene == \"Main Menu\" 10\n"
+                                        "tap \"Play\"\n"
+                                        "tap \"Free Mode\"\n"
                                         "tap \"Free Drive\"\n"
                                         "until /activeScene == \"Escort Mode\" 10\n"
                                         "until /loading/visible == false 600\n"

@@ -15,6 +15,7 @@
 #include "flow/SceneManagement.h"
 #include "flow/TriggerLoadScene.h"
 #include "traffic/components/TrafficRoadNetwork.h"
+#include "ui/TriggerTolPlang.h"
 #include "world/city/EnvirontmentManager.h"
 
 #include <fmt/format.h>
@@ -224,6 +225,11 @@ engine::SceneBuild BuildEnvironment(int environment) {
       for (auto& [name, objects] : arms)
         if (name.rfind("Plang " + v.name + " ", 0) == 0 && name.size() <= v.name.size() + 9)
           for (engine::GameObject* arm : objects) gateArms.arms.emplace_back(arm);
+      auto& gate = go.AddComponent<ui::TriggerTolPlang>();
+      gate.plangArms = gateArms.arms;
+      gate.network = job->network.get();
+      for (const LayoutTollBooth& booth : job->layout.tollBooths)
+        if (booth.gate == v.gate && booth.paying) gate.payingLanes.push_back(booth.lane);
     }
   }
 

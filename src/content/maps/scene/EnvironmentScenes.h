@@ -9,7 +9,7 @@
 //   "PayingTol" lanes, gas stations), TrafficLights, Markers (start points, escort chains),
 //   AIRoutes (the random AI cars' waypoint routes, one per map route).
 // Road triggers carry the scene swap (flow::TriggerLoadScene); each toll gate carries its
-// barrier arms (TollGateArms) for the gate's trigger to swing.
+// barrier arms (TollGateArms) and the gate itself (ui::TriggerTolPlang), which swings them.
 
 #include "content/maps/EnvironmentGeometry.h"
 #include "engine/Component.h"

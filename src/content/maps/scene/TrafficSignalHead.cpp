@@ -39,9 +39,11 @@ void TrafficSignalHead::BuildLamps() {
   engine::World& world = engine::World::Instance();
   static render::MaterialPtr red = LampMaterial({1.f, 0.1f, 0.05f, 1.f}, "SignalRed");
   static render::MaterialPtr green = LampMaterial({0.1f, 1.f, 0.35f, 1.f}, "SignalGreen");
+  // The head's local +z is the way its traffic arrives and the head sits 0.2 m in front of its
+  // housing: the lamps go on the face its drivers look at, just proud of the housing.
   auto lamp = [&](const char* name, float y, const render::MaterialPtr& mat) {
     engine::GameObject& go = world.CreateObject(name, &GetTransform());
-    go.GetTransform().SetLocalPosition({0.f, y, 0.2f});
+    go.GetTransform().SetLocalPosition({0.f, y, -0.07f});
     go.AddComponent<engine::MeshFilter>().SetSharedMesh(LampMesh());
     go.AddComponent<engine::MeshRenderer>().SetSharedMaterial(mat);
     return &go;
@@ -73,9 +75,9 @@ void TrafficSignalHead::Update() {
   bool green = false;
   if (auto* spawner = CurrentSpawner()) {
     if (const traffic::TrafficSim* sim = spawner->Sim()) {
-      const auto& signals = const_cast<traffic::TrafficSim*>(sim)->Signals();
+      const auto& signals = sim->Signals();
       if (signalJunction >= 0 && signalJunction < static_cast<int>(signals.size()))
-        green = signals[static_cast<size_t>(signalJunction)].open == approach;
+        green = signals[static_cast<size_t>(signalJunction)].OpenApproach() == approach;
     }
   }
   if (green == m_green && !m_first) return;

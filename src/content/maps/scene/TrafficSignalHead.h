@@ -1,6 +1,7 @@
 #pragma once
-// A traffic light head at a junction approach: red, amber and green lamps that follow the
-// signal plan of the traffic simulation (red while no spawner runs).
+// A traffic light head at a junction approach: red and green lamps that show the junction's
+// crossing controller in the traffic simulation (traffic::TrafficLights): red while the approach
+// is blocked, and red while no spawner runs.
 
 #include "engine/Component.h"
 #include "engine/Ref.h"
