@@ -4,6 +4,8 @@
 //     reward fills the tank once on the next frame, and the ad's close button gives the clock
 //     back; the gas panel that then opens (its offer taken down to 0 and up to 3) buys three
 //     litres with another video, again exactly once;
+//   - headless, a drive started from the menu opens with an interstitial; the drive loads
+//     behind it and its clock waits until the player closes the ad;
 //   - on screen under Xvfb, restarting a drive plays a video that pays nothing, while the drive
 //     reloads behind it; the card is saved as a picture in the build folder for a look.
 #include <cstdlib>
@@ -126,6 +128,46 @@ TEST(AdsBinary, AVideoFromTheFuelPanelsFillsTheTankOnce) {
   const json closed2 = ReadJson(dir / "closed2.json");
   EXPECT_NEAR(Fuel(closed2), Fuel(paid2), 0.05);
   EXPECT_EQ(closed2["ads"]["rewardsHandedOver"], 2);
+}
+
+TEST(AdsBinary, ADriveFromTheMenuOpensWithAnInterstitial) {
+  TempFolder dir;
+  const std::string script =
+      "until /activeScene == \"Main Menu\" 60\n"
+      "until /ads/loaded/interstitial == true 10\n"
+      "tap \"Play\"\n"
+      "tap \"Free Mode\"\n"
+      "tap \"Free Drive\"\n"
+      "frames 1\n"
+      "dump opened.json\n"
+      "until /activeScene == \"Escort Mode\" 120\n"
+      "until /loading/visible == false 120\n"
+      "frames 30\n"
+      "dump loaded.json\n"
+      "until /ads/canClose == true 10\n"
+      "tap AdCloseButton\n"
+      "frames 1\n"
+      "dump closed.json\n"
+      "until /timeScale == 1 10\n"
+      "wait 1\n"
+      "dump driving.json\n"
+      "quit\n";
+  ASSERT_TRUE(platform::WriteFileAtomic(dir / "menu.txt", script).IsOk());
+  auto game = RunWithAds(
+      dir, {PATROLI_BINARY, "--headless", "--fixed-step", "--data-dir", dir / "data", "--script", "menu.txt"});
+  ASSERT_EQ(game.exitCode, 0) << game.err;
+  const json opened = ReadJson(dir / "opened.json");
+  EXPECT_EQ(opened["ads"]["showing"], "interstitial");
+  EXPECT_EQ(opened["ads"]["lastEvent"]["name"], "onAdOpened");
+  const json loaded = ReadJson(dir / "loaded.json");
+  EXPECT_EQ(loaded["ads"]["showing"], "interstitial");
+  EXPECT_EQ(loaded["timeScale"], 0) << "the drive's clock waits under the ad";
+  const json driving = ReadJson(dir / "driving.json");
+  EXPECT_TRUE(driving["ads"]["showing"].is_null());
+  EXPECT_EQ(driving["timeScale"], 1);
+  EXPECT_GT(driving["time"].get<double>(), loaded["time"].get<double>());
+  const json closed = ReadJson(dir / "closed.json");
+  EXPECT_EQ(closed["ads"]["loading"]["interstitial"], true) << "the next one loads once one closes";
 }
 
 bool OnPath(const char* program) {
