@@ -26,6 +26,8 @@ constexpr int kTollPrice = 10;
 // Into a free drive, then onto the inner eastbound lane 35 m before the plaza, at rest.
 const char* kToThePlaza =
     "until /activeScene == \"Main Menu\" 60\n"
+    "tap \"Play\"\n"
+    "tap \"Free Mode\"\n"
     "tap \"Free Drive\"\n"
     "frames 1\n"
     "until /activeScene == \"Escort Mode\" 60\n"
