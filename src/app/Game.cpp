@@ -375,7 +375,9 @@ class MainLoop {
       // runs are automation and go on regardless, so they stay deterministic.
       const bool paused = m_inBackground && !m_options.fixedStep;
       if (paused) dt = 0.0;
-      m_servers.audio->SetPaused(paused);
+      // A full-screen ad pauses the sound through the audio system (its countdown needs the loop).
+      const engine::AudioSystem* audioSystem = engine::AudioSystem::Of(m_world);
+      m_servers.audio->SetPaused(paused || (audioSystem && audioSystem->IsApplicationPaused()));
 
       if (m_runner && !RunScript()) break;  // 3
       EngineFrame(dt);                      // 4

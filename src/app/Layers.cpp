@@ -19,6 +19,7 @@
 #include "input/Input.h"
 #include "profile/ProfileManagers.h"
 #include "traffic/components/TrafficSpawner.h"
+#include "ui/AdmobManager.h"
 #include "ui/DriveHud.h"
 #include "ui/TriggerTolPlang.h"
 #include "vehicle/PlayerTag.h"
@@ -30,6 +31,7 @@ namespace {
 constexpr const char* kProfileSection = "profile";
 constexpr const char* kHudSection = "hud";
 constexpr const char* kAutopilotSection = "autopilot";
+constexpr const char* kAdsSection = "ads";
 
 // Takes the input kit's snapshot at the start of the frame, after the GUI has handed its
 // events to the on-screen controls, so what they report counts in this very frame.
@@ -214,6 +216,8 @@ Layers::Layers(engine::World& world, ScriptHooks& hooks, int screenWidth, int sc
   engine::StateDump::Register(ui::TriggerTolPlang::kStateSection, [] { return ui::TriggerTolPlang::DumpAll(); });
   // Profile: the loaded profile.
   engine::StateDump::Register(kProfileSection, [] { return profile::ProfileStateSection(); });
+  // Advertising: what is loaded and on screen, and the network's last event.
+  engine::StateDump::Register(kAdsSection, [] { return ui::AdmobManager::StateJson(); });
   // Traffic: present from the first frame, so scripts can wait for traffic to appear.
   traffic::RegisterTrafficStateDump();
 }
@@ -224,6 +228,7 @@ Layers::~Layers() {
   engine::StateDump::Unregister(kHudSection);
   engine::StateDump::Unregister(kAutopilotSection);
   engine::StateDump::Unregister(ui::TriggerTolPlang::kStateSection);
+  engine::StateDump::Unregister(kAdsSection);
   engine::StateDump::Unregister("traffic");
   m->world.RemoveSystem(&m->pay);
   m->world.RemoveSystem(&m->input);

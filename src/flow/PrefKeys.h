@@ -29,6 +29,9 @@ inline constexpr PrefKey kBGM{"BGM", 0, 1, 1};
 inline constexpr PrefKey kSFX{"SFX", 0, 1, 1};
 // Shown as n/100; the slider offers 0..100, anything more or less is taken to the nearest end.
 inline constexpr PrefKey kSensitivity{"Sensitivity", 0, 100, 100};
+// Advertising: 1 shows interstitials and offers rewarded videos, 0 shows no ad at all (and the
+// HUD hides its buttons that pay with a video). AdmobManager::SetAdsEnabled is the toggle.
+inline constexpr PrefKey kAds{"Ads", 0, 1, 1};
 
 // Menu choices.
 inline constexpr PrefKey kGameMode{"GameMode", 0, 1, 0, 0, false};              // 0 free, 1 escort
@@ -50,6 +53,7 @@ inline constexpr PrefKey kAll[] = {
     kBGM,
     kSFX,
     kSensitivity,
+    kAds,
     kGameMode,
     kEscortCarType,
     kFreeCarRoute,

@@ -11,6 +11,9 @@ class IAdvertising : public engine::Seam<IAdvertising> {
   // AdmobManager.modeIndex: 1 the video opens the toll gate, 0 it fills the tank, -1 no reward.
   virtual void SetAdModeIndex(int modeIndex) = 0;
   virtual void ShowRewardedVideoAd() = 0;
+  // False when the player has switched advertising off: the HUD then hides its buttons that pay
+  // with a video, since they could never pay.
+  virtual bool OffersRewardedVideos() const { return true; }
 
  protected:
   ~IAdvertising() = default;

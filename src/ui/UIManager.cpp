@@ -343,6 +343,7 @@ void UIManager::UpdatePlayerStats() {
 // ---- toll gate
 
 void UIManager::ShowHideTolPanel(bool isShow, engine::Component* ttp) {
+  if (isShow) ShowAdButtons();
   SetActive(tolPanel.Get(), isShow);
   m_triggerTolPlang = isShow ? ttp : nullptr;
 }
@@ -379,6 +380,14 @@ void UIManager::RewardTollPassAfterWatchAds() {
   if (auto* s = Sound()) s->PlayCoinSound();
 }
 
+// With advertising switched off a video can never pay, so the buttons that offer one are hidden.
+void UIManager::ShowAdButtons() {
+  const IAdvertising* ads = IAdvertising::Instance();
+  const bool offered = !ads || ads->OffersRewardedVideos();
+  for (gui::Button* button : {At(tolBtns, 2), At(gasBtns, 4), At(warningBtns, 2)})
+    if (button) SetActive(&button->GetGameObject(), offered);
+}
+
 // ---- gas station and empty tank
 
 void UIManager::ShowGasOffer() {
@@ -395,6 +404,7 @@ void UIManager::ShowHideGasPanel() {
   }
   m_gasIndex = RoomInTank();
   ShowGasOffer();
+  ShowAdButtons();
   if (auto* s = Sound()) s->PlayPickSound();
 }
 
@@ -440,6 +450,7 @@ void UIManager::RewardGasFuelAfterWatchAds() {
 
 void UIManager::ShowHideWarningPanel(bool isShow) {
   if (!warningPanel || warningPanel->ActiveSelf() == isShow) return;
+  if (isShow) ShowAdButtons();
   warningPanel->SetActive(isShow);
   m_gasIndex = static_cast<int>(kTankCapacity);
   if (auto* s = Sound()) s->PlayPickSound();

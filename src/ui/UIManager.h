@@ -172,6 +172,7 @@ class UIManager : public engine::Behaviour,
   float Fuel() const;
   int RoomInTank() const;
   void ShowGasOffer();
+  void ShowAdButtons();
   void SetNeedle(HudGauge gauge, float degrees);
 
   static inline engine::Ref<UIManager> s_instance;

@@ -34,6 +34,7 @@
 #include "profile/SaveLoadManager.h"
 #include "render/Material.h"
 #include "render/Primitives.h"
+#include "ui/AdmobManager.h"
 #include "vehicle/PlayerTag.h"
 
 #include "content/maps/scene/EnvironmentScenes.h"
@@ -136,7 +137,9 @@ engine::SceneBuild BuildInitializeMenu(engine::World& world, SceneOptions option
 
   GameObject& root = world.CreateObject("DDOL");
   root.AddComponent<flow::DDOL>();
-  Child(world, "DataManager", root).AddComponent<profile::DataManager>();
+  Child(world, "DataManager", root).AddComponent<profile::DataManager>().startAdvertising = [] {
+    if (auto* ads = ui::AdmobManager::Instance()) ads->StartAdvertising();
+  };
   Child(world, "SaveLoadManager", root).AddComponent<profile::SaveLoadManager>();
   co_yield 0.3f;
 
@@ -155,8 +158,14 @@ engine::SceneBuild BuildInitializeMenu(engine::World& world, SceneOptions option
   }
   soundObject.AddComponent<SoundClipFeeder>().clipNames = SoundClips::ManagerClipNames();
   soundObject.AddComponent<flow::SoundManager>();
-  // The advertising manager comes with its own work; its object keeps its place in the order.
-  Child(world, "AdmobManager", root);
+  // Before DataManager's first frame, which starts the advertising. A --fixed-step run is
+  // automation: its network finds no ads unless PATROLI_ADS_FILL asks for them, so a script
+  // that starts a drive is not left under an ad that nobody closes.
+  GameObject& adsObject = Child(world, "AdmobManager", root);
+  adsObject.SetActive(false);
+  auto& ads = adsObject.AddComponent<ui::AdmobManager>();
+  if (engine::WaitsForWorkers()) ads.networkOptions.fill = platform::ads::Fill::Never;
+  adsObject.SetActive(true);
   Child(world, "GameSettings", root).AddComponent<flow::GameSettings>();
   Child(world, "StateManager", root).AddComponent<flow::StateManager>();
   // The skins of the cars, reached from the garage and from the drive alike.

@@ -22,6 +22,7 @@
 #include "platform/Log.h"
 #include "profile/DataManager.h"
 #include "profile/SaveLoadManager.h"
+#include "ui/AdmobManager.h"
 #include "ui/ImagePicker.h"
 #include "ui/garage/GarageManager.h"
 #include "ui/menu/PlayerName.h"
@@ -352,8 +353,7 @@ void GarageUIManager::OnPressRankInfo() { Show(playerRankPanelObj, true); }
 void GarageUIManager::OnReleaseRankInfo() { Show(playerRankPanelObj, false); }
 
 void GarageUIManager::ShowInterstitialAd() {
-  // The advertising manager's interstitial before a drive is called from here once it exists;
-  // until then a drive starts without one.
+  if (AdmobManager* ads = AdmobManager::Instance()) ads->ShowInterstitialAd();
 }
 
 void GarageUIManager::SelectLevelToLoad(int mode, int type) {
