@@ -33,6 +33,10 @@
 #include "platform/Preferences.h"
 #include "profile/SaveCommand.h"
 #include "render/RenderDevice.h"
+#if PATROLI_PLATFORM_WEB
+#include "flow/SceneManagement.h"
+#include "platform/web/Page.h"
+#endif
 
 namespace app {
 namespace {
@@ -383,6 +387,9 @@ class MainLoop {
       if (m_screen) {                       // 6
         m_screen->SetTextInput(m_systems.GetLayers().WantsTextInput());
         m_presenter->FrameDrawn();
+#if PATROLI_PLATFORM_WEB
+        ShowFrameToPage();
+#endif
       }
       m_flusher.Flush(*m_run.prefs);  // 7
       if (m_options.showFps) CountFrame();
@@ -462,6 +469,14 @@ class MainLoop {
     if (m_screen) render.SetScreenSize(m_screen->DrawableWidth(), m_screen->DrawableHeight());
     m_world.Frame(static_cast<float>(dt));
   }
+
+#if PATROLI_PLATFORM_WEB
+  void ShowFrameToPage() {
+    const engine::Scene* active = m_world.ActiveScene();
+    const std::string_view name = active ? std::string_view(active->Name()) : std::string_view();
+    platform::web::FrameShown(name, name == flow::kMainMenuScene);
+  }
+#endif
 
   void CountFrame() {
     const render::RenderStats& stats = m_systems.Renderer().Stats();

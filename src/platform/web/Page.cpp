@@ -1,0 +1,51 @@
+#include "platform/web/Page.h"
+
+#include <emscripten.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include <fmt/core.h>
+
+#include "platform/Log.h"
+
+extern "C" {
+// web/library_patroli.js
+void patroli_persist_data();
+void patroli_scene_shown(const char* name, int interactive);
+void patroli_open_link(const char* url);
+int patroli_page_width();
+int patroli_page_height();
+}
+
+namespace platform::web {
+
+namespace {
+std::string g_lastScene;
+bool g_ready = false;
+}  // namespace
+
+void Yield(double seconds) {
+  emscripten_sleep(static_cast<unsigned>(std::max(0.0, std::floor(seconds * 1000.0))));
+}
+
+void PersistDataFolder() { patroli_persist_data(); }
+
+void FrameShown(std::string_view activeScene, bool interactive) {
+  if (activeScene != g_lastScene) {
+    g_lastScene = std::string(activeScene);
+    patroli_scene_shown(g_lastScene.c_str(), interactive ? 1 : 0);
+  }
+  if (interactive && !g_ready) {
+    g_ready = true;
+    LogInfo("page: the main menu is interactive");
+  }
+}
+
+void OpenLink(const std::string& url) { patroli_open_link(url.c_str()); }
+
+int PageWidth() { return patroli_page_width(); }
+int PageHeight() { return patroli_page_height(); }
+
+}  // namespace platform::web

@@ -1,0 +1,52 @@
+// Runs inside the game's module before main(): the persistent data folder, the run-time
+// environment the game reads, the command line from the page's address, and the page's hooks.
+(function () {
+  const kDataFolder = '/data';
+  const page = window.patroliPage || {};
+
+  Module.arguments = Module.arguments || [];
+  // ?arg=--fps&arg=--log-level&arg=debug passes flags to the game (developer use).
+  for (const value of new URLSearchParams(window.location.search).getAll('arg')) Module.arguments.push(value);
+
+  Module.preRun = Module.preRun || [];
+  Module.preRun.push(function () {
+    ENV.PATROLI_ASSETS = '/assets';
+    FS.mkdir(kDataFolder);
+    FS.mount(IDBFS, {}, kDataFolder);
+    addRunDependency('patroli-data');
+    FS.syncfs(true, function (err) {
+      if (err) console.error('patroli: cannot read the saved data: ' + err);
+      removeRunDependency('patroli-data');
+    });
+  });
+
+  let syncing = false;
+  let again = false;
+  Module.patroliPersist = function () {
+    if (syncing) {
+      again = true;
+      return;
+    }
+    syncing = true;
+    FS.syncfs(false, function (err) {
+      syncing = false;
+      if (err) console.error('patroli: cannot save to the browser storage: ' + err);
+      if (again) {
+        again = false;
+        Module.patroliPersist();
+      } else if (page.onPersisted) {
+        page.onPersisted();
+      }
+    });
+  };
+  Module.patroliSceneShown = function (name, interactive) {
+    if (page.onScene) page.onScene(name, interactive);
+  };
+  // A tab going away writes what it has (the log included).
+  window.addEventListener('pagehide', function () {
+    Module.patroliPersist();
+  });
+  document.addEventListener('visibilitychange', function () {
+    if (document.visibilityState === 'hidden') Module.patroliPersist();
+  });
+})();
