@@ -76,7 +76,10 @@ function(patroli_web_page target)
   set(web "${PROJECT_SOURCE_DIR}/web")
   set(fonts /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf
             /usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf)
-  set(preload "SHELL:--preload-file ${PROJECT_SOURCE_DIR}/assets@/assets")
+  # The maps and tables (PATROLI_ASSETS points the game there), the interface pictures rasterised
+  # into the build tree (read where the GUI looks for them), and the fonts at their system paths.
+  set(preload "SHELL:--preload-file ${PROJECT_SOURCE_DIR}/assets@/assets"
+              "SHELL:--preload-file ${PROJECT_BINARY_DIR}/ui@${PROJECT_BINARY_DIR}/ui")
   foreach(font IN LISTS fonts)
     list(APPEND preload "SHELL:--preload-file ${font}@${font}")
   endforeach()
@@ -84,7 +87,7 @@ function(patroli_web_page target)
     ${target} PRIVATE
     -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=134217728
     -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -sMINIFY_HTML=0 -sENVIRONMENT=web
-    -sEXPORTED_RUNTIME_METHODS=[ENV,FS] -sEXIT_RUNTIME=0 -lidbfs.js -lopenal
+    -sEXPORTED_RUNTIME_METHODS=[ENV,FS,UTF8ToString,allocateUTF8OnStack] -sEXIT_RUNTIME=0 -lidbfs.js -lopenal
     "SHELL:--shell-file ${web}/shell.html" "SHELL:--pre-js ${web}/pre.js" "SHELL:--js-library ${web}/library_patroli.js"
     ${preload})
   set_target_properties(${target} PROPERTIES OUTPUT_NAME index SUFFIX ".html" RUNTIME_OUTPUT_DIRECTORY "${page}"

@@ -42,6 +42,17 @@
   Module.patroliSceneShown = function (name, interactive) {
     if (page.onScene) page.onScene(name, interactive);
   };
+  // For the page's tests: a shown UI object's rect on the canvas in CSS pixels ([x, y, w, h], or
+  // null), and the game's state dump.
+  Module.patroliButtonRect = function (name) {
+    const text = UTF8ToString(Module._patroli_probe_button(allocateUTF8OnStack(name)));
+    if (!text) return null;
+    const scale = Module.canvas.clientWidth / Module.canvas.width;
+    return JSON.parse(text).map(function (v) { return v * scale; });
+  };
+  Module.patroliState = function () {
+    return JSON.parse(UTF8ToString(Module._patroli_probe_state()));
+  };
   // A tab going away writes what it has (the log included).
   window.addEventListener('pagehide', function () {
     Module.patroliPersist();

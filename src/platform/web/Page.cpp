@@ -5,12 +5,17 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include <fmt/core.h>
 
 #include "platform/Log.h"
 
 extern "C" {
+// Called by the page's script (web/pre.js).
+EMSCRIPTEN_KEEPALIVE const char* patroli_probe_button(const char* name);
+EMSCRIPTEN_KEEPALIVE const char* patroli_probe_state();
+
 // web/library_patroli.js
 void patroli_persist_data();
 void patroli_scene_shown(const char* name, int interactive);
@@ -24,7 +29,11 @@ namespace platform::web {
 namespace {
 std::string g_lastScene;
 bool g_ready = false;
+Probes g_probes;
+std::string g_probeAnswer;  // kept until the next probe, for the page to read
 }  // namespace
+
+void SetProbes(Probes probes) { g_probes = std::move(probes); }
 
 void Yield(double seconds) {
   emscripten_sleep(static_cast<unsigned>(std::max(0.0, std::floor(seconds * 1000.0))));
@@ -49,3 +58,15 @@ int PageWidth() { return patroli_page_width(); }
 int PageHeight() { return patroli_page_height(); }
 
 }  // namespace platform::web
+
+const char* patroli_probe_button(const char* name) {
+  using platform::web::g_probeAnswer;
+  g_probeAnswer = platform::web::g_probes.buttonRect ? platform::web::g_probes.buttonRect(name) : std::string();
+  return g_probeAnswer.c_str();
+}
+
+const char* patroli_probe_state() {
+  using platform::web::g_probeAnswer;
+  g_probeAnswer = platform::web::g_probes.state ? platform::web::g_probes.state() : std::string("null");
+  return g_probeAnswer.c_str();
+}

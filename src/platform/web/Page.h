@@ -1,6 +1,7 @@
 #pragma once
 // The browser page around the game (built only for PATROLI_PLATFORM=web): what the game tells the
 // page's script (web/library_patroli.js) and asks of it. The desktop build has none of this.
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,15 @@ void PersistDataFolder();
 // A frame was presented with this scene active; `interactive` when it is the main menu. The first
 // interactive frame prints the ready marker the page and its tests wait for.
 void FrameShown(std::string_view activeScene, bool interactive);
+
+// What the page's tests ask the running game (Module.patroliButtonRect(name), Module.patroliState()):
+// where a UI object is on the canvas, as "[x, y, width, height]" in drawable pixels (empty when it
+// is not shown), and the state dump as JSON. The app registers both; the desktop build has none.
+struct Probes {
+  std::function<std::string(const std::string& objectName)> buttonRect;
+  std::function<std::string()> state;
+};
+void SetProbes(Probes probes);
 
 // Opens a link in a new browser tab.
 void OpenLink(const std::string& url);
