@@ -53,6 +53,16 @@
   Module.patroliState = function () {
     return JSON.parse(UTF8ToString(Module._patroli_probe_state()));
   };
+  // The device's sideways tilt for the tilt steering, from the motion sensor: the share of gravity
+  // along the screen's horizontal, in g, positive with the right edge down (whichever way the
+  // phone is turned). Browsers report the reaction to gravity, hence the signs.
+  window.addEventListener('devicemotion', function (e) {
+    const g = e.accelerationIncludingGravity;
+    if (!g || g.x === null || !Module._patroli_tilt) return;
+    const angle = (screen.orientation && screen.orientation.angle) || window.orientation || 0;
+    const along = { 0: -g.x, 90: g.y, 180: g.x, 270: -g.y, '-90': -g.y }[angle];
+    if (along !== undefined) Module._patroli_tilt(Math.max(-1, Math.min(1, along / 9.80665)));
+  });
   // A tab going away writes what it has (the log included).
   window.addEventListener('pagehide', function () {
     Module.patroliPersist();

@@ -15,6 +15,7 @@ extern "C" {
 // Called by the page's script (web/pre.js).
 EMSCRIPTEN_KEEPALIVE const char* patroli_probe_button(const char* name);
 EMSCRIPTEN_KEEPALIVE const char* patroli_probe_state();
+EMSCRIPTEN_KEEPALIVE void patroli_tilt(float x);
 
 // web/library_patroli.js
 void patroli_persist_data();
@@ -30,14 +31,15 @@ namespace {
 std::string g_lastScene;
 bool g_ready = false;
 Probes g_probes;
-std::string g_probeAnswer;  // kept until the next probe, for the page to read
+std::optional<float> g_tilt;  // reported by the page, not yet taken
+std::string g_probeAnswer;    // kept until the next probe, for the page to read
 }  // namespace
 
 void SetProbes(Probes probes) { g_probes = std::move(probes); }
 
-void Yield(double seconds) {
-  emscripten_sleep(static_cast<unsigned>(std::max(0.0, std::floor(seconds * 1000.0))));
-}
+std::optional<float> TakeTilt() { return std::exchange(g_tilt, std::nullopt); }
+
+void Yield(double seconds) { emscripten_sleep(static_cast<unsigned>(std::max(0.0, std::floor(seconds * 1000.0)))); }
 
 void PersistDataFolder() { patroli_persist_data(); }
 
@@ -58,6 +60,8 @@ int PageWidth() { return patroli_page_width(); }
 int PageHeight() { return patroli_page_height(); }
 
 }  // namespace platform::web
+
+void patroli_tilt(float x) { platform::web::g_tilt = x; }
 
 const char* patroli_probe_button(const char* name) {
   using platform::web::g_probeAnswer;

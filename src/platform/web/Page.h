@@ -2,6 +2,7 @@
 // The browser page around the game (built only for PATROLI_PLATFORM=web): what the game tells the
 // page's script (web/library_patroli.js) and asks of it. The desktop build has none of this.
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -30,6 +31,9 @@ struct Probes {
   std::function<std::string()> state;
 };
 void SetProbes(Probes probes);
+
+// The device tilt the page's motion events reported since the last call (g), if it changed.
+std::optional<float> TakeTilt();
 
 // Opens a link in a new browser tab.
 void OpenLink(const std::string& url);

@@ -4,6 +4,7 @@
 #include <epoxy/gl.h>
 
 #include <cstring>
+#include <optional>
 
 #include <fmt/core.h>
 
@@ -138,6 +139,9 @@ Window::~Window() {
 }
 
 void Window::PollEvents(std::vector<Event>& events) {
+#if PATROLI_PLATFORM_WEB
+  if (std::optional<float> tilt = web::TakeTilt()) events.push_back(TiltEvent{*tilt});
+#endif
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
