@@ -3,10 +3,10 @@
 # (emscripten's own ports download their sources at build time, which the build machines cannot).
 # The sources come through a private apt setup derived from the machine's own package sources, so
 # the machine's apt configuration is left as it is. Quick when the prefix is already built.
-#   scripts/web-deps.sh [FOLDER]   (default build/web-deps)
+#   scripts/web-deps.sh [FOLDER]   (default $PATROLI_WEB_DEPS_DIR, else build/web-deps)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-root=$(realpath -m "${1:-build/web-deps}")
+root=$(realpath -m "${1:-${PATROLI_WEB_DEPS_DIR:-build/web-deps}}")
 prefix="$root/prefix"
 stamp="$prefix/.built-sdl2-bullet-v1"
 [ -f "$stamp" ] && exit 0
@@ -35,6 +35,8 @@ Dir::State::Lists "$root/apt/lists";
 Dir::Cache::Archives "$root/apt/archives";
 Dir::Cache "$root/apt";
 EOF
+# The private folders belong to whoever runs this; apt's download user could not write them.
+if [ "$(id -u)" -eq 0 ]; then echo 'APT::Sandbox::User "root";' >>"$root/apt/apt.conf"; fi
 export APT_CONFIG="$root/apt/apt.conf"
 
 fetch() {  # fetch SOURCE-PACKAGE: unpacks it under src/ once

@@ -39,7 +39,7 @@ export async function launchBrowser() {
       try { await browser.send('Browser.close'); } catch {}
       await new Promise((ok) => { if (proc.exitCode !== null) ok(); else proc.on('exit', ok); setTimeout(ok, 5000); });
       if (proc.exitCode === null) proc.kill('SIGKILL');
-      rmSync(profile, { recursive: true, force: true });
+      try { rmSync(profile, { recursive: true, force: true, maxRetries: 5, retryDelay: 200 }); } catch {}
     },
   };
 }
