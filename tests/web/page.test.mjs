@@ -71,8 +71,13 @@ test('a phone in landscape: the menu is interactive, touches drive a free drive'
   assert.equal(menu.activeScene, 'Main Menu');
   await page.screenshot(join(shots, 'menu-landscape.png'));
 
+  // The sound plays through OpenAL on Web Audio once the player has tapped (a phone's browser holds
+  // it until then; headless Chromium does not, so only the running sound is checked).
+  const audioState = 'AL.currentCtx ? AL.currentCtx.audioCtx.state : "no OpenAL context"';
+
   // Into a free drive with a real tap on the menu's button.
   await page.tap('Free Drive');
+  await page.waitFor(`(${audioState}) === "running"`, 10000, 'the sound to start with the tap');
   await page.waitForConsole(/^patroli: scene "Escort Mode"$/, kLoadTimeout);
   await page.waitFor('Module.patroliState().timeScale > 0 && Module.patroliButtonRect("StarterButton") !== null',
                      kLoadTimeout, 'the drive to start');
