@@ -1,15 +1,10 @@
 # Shared helpers for every layer's CMakeLists.
 
-find_package(PkgConfig REQUIRED)
-find_package(Threads REQUIRED)
-find_package(fmt REQUIRED)
-find_package(glm REQUIRED)
-find_package(nlohmann_json REQUIRED)
-
 # The platform the game is built for, the one build switch in the code (PATROLI_PLATFORM_WEB,
 # set on patroli_platform): "desktop" (an SDL2 window, OpenGL through libepoxy, OpenAL) or "web"
-# (a browser page, built with emscripten). Only the platform backends differ between the two;
-# the browser's are not written yet. Headless runs are a run-time choice (--headless), not a build.
+# (a browser page built with emscripten: WebGL2, OpenAL on Web Audio, the page's file system
+# kept in IndexedDB; cmake/PatroliWeb.cmake). Only the platform backends differ between the two.
+# Headless runs are a run-time choice (--headless), not a build.
 if(EMSCRIPTEN)
   set(patroli_default_platform web)
 else()
@@ -18,9 +13,17 @@ endif()
 set(PATROLI_PLATFORM ${patroli_default_platform} CACHE STRING "Platform to build for: desktop or web")
 set_property(CACHE PATROLI_PLATFORM PROPERTY STRINGS desktop web)
 if(PATROLI_PLATFORM STREQUAL "web")
-  message(FATAL_ERROR "PATROLI_PLATFORM=web: the browser's platform backends are not written yet")
+  include(${CMAKE_CURRENT_LIST_DIR}/PatroliWeb.cmake)
 elseif(NOT PATROLI_PLATFORM STREQUAL "desktop")
   message(FATAL_ERROR "PATROLI_PLATFORM=${PATROLI_PLATFORM}: choose desktop or web")
+endif()
+
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+if(NOT PATROLI_PLATFORM STREQUAL "web")
+  find_package(fmt REQUIRED)
+  find_package(glm REQUIRED)
+  find_package(nlohmann_json REQUIRED)
 endif()
 
 # Warnings as errors on our own code only.

@@ -33,6 +33,12 @@
 #include "platform/Preferences.h"
 #include "profile/SaveCommand.h"
 #include "render/RenderDevice.h"
+#if PATROLI_PLATFORM_WEB
+#include "engine/GameObject.h"
+#include "flow/SceneManagement.h"
+#include "gui/RectTransform.h"
+#include "platform/web/Page.h"
+#endif
 
 namespace app {
 namespace {
@@ -343,6 +349,26 @@ std::unique_ptr<ScriptRunner> ConnectScript(std::optional<Script> script, engine
   return std::make_unique<ScriptRunner>(std::move(*script), std::move(context));
 }
 
+#if PATROLI_PLATFORM_WEB
+// What the page's tests may ask: where a shown UI object is (to tap it with a real touch), and
+// the state dump.
+void ConnectPage(engine::World& world, platform::Preferences& prefs) {
+  platform::web::Probes probes;
+  probes.buttonRect = [&world](const std::string& name) -> std::string {
+    for (engine::GameObject* go : world.Objects()) {
+      if (!go || go->Name() != name || !world.IsLoadedObject(*go) || !go->ActiveInHierarchy()) continue;
+      if (const auto* rt = go->GetComponent<gui::RectTransform>()) {
+        const gui::RectF r = rt->ScreenBounds();
+        return fmt::format("[{}, {}, {}, {}]", r.x, r.y, r.width, r.height);
+      }
+    }
+    return {};
+  };
+  probes.state = [&world, &prefs] { return CollectState(world, prefs).dump(); };
+  platform::web::SetProbes(std::move(probes));
+}
+#endif
+
 // The main loop: one frame per turn, in the order written above Systems.
 class MainLoop {
  public:
@@ -385,6 +411,9 @@ class MainLoop {
       if (m_screen) {                       // 6
         m_screen->SetTextInput(m_systems.GetLayers().WantsTextInput());
         m_presenter->FrameDrawn();
+#if PATROLI_PLATFORM_WEB
+        ShowFrameToPage();
+#endif
       }
       m_flusher.Flush(*m_run.prefs);  // 7
       if (m_options.showFps) CountFrame();
@@ -465,6 +494,14 @@ class MainLoop {
     m_world.Frame(static_cast<float>(dt));
   }
 
+#if PATROLI_PLATFORM_WEB
+  void ShowFrameToPage() {
+    const engine::Scene* active = m_world.ActiveScene();
+    const std::string_view name = active ? std::string_view(active->Name()) : std::string_view();
+    platform::web::FrameShown(name, name == flow::kMainMenuScene);
+  }
+#endif
+
   void CountFrame() {
     const render::RenderStats& stats = m_systems.Renderer().Stats();
     m_fps.Frame(platform::MonotonicSeconds(), FrameDrawn{stats.triangles, stats.drawCalls});
@@ -536,6 +573,9 @@ int RunGame(const Options& options) {
   std::unique_ptr<ScriptRunner> runner =
       ConnectScript(std::move(run->script), world, systems->GetScriptHooks(), *run->prefs, screen.get(), shown);
 
+#if PATROLI_PLATFORM_WEB
+  ConnectPage(world, *run->prefs);
+#endif
   MainLoop loop(options, *run, world, screen.get(), servers, *systems, shown, runner.get());
   const int exitCode = loop.Run();
   return Shutdown(options, world, *run->prefs, shown, loop.FramesRun(), exitCode);

@@ -32,6 +32,7 @@ void RegisterScenes(engine::World& world, const SceneSetup& setup) {
   content::scenes::SceneOptions options;
   options.showFps = setup.showFps;
   options.makeSounds = !setup.headless;
+  options.useThreads = !PATROLI_PLATFORM_WEB;  // the page runs without threads: maps and sounds over frames
   content::scenes::RegisterGameScenes(world, options);
   // ... and the full drive scene, registered after them so it replaces the drive shell.
   content::drive::DriveSceneOptions drive;

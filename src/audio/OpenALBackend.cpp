@@ -95,14 +95,21 @@ class OpenALBackend final : public Backend {
   void Play(std::uint32_t voice, double offset) override {
     ALuint s = Src(voice);
     if (!s) return;
-    alSourceStop(s);
+    // Rewound rather than only stopped: a stopped source has all its buffers processed, and the
+    // browser's OpenAL cannot seek one (it reads past the end of its buffer queue).
+    alSourceRewind(s);
     alSourcef(s, AL_SEC_OFFSET, static_cast<float>(offset));
     alSourcePlay(s);
     if (m_paused && !m_pauseDevice) alSourcePause(s);
   }
 
   void Seek(std::uint32_t voice, double offset) override {
-    if (ALuint s = Src(voice)) alSourcef(s, AL_SEC_OFFSET, static_cast<float>(offset));
+    ALuint s = Src(voice);
+    if (!s) return;
+    ALint state = AL_INITIAL;
+    alGetSourcei(s, AL_SOURCE_STATE, &state);
+    if (state == AL_STOPPED) alSourceRewind(s);  // see Play
+    alSourcef(s, AL_SEC_OFFSET, static_cast<float>(offset));
   }
   void Stop(std::uint32_t voice) override {
     if (ALuint s = Src(voice)) alSourceStop(s);

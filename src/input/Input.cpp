@@ -195,6 +195,8 @@ void InputState::HandleEvent(const platform::Event& event) {
         it->second.phase = Touch::Phase::Ended;
       }
     }
+  } else if (const auto* tilt = std::get_if<platform::TiltEvent>(&event)) {
+    if (std::isfinite(tilt->x)) SetAxisSource(controls::kTiltX, Hash("tilt"), tilt->x);
   } else if (const auto* w = std::get_if<platform::WheelEvent>(&event)) {
     if (!std::isfinite(w->dy) || w->dy == 0.f) return;
     // Desktop stand-in for a pinch: two fingers either side of the pointer, moving apart

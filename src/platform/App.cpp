@@ -10,6 +10,10 @@
 
 #include "platform/Log.h"
 
+#if PATROLI_PLATFORM_WEB
+#include "platform/web/Page.h"
+#endif
+
 extern char** environ;
 
 namespace platform {
@@ -69,6 +73,10 @@ void App::OpenURL(std::string_view url) {
     return;
   }
   LogInfo("open link: {}", url);
+#if PATROLI_PLATFORM_WEB
+  web::OpenLink(std::string(url));
+  return;
+#endif
   auto command = DesktopOpenCommand(url, std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"), std::getenv("PATH"));
   if (!command) {
     LogDebug("open link: no display or no {}, not opened", kOpener);

@@ -3,6 +3,10 @@
 #include <chrono>
 #include <thread>
 
+#if PATROLI_PLATFORM_WEB
+#include "platform/web/Page.h"
+#endif
+
 namespace platform {
 
 double MonotonicSeconds() {
@@ -11,6 +15,11 @@ double MonotonicSeconds() {
 }
 
 void SleepSeconds(double seconds) {
+#if PATROLI_PLATFORM_WEB
+  // The page only shows a frame and delivers input while the game has given control back.
+  web::Yield(seconds);
+  return;
+#endif
   if (seconds <= 0.0) return;
   std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
 }

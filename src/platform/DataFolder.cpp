@@ -8,6 +8,10 @@
 
 #include "platform/FileSystem.h"
 
+#if PATROLI_PLATFORM_WEB
+#include "platform/web/Page.h"
+#endif
+
 namespace platform {
 
 Result<std::string> ChooseDataFolder(std::string_view flag, const char* xdgDataHome, const char* home) {
@@ -18,6 +22,10 @@ Result<std::string> ChooseDataFolder(std::string_view flag, const char* xdgDataH
 }
 
 Result<std::string> PrepareDataFolder(std::string_view flag) {
+#if PATROLI_PLATFORM_WEB
+  // The page's folder in the browser's storage, whatever the environment says.
+  if (flag.empty()) flag = web::kDataFolder;
+#endif
   auto folder = ChooseDataFolder(flag, std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
   if (!folder) return folder;
   if (auto created = CreateFolder(folder.Value()); !created) {

@@ -70,7 +70,14 @@ struct DropEvent {
   std::string path;
 };
 
+// The device's sideways tilt from its motion sensor (phones, the browser's motion events), as the
+// tilt steering reads it: the share of gravity along the screen's horizontal, positive with the
+// right edge down.
+struct TiltEvent {
+  float x = 0.f;  // g, -1..1
+};
+
 using Event = std::variant<TouchEvent, WheelEvent, KeyEvent, TextEvent, GamepadButtonEvent, GamepadAxisEvent,
-                           GamepadConnectionEvent, WindowEvent, DropEvent>;
+                           GamepadConnectionEvent, WindowEvent, DropEvent, TiltEvent>;
 
 }  // namespace platform

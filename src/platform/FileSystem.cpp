@@ -11,6 +11,10 @@
 
 #include <fmt/core.h>
 
+#if PATROLI_PLATFORM_WEB
+#include "platform/web/Page.h"
+#endif
+
 namespace platform {
 namespace {
 
@@ -129,6 +133,9 @@ Status WriteFileAtomic(const std::string& path, std::string_view data, const Fil
   // already in place then, so that is not a failure of the write.
   FdGuard folder(::open(ParentFolder(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (folder.Get() >= 0) ::fsync(folder.Get());
+#if PATROLI_PLATFORM_WEB
+  web::PersistDataFolder();  // a tab closed right after a save keeps it
+#endif
   return Status::Ok();
 }
 

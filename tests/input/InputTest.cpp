@@ -177,6 +177,21 @@ TEST(Input, TiltIsEmulatedByTheTiltAxis) {
   EXPECT_FLOAT_EQ(in.Acceleration().x, -1.f);
 }
 
+TEST(Input, TheDevicesTiltDrivesTheTiltAxisOnly) {
+  InputState in;
+  in.HandleEvent(platform::TiltEvent{0.35f});
+  in.BeginFrame(0.016f);
+  EXPECT_FLOAT_EQ(in.Acceleration().x, 0.35f);
+  EXPECT_EQ(in.GetAxis(controls::kHorizontal), 0.f);  // the wheel and arrows steer; tilt only in its layout
+  in.HandleEvent(platform::TiltEvent{-0.2f});          // the latest reading replaces the last
+  in.HandleEvent(platform::TiltEvent{std::nanf("")});  // a broken reading is dropped
+  in.BeginFrame(0.016f);
+  EXPECT_FLOAT_EQ(in.Acceleration().x, -0.2f);
+  in.HandleEvent(platform::TiltEvent{0.f});  // held level again: the axis rests
+  in.BeginFrame(0.016f);
+  EXPECT_EQ(in.Acceleration().x, 0.f);
+}
+
 TEST(Input, FocusLossAndDisconnectReleaseEverything) {
   InputState in;
   in.HandleEvent(Key("H", true));

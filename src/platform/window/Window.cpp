@@ -4,12 +4,17 @@
 #include <epoxy/gl.h>
 
 #include <cstring>
+#include <optional>
 
 #include <fmt/core.h>
 
 #include "platform/FileSystem.h"
 #include "platform/Log.h"
 #include "platform/window/EventTranslator.h"
+
+#if PATROLI_PLATFORM_WEB
+#include "platform/web/Page.h"
+#endif
 
 #if defined(__SANITIZE_ADDRESS__)
 #define PATROLI_LEAK_CHECKED 1
@@ -65,13 +70,22 @@ Result<std::unique_ptr<Window>> Window::Create(const WindowOptions& options) {
 
   std::unique_ptr<Window> w(new Window());
   w->m_gles = options.gles;
+  int width = options.width, height = options.height;
+#if PATROLI_PLATFORM_WEB
+  // WebGL2 is OpenGL ES 3.0; the canvas starts at the page's size and follows it (resizable).
+  w->m_gles = true;
+  if (web::PageWidth() > 0 && web::PageHeight() > 0) {
+    width = web::PageWidth();
+    height = web::PageHeight();
+  }
+#endif
   w->m_vsync = options.vsync;
   w->m_fullscreenKey = options.fullscreenKey;
 
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK,
-                      options.gles ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
+                      w->m_gles ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, options.gles ? 0 : 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, w->m_gles ? 0 : 3);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
   SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
@@ -85,11 +99,11 @@ Result<std::unique_ptr<Window>> Window::Create(const WindowOptions& options) {
   flags |= options.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
   if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   SDL_Window* win = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                     options.width, options.height, flags);
+                                     width, height, flags);
   if (!win) {
     SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-    return SdlError(fmt::format("cannot open a {}x{} window", options.width, options.height));
+    return SdlError(fmt::format("cannot open a {}x{} window", width, height));
   }
   w->m_window = win;
   w->m_fullscreen = options.fullscreen;
@@ -125,6 +139,9 @@ Window::~Window() {
 }
 
 void Window::PollEvents(std::vector<Event>& events) {
+#if PATROLI_PLATFORM_WEB
+  if (std::optional<float> tilt = web::TakeTilt()) events.push_back(TiltEvent{*tilt});
+#endif
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
