@@ -44,6 +44,14 @@ function noErrors(page) {
   assert.deepEqual(page.errors, [], 'the page logged errors');
 }
 
+// Taps the menu's buttons one after another, each once its panel has put it on screen.
+async function tapThrough(page, names) {
+  for (const name of names) {
+    await page.waitFor(`Module.patroliButtonRect(${JSON.stringify(name)}) !== null`, 20000, `the button "${name}"`);
+    await page.tap(name);
+  }
+}
+
 test('the page is small enough for a phone: the files compressed as a server sends them', () => {
   let gzipped = 0;
   const sizes = {};
@@ -75,12 +83,19 @@ test('a phone in landscape: the menu is interactive, touches drive a free drive'
   // it until then; headless Chromium does not, so only the running sound is checked).
   const audioState = 'AL.currentCtx ? AL.currentCtx.audioCtx.state : "no OpenAL context"';
 
-  // Into a free drive with a real tap on the menu's button.
-  await page.tap('Free Drive');
+  // Into a free drive with real taps on the menu's buttons.
+  await tapThrough(page, ['Play', 'Free Mode', 'Free Drive']);
   await page.waitFor(`(${audioState}) === "running"`, 10000, 'the sound to start with the tap');
   await page.waitForConsole(/^patroli: scene "Escort Mode"$/, kLoadTimeout);
-  await page.waitFor('Module.patroliState().timeScale > 0 && Module.patroliButtonRect("StarterButton") !== null',
-                     kLoadTimeout, 'the drive to start');
+  // The advertisement shown before a drive is closed as a player closes it, once its close button shows.
+  const started = 'Module.patroliState().timeScale > 0 && Module.patroliButtonRect("StarterButton") !== null';
+  const adClosable = 'Module.patroliButtonRect("AdCloseButton") !== null';
+  await page.waitFor(`(${started}) || (${adClosable})`, kLoadTimeout, 'the drive or its advertisement');
+  if (await page.eval(adClosable)) {
+    await page.screenshot(join(shots, 'interstitial.png'));
+    await page.tap('AdCloseButton');
+  }
+  await page.waitFor(started, kLoadTimeout, 'the drive to start');
   const parked = await page.state();
   assert.equal(parked.prefs.GameMode, 0, 'a free drive');
   await page.waitFor('Module.patroliState().traffic.count > 0', 30000, 'traffic on the road');
@@ -135,7 +150,7 @@ test('a desktop window of another shape (4:3, no touch) gets no hint and a full 
   const { page } = await openGame({ width: 800, height: 600, mobile: false, touch: false });
   assert.equal(await page.eval('document.body.classList.contains("portrait")'), false);
   assert.deepEqual(await page.eval('[canvas.width, canvas.height]'), [800, 600]);
-  const rect = await page.eval('Module.patroliButtonRect("Free Drive")');
+  const rect = await page.eval('Module.patroliButtonRect("Play")');
   assert.ok(rect && rect[0] > 0 && rect[0] + rect[2] < 800, `the menu's button lies on the canvas: ${rect}`);
   noErrors(page);
   await page.close();
@@ -148,7 +163,7 @@ test('the profile and preferences survive a reload, and a second tab does not co
   // The player picks the escort: the game stores the mode in its preferences, and the write
   // reaches the browser's storage at once.
   const persisted = await page.eval('window.patroliPersisted || 0');
-  await page.tap('Escort Drive');
+  await tapThrough(page, ['Play', 'Escort Mode', 'Escort Drive']);
   await page.waitFor('Module.patroliState().prefs.GameMode === 1', 20000, 'the escort mode preference');
   await page.waitFor(`(window.patroliPersisted || 0) > ${persisted}`, 20000, 'the write to storage');
   await page.waitForConsole(/^patroli: scene "Escort Mode"$/, kLoadTimeout);
