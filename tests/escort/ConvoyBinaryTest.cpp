@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "EscortScripts.h"
 #include "platform/FileSystem.h"
 #include "platform/GameProcess.h"
 #include "platform/TempFolder.h"
@@ -26,26 +27,15 @@ constexpr double kMaxDistance = 16.0;    // m, the cars' spacing band's far edge
 constexpr double kReachMargin = 4.0;     // m
 constexpr double kSpeedMatchKmh = 15.0;  // how far a vehicle's speed may be from the police car's
 
-const char* kScript =
-    "until /activeScene == \"Main Menu\" 60\n"
-    "pref Traffic 0\n"
-    "pref EscortCarType 0\n"
-    "pref EscortCarLevel0 7\n"
-    "tap \"Play\"\n"
-    "tap \"Escort Mode\"\n"
-    "tap \"Escort Drive\"\n"
-    "frames 1\n"
-    "until /activeScene == \"Escort Mode\" 60\n"
-    "until /loading/visible == false 300\n"
-    "until /convoy/placed == true 10\n"
-    "dump start.json\n"
-    "press Starter\n"
-    "frames 30\n"
-    "axis Gas 1\n"
-    "wait 8\n"
-    "axis Gas 0\n"
-    "wait 12\n"
-    "dump convoy.json\n";
+const std::string kScript = testing_support::EscortDriveFromMenu(0, 7) +
+                            "dump start.json\n"
+                            "press Starter\n"
+                            "frames 30\n"
+                            "axis Gas 1\n"
+                            "wait 8\n"
+                            "axis Gas 0\n"
+                            "wait 12\n"
+                            "dump convoy.json\n";
 
 double Distance2D(const json& a, const json& b) {
   const double dx = a[0].get<double>() - b[0].get<double>();

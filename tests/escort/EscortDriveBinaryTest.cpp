@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "EscortScripts.h"
 #include "platform/FileSystem.h"
 #include "platform/GameProcess.h"
 #include "platform/TempFolder.h"
@@ -38,22 +39,7 @@ struct EscortCase {
 };
 
 std::string EscortDriveOpening(int type) {
-  return fmt::format(
-      "until /activeScene == \"Main Menu\" 60\n"
-      "pref Traffic 0\n"
-      "pref EscortCarType {0}\n"
-      "pref EscortCarLevel{0} 7\n"
-      "tap \"Play\"\n"
-      "tap \"Escort Mode\"\n"
-      "tap \"Escort Drive\"\n"
-      "frames 1\n"
-      "until /activeScene == \"Escort Mode\" 60\n"
-      "until /loading/visible == false 300\n"
-      "until /convoy/placed == true 10\n"
-      "autopilot on pay\n"
-      "frames 2\n"
-      "dump start.json\n",
-      type);
+  return testing_support::EscortDriveFromMenu(type, 7) + "autopilot on pay\nframes 2\ndump start.json\n";
 }
 
 enum class Hits { Checked, Unchecked };

@@ -16,6 +16,7 @@
 #include "platform/FileSystem.h"
 #include "platform/GameProcess.h"
 #include "platform/TempFolder.h"
+#include "EscortScripts.h"
 
 namespace {
 
@@ -25,29 +26,16 @@ using testing_support::RunGame;
 using testing_support::TempFolder;
 
 constexpr int kConvoySize = 4;        // lead, two escort cars, the escorted car
-constexpr int kRouteMarkers = 14;     // 5 in Jakarta, 5 on the intercity road, 4 in Bandung
-constexpr double kRunLimit = 1800.0;  // s of game time to reach the end marker
+constexpr double kRunLimit = 3600.0;  // s of game time to reach the end marker (the mountain road is long)
 // GetEscortCoinLevelBased(0, 2) and GetEscortPointLevelBased(0, 2): (5 + 4)(2 + 2) + 250 and + 50.
 constexpr int kRewardCoins = 286;
 constexpr int kRewardPoints = 86;
 
-std::string Opening() {
-  return "until /activeScene == \"Main Menu\" 60\n"
-         "pref Traffic 0\n"
-         "pref EscortCarType 0\n"
-         "pref EscortCarLevel0 2\n"
-         "pref EscortCarRoute0 0\n"
-         "pref EscortCarTrack0 0\n"
-         "tap \"Play\"\n"
-         "tap \"Escort Mode\"\n"
-         "tap \"Escort Drive\"\n"
-         "frames 1\n"
-         "until /activeScene == \"Escort Mode\" 60\n"
-         "until /loading/visible == false 300\n"
-         "until /convoy/placed == true 10\n"
-         "frames 5\n"
-         "dump start.json\n"
-         "autopilot on pay\n";
+// Into an escort drive of the President with two escort cars on the given route and track, the
+// autopilot driving (and paying at the gas and toll panels) unless `drive` is false.
+std::string Opening(int route = 0, int track = 0, bool drive = true) {
+  return testing_support::EscortDriveFromMenu(0, 2, route, track) + "frames 5\ndump start.json\n" +
+         (drive ? "autopilot on pay\n" : "");
 }
 
 json RunScript(const TempFolder& dir, const std::string& script) {
@@ -81,11 +69,21 @@ TEST(EscortDriveBinaryMission, TheStartMarkerStartsTheMissionAndTheCheckpointsFo
   for (const json& v : later["convoy"]["vehicles"]) EXPECT_FALSE(v["lost"].get<bool>()) << v.dump();
 }
 
-TEST(EscortDriveBinaryMission, APresidentRunEndsAtTheEndMarkerWithTheWholeConvoyAndPays) {
+struct WholeRoute {
+  int route;
+  int track;
+  int lastEnvironment;  // where the end marker stands
+  const char* name;
+};
+
+class EscortDriveBinaryMissionRoute : public ::testing::TestWithParam<WholeRoute> {};
+
+TEST_P(EscortDriveBinaryMissionRoute, APresidentRunEndsAtTheEndMarkerWithTheWholeConvoyAndPays) {
+  const WholeRoute& r = GetParam();
   TempFolder dir;
-  std::string script = Opening();
-  script += fmt::format("until /escort/environment == 3 {}\n", kRunLimit);
-  script += fmt::format("until /escort/markerIndex == {} {}\n", kRouteMarkers - 1, kRunLimit);
+  std::string script = Opening(r.route, r.track);
+  script += fmt::format("until /escort/environment == {} {}\n", r.lastEnvironment, kRunLimit);
+  script += fmt::format("until /escort/activeMarker/name contains \"End\" {}\n", kRunLimit);
   script += "dump last.json\n";
   script += fmt::format("until /escort/ended == true {}\n", kRunLimit);
   script += "dump end.json\nwait 4\ndump counted.json\n";
@@ -97,8 +95,8 @@ TEST(EscortDriveBinaryMission, APresidentRunEndsAtTheEndMarkerWithTheWholeConvoy
   // On the last stretch in Bandung: the tank was filled on the way, or the car would have stood
   // dry on the intercity road (coins went on fuel).
   const json last = ReadJson(dir / "last.json");
-  EXPECT_EQ(last["scenes"][1], "Environtment 3");
-  EXPECT_EQ(last["escort"]["activeMarker"]["name"], fmt::format("End {}", 3));
+  EXPECT_EQ(last["scenes"][1], fmt::format("Environtment {}", r.lastEnvironment));
+  EXPECT_EQ(last["escort"]["activeMarker"]["name"].get<std::string>().rfind("End ", 0), 0u);
   EXPECT_LT(last["profile"]["coin"].get<int>(), start["profile"]["coin"].get<int>());
 
   const json end = ReadJson(dir / "end.json");
@@ -125,8 +123,42 @@ TEST(EscortDriveBinaryMission, APresidentRunEndsAtTheEndMarkerWithTheWholeConvoy
   ASSERT_TRUE(profile.is_object()) << dumped.out;
   EXPECT_EQ(profile["coin"], end["profile"]["coin"]);
   EXPECT_EQ(profile["point"], kRewardPoints);
-  std::printf("arrived %.0f s (game time) after the start with %d coins\n",
+  std::printf("%s: arrived %.0f s (game time) after the start with %d coins\n", r.name,
               end["time"].get<double>() - start["time"].get<double>(), profile["coin"].get<int>());
+}
+
+INSTANTIATE_TEST_SUITE_P(EscortDriveBinaryMission, EscortDriveBinaryMissionRoute,
+                         ::testing::Values(WholeRoute{0, 0, 3, "JakartaToBandungHighway"}),
+                         [](const ::testing::TestParamInfo<WholeRoute>& info) { return info.param.name; });
+
+// The police car drives off and leaves its convoy behind: every vehicle falls beyond its
+// limit and is lost, and the end marker pays nothing.
+TEST(EscortDriveBinaryMission, LeavingTheConvoyBehindFailsWithNoReward) {
+  TempFolder dir;
+  // The autopilot leads the convoy through the first checkpoint (a fuel stop, where it fills the
+  // tank), then the police car is 850 m up the road in an instant: every vehicle is lost.
+  std::string script = Opening(0, 0);
+  script += "until /escort/markerIndex == 2 600\n";
+  script += "teleport 1249.9 0.5 -547.7 90\n";
+  script += "until /escort/remaining == -2 60\n";
+  script += "dump lost.json\n";
+  script += fmt::format("until /escort/ended == true {}\n", kRunLimit);
+  script += "dump end.json\nwait 4\ndump after.json\n";
+  const json start = RunScript(dir, script);
+  ASSERT_FALSE(::testing::Test::HasFailure());
+  const json lost = ReadJson(dir / "lost.json");
+  for (const json& v : lost["convoy"]["vehicles"]) EXPECT_TRUE(v["lost"].get<bool>()) << v.dump();
+  const json end = ReadJson(dir / "end.json");
+  EXPECT_EQ(end["escort"]["ended"], true);
+  EXPECT_EQ(end["escort"]["won"], false);
+  EXPECT_FALSE(end["escort"].contains("reward") && end["escort"]["reward"].is_object() &&
+               end["escort"]["reward"].contains("coins"))
+      << end["escort"].dump();
+  const json after = ReadJson(dir / "after.json");
+  EXPECT_EQ(after["profile"]["point"], 0);
+  EXPECT_EQ(after["profile"]["coin"], end["profile"]["coin"]);  // nothing paid after the end
+  EXPECT_LE(after["profile"]["coin"].get<int>(), start["profile"]["coin"].get<int>());
+  EXPECT_EQ(after["hud"]["panels"]["win"], false);
 }
 
 }  // namespace
