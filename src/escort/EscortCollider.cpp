@@ -48,7 +48,7 @@ void EscortCollider::PoliceCarEntered() {
   TryMarker();
   if (isEscortFuelGasPoint && !isCurrentlyOnGasPoint) {
     isCurrentlyOnGasPoint = true;
-    if (IEscortHud* hud = IEscortHud::Instance()) hud->ShowHideGasPanel();
+    if (IEscortHud* hud = IEscortHud::Instance(); hud && !hud->GasPanelShown()) hud->ShowHideGasPanel();
   }
 }
 

@@ -16,6 +16,9 @@ class IEscortHud : public engine::Seam<IEscortHud> {
   virtual void SetEscortWinUI(int type, int remaining) = 0;
   // Flips the gas panel (opened with a new offer, or closed).
   virtual void ShowHideGasPanel() = 0;
+  // Whether the gas panel shows: a fuel stop opens it only when it is closed, so a marker beside a
+  // station's forecourt does not flip shut the panel the forecourt just opened.
+  virtual bool GasPanelShown() const = 0;
   // The convoy panel of an escort type (its children are the nine icons), or null.
   virtual engine::GameObject* ConvoyPanel(int type) = 0;
 

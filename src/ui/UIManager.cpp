@@ -395,6 +395,8 @@ void UIManager::ShowGasOffer() {
   SetText(At(gasTexts, 1), std::to_string(m_gasIndex * kFuelPricePerLitre));
 }
 
+bool UIManager::GasPanelShown() const { return IsShown(gasPanel); }
+
 void UIManager::ShowHideGasPanel() {
   const bool show = !IsShown(gasPanel);
   SetActive(gasPanel.Get(), show);

@@ -125,6 +125,7 @@ class UIManager : public engine::Behaviour,
   void RewardTollPassAfterWatchAds();
   // Gas station and empty tank.
   void ShowHideGasPanel() override;
+  bool GasPanelShown() const override;
   void IncrementFuelGas(int amt);
   void BuyFuelGas();
   void PayGasFuelWithWatchAds();

@@ -12,11 +12,11 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "EscortScripts.h"
 #include "platform/App.h"
 #include "platform/FileSystem.h"
 #include "platform/GameProcess.h"
 #include "platform/TempFolder.h"
-#include "EscortScripts.h"
 
 namespace {
 
@@ -128,7 +128,8 @@ TEST_P(EscortDriveBinaryMissionRoute, APresidentRunEndsAtTheEndMarkerWithTheWhol
 }
 
 INSTANTIATE_TEST_SUITE_P(EscortDriveBinaryMission, EscortDriveBinaryMissionRoute,
-                         ::testing::Values(WholeRoute{0, 0, 3, "JakartaToBandungHighway"}),
+                         ::testing::Values(WholeRoute{0, 0, 3, "JakartaToBandungHighway"},
+                                           WholeRoute{0, 1, 3, "JakartaToBandungMountain"}),
                          [](const ::testing::TestParamInfo<WholeRoute>& info) { return info.param.name; });
 
 // The police car drives off and leaves its convoy behind: every vehicle falls beyond its

@@ -34,13 +34,18 @@ class FakeHud final : public IEscortHud {
  public:
   std::vector<std::pair<int, int>> wins;  // (type, remaining)
   int gasFlips = 0;
+  bool gasShown = false;
   std::array<engine::GameObject*, 3> panels{};
   FakeHud() { IEscortHud::Register(*this); }
   ~FakeHud() { IEscortHud::Unregister(*this); }
   FakeHud(const FakeHud&) = delete;
   FakeHud& operator=(const FakeHud&) = delete;
   void SetEscortWinUI(int type, int remaining) override { wins.emplace_back(type, remaining); }
-  void ShowHideGasPanel() override { ++gasFlips; }
+  void ShowHideGasPanel() override {
+    ++gasFlips;
+    gasShown = !gasShown;
+  }
+  bool GasPanelShown() const override { return gasShown; }
   engine::GameObject* ConvoyPanel(int type) override { return panels[static_cast<std::size_t>(type)]; }
 };
 
@@ -275,8 +280,25 @@ TEST(EscortMission, OnlyThePoliceCarPassesMarkersAndOpensTheGasPanelOnceUntilItL
   gas.OnTriggerEnter(*m.policeCollider);
   EXPECT_EQ(m.hud.gasFlips, 1);
   gas.OnTriggerExit(*m.policeCollider);
+  m.hud.gasShown = false;  // the player bought fuel and closed the panel on the way out
   gas.OnTriggerEnter(*m.policeCollider);
   EXPECT_EQ(m.hud.gasFlips, 2);
+}
+
+// A fuel checkpoint beside a station's forecourt: the car meets both volumes within moments. The
+// second leaves open the panel the first opened, instead of flipping it shut.
+TEST(EscortMission, AFuelStopBesideAForecourtLeavesItsPanelOpen) {
+  Mission m(0, 2);
+  engine::GameObject& forecourt = m.rig.world.CreateObject("Forecourt");
+  auto& station = forecourt.AddComponent<EscortCollider>();
+  station.isEscortFuelGasPoint = true;
+  engine::GameObject& checkpoint = m.rig.world.CreateObject("Fuel checkpoint");
+  auto& stop = checkpoint.AddComponent<EscortCollider>();
+  stop.isEscortFuelGasPoint = true;
+  station.OnTriggerEnter(*m.policeCollider);
+  stop.OnTriggerEnter(*m.policeCollider);
+  EXPECT_EQ(m.hud.gasFlips, 1);
+  EXPECT_TRUE(m.hud.gasShown);
 }
 
 TEST(EscortMission, CheckpointsStepThroughTheChainAndTheLastOneChangesNothing) {
