@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "EscortScripts.h"
 #include "platform/FileSystem.h"
 #include "platform/GameProcess.h"
 #include "platform/TempFolder.h"
@@ -34,16 +35,7 @@ double Distance2D(const json& a, const json& b) {
 
 TEST(AICarsBinary, AJakartaFreeDriveFillsWithAICarsThatDriveTheirRoutes) {
   TempFolder dir;
-  std::string script =
-      "until /activeScene == \"Main Menu\" 60\n"
-      "tap \"Play\"\n"
-      "tap \"Free Mode\"\n"
-      "tap \"Free Drive\"\n"
-      "frames 1\n"
-      "until /activeScene == \"Escort Mode\" 60\n"
-      "until /loading/visible == false 300\n"
-      "until /scenes/1 == \"Environtment 1\" 1\n"
-      "dump start.json\n";
+  std::string script = testing_support::FreeDriveFromMenu() + "dump start.json\n";
   for (int i = 0; i < kChecks; ++i) script += fmt::format("wait 5\ndump ai{}.json\n", i);
   ASSERT_TRUE(platform::WriteFileAtomic(dir / "drive.txt", script).IsOk());
   auto game = RunGame(dir, {"--headless", "--fixed-step", "--data-dir", dir / "data", "--script", "drive.txt"});

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "EscortScripts.h"
 #include "platform/FileSystem.h"
 #include "platform/GameProcess.h"
 #include "platform/TempFolder.h"
@@ -27,17 +28,9 @@ constexpr double kTimeLimit = 300.0;  // s of game time from switching the autop
 
 TEST(AutopilotBinary, AFreeDriveInJakartaReachesTheRoadTriggerToTheTollRoadOnItsOwn) {
   TempFolder dir;
-  std::string script =
-      "until /activeScene == \"Main Menu\" 60\n"
-      "tap \"Play\"\n"
-      "tap \"Free Mode\"\n"
-      "tap \"Free Drive\"\n"
-      "frames 1\n"
-      "until /activeScene == \"Escort Mode\" 60\n"
-      "until /loading/visible == false 300\n"
-      "until /scenes/1 == \"Environtment 1\" 1\n"
-      "autopilot on pay\n"
-      "dump start.json\n";
+  std::string script = testing_support::FreeDriveFromMenu() +
+                       "autopilot on pay\n"
+                       "dump start.json\n";
   for (int i = 0; i < kChecks; ++i) script += fmt::format("wait 5\ndump way{}.json\n", i);
   script += fmt::format("until /scenes/1 == \"Environtment 2\" {}\ndump swap.json\n", kTimeLimit - 5.0 * kChecks);
   ASSERT_TRUE(platform::WriteFileAtomic(dir / "drive.txt", script).IsOk());
@@ -85,21 +78,13 @@ TEST(AutopilotBinary, AFreeDriveInJakartaReachesTheRoadTriggerToTheTollRoadOnIts
 // from this test, so the mode is switched once the free drive's Jakarta has loaded.
 TEST(AutopilotBinary, WithTheEscortsChoicesItDrivesToTheFirstCheckpointMarker) {
   TempFolder dir;
-  const char* script =
-      "until /activeScene == \"Main Menu\" 60\n"
-      "tap \"Play\"\n"
-      "tap \"Free Mode\"\n"
-      "tap \"Free Drive\"\n"
-      "frames 1\n"
-      "until /activeScene == \"Escort Mode\" 60\n"
-      "until /loading/visible == false 300\n"
-      "until /scenes/1 == \"Environtment 1\" 1\n"
-      "pref GameMode 1\n"
-      "autopilot on\n"
-      "frames 2\n"
-      "dump start.json\n"
-      "until /autopilot/goal/marker == 2 150\n"
-      "dump checkpoint.json\n";
+  const std::string script = testing_support::FreeDriveFromMenu() +
+                             "pref GameMode 1\n"
+                             "autopilot on\n"
+                             "frames 2\n"
+                             "dump start.json\n"
+                             "until /autopilot/goal/marker == 2 150\n"
+                             "dump checkpoint.json\n";
   ASSERT_TRUE(platform::WriteFileAtomic(dir / "drive.txt", script).IsOk());
   auto game = RunGame(dir, {"--headless", "--fixed-step", "--data-dir", dir / "data", "--script", "drive.txt"});
   ASSERT_EQ(game.exitCode, 0) << game.err;

@@ -1,5 +1,5 @@
 #pragma once
-// The opening the escort binary tests share: from the main menu through the mode panel into an
+// The openings the escort binary tests share. EscortDriveFromMenu: from the main menu through the mode panel into an
 // escort drive of one type and convoy size on a route and track, traffic off, until the convoy
 // stands placed at the start.
 #include <string>
@@ -24,6 +24,19 @@ inline std::string EscortDriveFromMenu(int type, int level, int route = 0, int t
       "until /loading/visible == false 300\n"
       "until /convoy/placed == true 10\n",
       type, level, route, track);
+}
+
+// From the main menu through the mode panel into a free drive, until Jakarta is in and the
+// loading screen gone.
+inline std::string FreeDriveFromMenu() {
+  return "until /activeScene == \"Main Menu\" 60\n"
+         "tap \"Play\"\n"
+         "tap \"Free Mode\"\n"
+         "tap \"Free Drive\"\n"
+         "frames 1\n"
+         "until /activeScene == \"Escort Mode\" 60\n"
+         "until /loading/visible == false 300\n"
+         "until /scenes/1 == \"Environtment 1\" 1\n";
 }
 
 }  // namespace testing_support

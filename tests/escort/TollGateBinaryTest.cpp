@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "EscortScripts.h"
 #include "platform/FileSystem.h"
 #include "platform/GameProcess.h"
 #include "platform/TempFolder.h"
@@ -24,18 +25,10 @@ constexpr int kFirstCoins = 1000;  // a first start's profile
 constexpr int kTollPrice = 10;
 
 // Into a free drive, then onto the inner eastbound lane 35 m before the plaza, at rest.
-const char* kToThePlaza =
-    "until /activeScene == \"Main Menu\" 60\n"
-    "tap \"Play\"\n"
-    "tap \"Free Mode\"\n"
-    "tap \"Free Drive\"\n"
-    "frames 1\n"
-    "until /activeScene == \"Escort Mode\" 60\n"
-    "until /loading/visible == false 300\n"
-    "until /scenes/1 == \"Environtment 1\" 1\n"
-    "frames 30\n"
-    "teleport 1215 0.5 -547.7 90\n"
-    "frames 5\n";
+const std::string kToThePlaza = testing_support::FreeDriveFromMenu() +
+                                "frames 30\n"
+                                "teleport 1215 0.5 -547.7 90\n"
+                                "frames 5\n";
 
 json EastboundGate(const json& dump) {
   for (const json& gate : dump["tollGates"])

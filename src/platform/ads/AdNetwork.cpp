@@ -124,56 +124,42 @@ bool AdNetwork::IsInitialized() const {
   return m_initialized;
 }
 
+void AdNetwork::LoadUnit(AdKind kind, const std::string* unitId) {
+  std::vector<Event> events;
+  {
+    std::lock_guard lock(m_mutex);
+    if (unitId) UnitOf(kind).unitId = *unitId;
+    StartLoad(kind, events);
+  }
+  Deliver(std::move(events));
+}
+
+bool AdNetwork::IsUnitReady(AdKind kind) const {
+  std::lock_guard lock(m_mutex);
+  return UnitOf(kind).loaded;
+}
+
+bool AdNetwork::ShowUnit(AdKind kind) {
+  std::vector<Event> events;
+  bool shown = false;
+  {
+    std::lock_guard lock(m_mutex);
+    shown = Show(kind, events);
+  }
+  Deliver(std::move(events));
+  return shown;
+}
+
 void AdNetwork::LoadRewardedVideo(std::string_view unitId) {
-  std::vector<Event> events;
-  {
-    std::lock_guard lock(m_mutex);
-    UnitOf(AdKind::RewardedVideo).unitId = unitId;
-    StartLoad(AdKind::RewardedVideo, events);
-  }
-  Deliver(std::move(events));
+  const std::string id(unitId);
+  LoadUnit(AdKind::RewardedVideo, &id);
 }
+bool AdNetwork::IsRewardedVideoReady() const { return IsUnitReady(AdKind::RewardedVideo); }
+bool AdNetwork::ShowRewardedVideo() { return ShowUnit(AdKind::RewardedVideo); }
 
-bool AdNetwork::IsRewardedVideoReady() const {
-  std::lock_guard lock(m_mutex);
-  return UnitOf(AdKind::RewardedVideo).loaded;
-}
-
-bool AdNetwork::ShowRewardedVideo() {
-  std::vector<Event> events;
-  bool shown = false;
-  {
-    std::lock_guard lock(m_mutex);
-    shown = Show(AdKind::RewardedVideo, events);
-  }
-  Deliver(std::move(events));
-  return shown;
-}
-
-void AdNetwork::LoadInterstitial() {
-  std::vector<Event> events;
-  {
-    std::lock_guard lock(m_mutex);
-    StartLoad(AdKind::Interstitial, events);
-  }
-  Deliver(std::move(events));
-}
-
-bool AdNetwork::IsInterstitialReady() const {
-  std::lock_guard lock(m_mutex);
-  return UnitOf(AdKind::Interstitial).loaded;
-}
-
-bool AdNetwork::ShowInterstitial() {
-  std::vector<Event> events;
-  bool shown = false;
-  {
-    std::lock_guard lock(m_mutex);
-    shown = Show(AdKind::Interstitial, events);
-  }
-  Deliver(std::move(events));
-  return shown;
-}
+void AdNetwork::LoadInterstitial() { LoadUnit(AdKind::Interstitial, nullptr); }
+bool AdNetwork::IsInterstitialReady() const { return IsUnitReady(AdKind::Interstitial); }
+bool AdNetwork::ShowInterstitial() { return ShowUnit(AdKind::Interstitial); }
 
 void AdNetwork::ShowBannerRelative(BannerSize size, BannerPosition position, int margin,
                                    std::string_view instanceName) {

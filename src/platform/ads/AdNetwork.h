@@ -197,6 +197,10 @@ class AdNetwork {
 
   Unit& UnitOf(AdKind kind) { return m_units[static_cast<int>(kind)]; }
   const Unit& UnitOf(AdKind kind) const { return m_units[static_cast<int>(kind)]; }
+  // The public load, ready and show calls of one kind, under the lock, events delivered after it.
+  void LoadUnit(AdKind kind, const std::string* unitId);
+  bool IsUnitReady(AdKind kind) const;
+  bool ShowUnit(AdKind kind);
   void StartLoad(AdKind kind, std::vector<Event>& out);
   bool Show(AdKind kind, std::vector<Event>& out);
   void ShowBanner(BannerView view, std::vector<Event>& out);
