@@ -1,5 +1,6 @@
 #include "content/maps/MapLoader.h"
 #include "content/maps/RoadLayout.h"
+#include "escort/LanePath.h"
 
 #include <gtest/gtest.h>
 #include <glm/geometric.hpp>
@@ -10,7 +11,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <string>
+#include <vector>
 
 namespace content::maps {
 namespace {
@@ -210,6 +213,66 @@ TEST(RealMaps, StartPointsAndEscortMarkersLieOnLanesFacingAlongThem) {
         check(fmt::format("escortMarkers[{}] (route {} track {}) marker {}", c, map.markerChains[c].route,
                           map.markerChains[c].track, i),
               map.markerChains[c].markers[i], nullptr);
+  }
+  for (const std::string& f : failures) ADD_FAILURE() << f;
+}
+
+// The autopilot, and a player following the guide line, drive from marker to marker along the
+// lanes. A marker on the other carriageway turns a leg into a drive on past it, a turn and a
+// drive back along the same road (on the intercity road, back through the road trigger that
+// loads the environment just left), so no leg of a chain may drive a road both ways except by
+// going round a roundabout, nor be many times longer than the straight line.
+TEST(RealMaps, EachLegOfAnEscortMarkerChainIsDrivenWithoutTurningBack) {
+  const float kDetourRatio = 6.f;  // lane path over straight distance, for winding mountain legs
+  const float kSlack = 500.f;      // metres, for the turns in and out of junctions
+  std::vector<std::string> failures;
+  for (int env = 1; env <= 3; ++env) {
+    auto loaded = LoadMapFile(MapFilePath(env));
+    ASSERT_TRUE(loaded) << loaded.error;
+    const MapData& map = *loaded.map;
+    RoadLayout layout;
+    ASSERT_TRUE(BuildRoadLayout(map, layout, nullptr));
+    const auto& lanes = layout.network.Lanes();
+    for (const MapMarkerChain& chain : map.markerChains) {
+      // A chain starts at its route's start point, facing as the car is placed, or where a road
+      // trigger hands the route over, facing along the marker's lane.
+      glm::vec3 heading = NearestLaneFrom(layout.network, chain.markers.front()).forward;
+      for (const MapStartPoint& start : map.startPoints)
+        if (start.route == chain.route && glm::distance(start.position, chain.markers.front()) < 1.f)
+          heading = glm::vec3(std::sin(glm::radians(start.heading)), 0.f, std::cos(glm::radians(start.heading)));
+      for (size_t i = 0; i + 1 < chain.markers.size(); ++i) {
+        const glm::vec3 from = chain.markers[i], to = chain.markers[i + 1];
+        escort::LanePath path = escort::PlanLanePath(layout.network, from, heading, to);
+        const float straight = glm::distance(from, to);
+        std::string where = fmt::format("{}: route {} track {}, marker {} ({:.0f}, {:.0f}) to {} ({:.0f}, {:.0f})",
+                                        map.file, chain.route, chain.track, i, from.x, from.z, i + 1, to.x, to.z);
+        if (path.Empty()) {
+          failures.push_back(where + ": no lane leads there");
+          break;
+        }
+        if (path.Length() > kDetourRatio * straight + kSlack)
+          failures.push_back(fmt::format("{}: {:.0f} m along the lanes for {:.0f} m straight", where, path.Length(),
+                                         straight));
+        std::map<int, std::string> wayOnRoad;  // road -> "forward" or "backward", as first driven
+        for (const escort::LanePath::Leg& leg : path.legs) {
+          const traffic::Lane& lane = lanes[static_cast<size_t>(leg.lane)];
+          if (lane.road < 0) continue;
+          // Going round a roundabout is how the lanes turn a car back on purpose (from the outer
+          // lane, which may not turn off across the traffic); a wrong marker turns back without one.
+          if (layout.roads[static_cast<size_t>(lane.road)].source < 0) {
+            wayOnRoad.clear();
+            continue;
+          }
+          const std::string way = lane.label.find(" backward ") != std::string::npos ? "backward" : "forward";
+          auto [it, first] = wayOnRoad.emplace(lane.road, way);
+          if (!first && it->second != way) {
+            failures.push_back(fmt::format("{}: drives '{}' {} and then back", where, lane.label, it->second));
+            break;
+          }
+        }
+        heading = path.DirectionAt(path.Length());
+      }
+    }
   }
   for (const std::string& f : failures) ADD_FAILURE() << f;
 }
