@@ -111,6 +111,8 @@ class CarAIControl final : public engine::Component {
   // The reference speed (km/h, never negative) and the drive torque (N m) the controller uses.
   float ReferenceSpeed() const;
   float ReferenceTorque() const;
+  // The speed (m/s, signed along its heading) of the car this driver follows.
+  float TargetSpeed() const;
 
   // Last step, for the state dump and the tests.
   float SteerSensitivity() const { return m_steerSensitivity; }
@@ -133,7 +135,6 @@ class CarAIControl final : public engine::Component {
   void TakeReference(engine::GameObject& target);
   // When the target is gone (destroyed or switched off), follows what it followed.
   bool KeepTarget();
-  float TargetSpeed() const;
 
   engine::Ref<CarController> m_carController;
   engine::Ref<engine::Rigidbody> m_rigidbody;

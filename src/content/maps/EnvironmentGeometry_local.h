@@ -94,6 +94,12 @@ inline void AddUpQuad(MeshData& m, glm::vec3 a, glm::vec3 b, glm::vec3 c, glm::v
   m.AddQuad(a, b, c, d, col);
 }
 
+// Triangle from three corners, turned to face up whatever order they came in.
+inline void AddUpTriangle(MeshData& m, glm::vec3 a, glm::vec3 b, glm::vec3 c, const Colour& col) {
+  if (glm::cross(b - a, c - a).y < 0.f) std::swap(b, c);
+  m.AddTriangle(a, b, c, col);
+}
+
 // A strip between two offset polylines of the same length, lifted by `lift`.
 inline void Strip(MeshData& m, const std::vector<glm::vec3>& left, const std::vector<glm::vec3>& right, float lift,
                   const Colour& col) {

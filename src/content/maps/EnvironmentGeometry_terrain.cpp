@@ -12,7 +12,7 @@ TerrainField::TerrainField(const MapData& map, const RoadLayout& layout) : m_ter
   for (const LayoutJunction& j : layout.junctions)
     if (j.radius > 0.f) m_discs.push_back({j.centre.x, j.centre.z, j.radius + 2.f, j.centre.y});
   for (const LayoutRoundabout& r : layout.roundabouts)
-    m_discs.push_back({r.centre.x, r.centre.z, r.islandRadius + r.ringWidth + 14.f, r.centre.y});
+    m_discs.push_back({r.centre.x, r.centre.z, r.PavedRadius(), r.centre.y});
   m_origin = map.terrain.min - glm::vec2(200.f);
   glm::vec2 size = map.terrain.max - map.terrain.min + glm::vec2(400.f);
   m_nx = std::max(1, static_cast<int>(size.x / m_cell) + 1);

@@ -335,7 +335,10 @@ bool BuildRoadLayout(const MapData& map, RoadLayout& layout, std::string* error)
     const glm::vec3 centre = map.nodes[n].position;
     if (mj && mj->roundabout > 0.f) {
       const float island = mj->roundabout, laneW = 3.5f, ringR = island;
-      LayoutRoundabout ra{centre, island, 2.f * laneW, mj->monument};
+      float widest = 0.f;
+      for (int r : roadsAt[n]) widest = std::max(widest, halfWidthOf(map.roads[static_cast<size_t>(r)]));
+      // The arms end square across at trimAt: the asphalt reaches their outer corners.
+      LayoutRoundabout ra{centre, island, 2.f * laneW, mj->monument, std::hypot(trimAt[n], widest)};
       layout.roundabouts.push_back(ra);
       struct Spoke {
         float angle;

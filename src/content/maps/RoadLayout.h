@@ -8,6 +8,7 @@
 
 #include <glm/vec3.hpp>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,10 @@ struct LayoutRoundabout {
   float islandRadius = 20.f;  // metres
   float ringWidth = 7.f;      // metres
   bool monument = false;
+  float apronRadius = 0.f;  // metres from the centre to the outer corners of the arms' road ends
+  // How far the roundabout's asphalt reaches: past the ring, and to the arms' ends so no gap
+  // opens between the ring and a wide road.
+  float PavedRadius() const { return std::max(islandRadius + ringWidth + 14.f, apronRadius + 0.5f); }
 };
 
 struct LayoutTollBooth {

@@ -7,6 +7,9 @@
 #include <glm/vector_relational.hpp>
 
 #include <algorithm>
+#include <cmath>
+#include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -138,6 +141,62 @@ TEST_P(GeneratedEnvironment, SignalHeadsStandOnTheLeftKerbAndTollArmsLieAcrossTh
   if (GetParam() != 2) {  // the intercity map has no signalled junction
     EXPECT_FALSE(g.geometry.signalHeads.empty());
   }
+}
+
+// A car on any lane, junction connectors and roundabout rings included, has road under its
+// wheels: the ground colliders hold a triangle under every stretch of every lane, at the lane's
+// height (a gap drops a wheel onto the terrain below, and a slow heavy car can stick there).
+TEST_P(GeneratedEnvironment, EveryLaneHasRoadUnderIt) {
+  Generated g = Generate(GetParam());
+  const float kCell = 8.f;  // metres
+  struct Tri {
+    glm::vec3 a, b, c;
+  };
+  std::map<std::pair<int, int>, std::vector<Tri>> cells;
+  auto cellOf = [&](float x, float z) {
+    return std::make_pair(static_cast<int>(std::floor(x / kCell)), static_cast<int>(std::floor(z / kCell)));
+  };
+  for (const Chunk& c : g.geometry.chunks) {
+    if (c.layer != Layer::Road || c.material != "Asphalt") continue;
+    for (size_t i = 0; i + 2 < c.mesh.indices.size(); i += 3) {
+      Tri t{c.mesh.positions[c.mesh.indices[i]] + c.origin, c.mesh.positions[c.mesh.indices[i + 1]] + c.origin,
+            c.mesh.positions[c.mesh.indices[i + 2]] + c.origin};
+      auto lo = cellOf(std::min({t.a.x, t.b.x, t.c.x}), std::min({t.a.z, t.b.z, t.c.z}));
+      auto hi = cellOf(std::max({t.a.x, t.b.x, t.c.x}), std::max({t.a.z, t.b.z, t.c.z}));
+      for (int x = lo.first; x <= hi.first; ++x)
+        for (int z = lo.second; z <= hi.second; ++z) cells[{x, z}].push_back(t);
+    }
+  }
+  // Height of the asphalt under (x, z) nearest to y, or nothing.
+  auto surfaceUnder = [&](const glm::vec3& p) -> std::optional<float> {
+    auto it = cells.find(cellOf(p.x, p.z));
+    if (it == cells.end()) return std::nullopt;
+    std::optional<float> best;
+    for (const Tri& t : it->second) {
+      const glm::vec2 q(p.x, p.z), a(t.a.x, t.a.z), b(t.b.x, t.b.z), c(t.c.x, t.c.z);
+      const float area = (b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y);
+      if (std::abs(area) < 1e-6f) continue;
+      const float u = ((b.x - q.x) * (c.y - q.y) - (c.x - q.x) * (b.y - q.y)) / area;
+      const float v = ((c.x - q.x) * (a.y - q.y) - (a.x - q.x) * (c.y - q.y)) / area;
+      const float w = 1.f - u - v;
+      if (u < -1e-4f || v < -1e-4f || w < -1e-4f) continue;
+      const float y = u * t.a.y + v * t.b.y + w * t.c.y;
+      if (!best || std::abs(y - p.y) < std::abs(*best - p.y)) best = y;
+    }
+    return best;
+  };
+  int gaps = 0;
+  for (const traffic::Lane& lane : g.layout.network.Lanes()) {
+    for (float s = 0.f; s <= lane.length; s += 2.f) {
+      const glm::vec3 p = g.layout.network.PoseAt(static_cast<int>(&lane - g.layout.network.Lanes().data()), s).position;
+      const std::optional<float> y = surfaceUnder(p);
+      if (y && std::abs(*y - p.y) < 0.2f) continue;
+      if (++gaps <= 400)
+        ADD_FAILURE() << "no road under lane '" << lane.label << "' at (" << p.x << ", " << p.y << ", " << p.z << ")"
+                      << (y ? " (asphalt at " + std::to_string(*y) + ")" : std::string());
+    }
+  }
+  EXPECT_EQ(gaps, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Environments, GeneratedEnvironment, ::testing::Values(1, 2, 3),
