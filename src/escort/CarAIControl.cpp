@@ -212,6 +212,8 @@ float CarAIControl::TargetSpeed() const {
   return own ? own->VelocitySpeed() : 0.f;
 }
 
+bool CarAIControl::FollowsCar() const { return m_carTargetController || m_vehicleController; }
+
 void CarAIControl::FixedUpdate() {
   if (!isAIdriving) return;
   CarController* controller = m_carController.Get();
@@ -256,8 +258,7 @@ void CarAIControl::FixedUpdate() {
   const float bearingRate = m_hasBearing && dt > 0.f ? turned / dt : 0.f;
   m_lastBearing = bearing;
   m_hasBearing = true;
-  const bool followsCar = m_carTargetController || m_vehicleController;
-  m_steer = DampedSteerFor(bearing, bearingRate, followsCar ? steerDamping : 0.f, m_steerSensitivity);
+  m_steer = DampedSteerFor(bearing, bearingRate, FollowsCar() ? steerDamping : 0.f, m_steerSensitivity);
 
   controller->Move(m_steer, m_accel, m_brakeValue, 0.f);
 }

@@ -111,8 +111,10 @@ class CarAIControl final : public engine::Component {
   // The reference speed (km/h, never negative) and the drive torque (N m) the controller uses.
   float ReferenceSpeed() const;
   float ReferenceTorque() const;
-  // The speed (m/s, signed along its heading) of the car this driver follows.
+  // The speed (m/s, signed along its heading) of the car this driver follows; its own speed when
+  // it steers at a plain target (a random AI car's route tracker).
   float TargetSpeed() const;
+  bool FollowsCar() const;
 
   // Last step, for the state dump and the tests.
   float SteerSensitivity() const { return m_steerSensitivity; }

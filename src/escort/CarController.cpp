@@ -186,6 +186,8 @@ void CarController::ApplyDrive(float d, float reference) {
   }
 }
 
+constexpr float kHoldBackShare = 0.75f;  // of the min distance
+
 void CarController::CapSpeed(float d, float reference) {
   engine::Rigidbody& body = *m_body.Get();
   const glm::vec3 velocity = body.Velocity();
@@ -193,8 +195,9 @@ void CarController::CapSpeed(float d, float reference) {
   const CarAIControl& driver = *Driver();
   // Too close, the limit is a fraction of the police car's speed. When the car in front is slower
   // than that (held up at a corner, or on a kerb) a fraction of the faster one still closes on it
-  // and runs into it, so the slower of the two is taken.
-  if (d <= driver.minDistance) reference = std::min(reference, std::max(driver.TargetSpeed() * kMsToKmh, 0.f));
+  // and runs into it: well inside the close band the slower of the two is taken.
+  if (d <= kHoldBackShare * driver.minDistance && driver.FollowsCar())
+    reference = std::min(reference, std::max(driver.TargetSpeed() * kMsToKmh, 0.f));
   m_limitKmh = SpeedLimit(d, driver.minDistance, driver.maxDistance, topSpeed, reference);
   m_speedKmh = speed * kMsToKmh;
   if (m_speedKmh > m_limitKmh) {

@@ -128,6 +128,30 @@ TEST(CarController, DriveTypeSelectsTheDrivenWheels) {
   EXPECT_GT(m.car.controller->VelocitySpeed(), 2.f);
 }
 
+// Closer than the min distance behind a car that stands (held up at a corner), a follower whose
+// reference (the police car further up) still drives does not creep on into it: the limit is a
+// fraction of the slower of the two.
+TEST(CarController, TooCloseBehindAStandingCarTheFollowerHoldsBack) {
+  EscortRig rig;
+  AICarOptions front;
+  front.at = {0.f, 0.05f, 14.f};  // beyond the min distance: the follower takes the drive torque
+  AICar ahead = rig.Car("Front", front);
+  engine::GameObject& marker = rig.world.CreateObject("Marker");
+  marker.GetTransform().SetPosition(ahead.Position() + glm::vec3(0.f, 0.f, 1.f));
+  ahead.driver->freeDriveSpeed = 0.f;  // it stands
+  AICar back = rig.Car("Back", {});
+  back.driver->lateralAvoidDistance = 0.f;
+  back.driver->accelAvoidAmount = 0.f;
+  back.driver->freeDriveSpeed = 60.f;  // the reference drives on
+  back.driver->freeDriveTorque = 800.f;
+  rig.Run(0.3f);
+  ahead.driver->FollowTarget(marker);
+  back.driver->FollowTarget(*ahead.root);
+  rig.Run(6.f);
+  EXPECT_LT(glm::length(back.body->Velocity()) * 3.6f, 2.f);
+  EXPECT_GT(glm::distance(back.Position(), ahead.Position()), 6.f);
+}
+
 TEST(CarController, FootbrakeNeverBrakesAndTheHandbrakeIsFinite) {
   MarkerRig m;
   m.PlaceMarker(5.f);  // the close band: the driver hands brake value 1
