@@ -67,12 +67,23 @@ int DriveTrack() {
 
 }  // namespace
 
+constexpr float kTightLookAhead = 4.5f;   // m, the shortest look-ahead through a tight turn
+constexpr float kTightTurnCosine = 0.5f;  // a turn of more than 60 degrees within the look-ahead
+constexpr float kTightTurnSpeed = 6.f;    // m/s: only at the pace such turns are taken at
+
 float Autopilot::LookAheadFor(float speed) { return std::clamp(6.f + 0.8f * std::fabs(speed), 8.f, 24.f); }
 
 float Autopilot::SteerToward(const LanePath& path, float along, const glm::vec3& position, const glm::vec3& forward,
                              float speed) {
   if (path.Empty()) return 0.f;
-  const glm::vec3 aim = path.PointAt(along + LookAheadFor(speed)) - position;
+  // Crawling through a tight turn (a right angle at a junction) the full look-ahead cuts the
+  // corner by metres, onto the kerb of the corner: it shortens until the path ahead bends less.
+  float ahead = LookAheadFor(speed);
+  const glm::vec3 now = Level(path.DirectionAt(along));
+  while (std::fabs(speed) < kTightTurnSpeed && ahead > kTightLookAhead &&
+         glm::dot(now, Level(path.DirectionAt(along + ahead))) < kTightTurnCosine)
+    ahead = std::max(kTightLookAhead, ahead * 0.8f);
+  const glm::vec3 aim = path.PointAt(along + ahead) - position;
   const glm::vec3 f = Level(forward);
   const glm::vec3 right{f.z, 0.f, -f.x};
   return CarAIControl::SteerFor(glm::dot(aim, right), glm::dot(aim, f), CarAIControl::SteerSensitivityFor(speed));

@@ -199,6 +199,9 @@ void CarController::CapSpeed(float d, float reference) {
   if (d <= kHoldBackShare * driver.minDistance && driver.FollowsCar())
     reference = std::min(reference, std::max(driver.TargetSpeed() * kMsToKmh, 0.f));
   m_limitKmh = SpeedLimit(d, driver.minDistance, driver.maxDistance, topSpeed, reference);
+  // Catching up, a follower comes fast into the bend the car in front is taking: no faster than
+  // that bend allows.
+  m_limitKmh = std::min(m_limitKmh, driver.BendLimitKmh());
   m_speedKmh = speed * kMsToKmh;
   if (m_speedKmh > m_limitKmh) {
     const float limit = std::max(m_limitKmh, 0.f) / kMsToKmh;

@@ -4,29 +4,78 @@
 
 namespace content::maps::detail {
 
+namespace {
+
+// The two corners of a road's end at a junction, on its left and right edge as the road arrives.
+struct ArmEnd {
+  glm::vec3 left, right;
+  glm::vec3 arriving;  // unit, flat: the road's direction into the junction
+};
+
+ArmEnd EndOf(const LayoutRoad& road, bool atStart) {
+  glm::vec3 p = atStart ? road.centre.front() : road.centre.back();
+  glm::vec3 arriving = atStart ? Flat(road.centre[0] - road.centre[1])
+                               : Flat(road.centre.back() - road.centre[road.centre.size() - 2]);
+  glm::vec3 r = RightOf(arriving);
+  // Read as arriving, the forward lanes of a road leaving the junction lie on its right.
+  float forward = road.median * 0.5f + static_cast<float>(road.lanesForward) * road.laneWidth;
+  float backward = road.median * 0.5f + static_cast<float>(road.lanesBackward) * road.laneWidth;
+  float left = atStart ? backward : forward, right = atStart ? forward : backward;
+  return {p - r * left, p + r * right, arriving};
+}
+
+// Where the lines through a (along da) and b (along db) cross, flat; nothing when near parallel.
+bool CrossingOf(glm::vec3 a, glm::vec3 da, glm::vec3 b, glm::vec3 db, glm::vec3& out) {
+  float den = da.x * db.z - da.z * db.x;
+  if (std::abs(den) < 0.05f) return false;
+  float t = ((b.x - a.x) * db.z - (b.z - a.z) * db.x) / den;
+  out = a + da * t;
+  out.y = (a.y + b.y) * 0.5f;
+  return true;
+}
+
+// Asphalt over the polygon through `corners` taken in turn around `centre`, fanned from it and
+// lifted by `lift`.
+void PaveAround(MeshData& m, const glm::vec3& centre, std::vector<glm::vec3> corners, float lift, const Colour& col) {
+  const glm::vec3 up(0.f, lift, 0.f);
+  std::sort(corners.begin(), corners.end(), [&](const glm::vec3& a, const glm::vec3& b) {
+    return std::atan2(a.z - centre.z, a.x - centre.x) < std::atan2(b.z - centre.z, b.x - centre.x);
+  });
+  for (size_t i = 0; i < corners.size(); ++i) {
+    const glm::vec3 a = corners[i], b = corners[(i + 1) % corners.size()];
+    AddUpTriangle(m, centre + up, a + up, b + up, col);
+  }
+}
+
+}  // namespace
+
 void Generator::Junctions() {
   for (const LayoutJunction& j : m_layout.junctions) {
     if (j.ringPoint || j.radius <= 0.f) continue;
     MeshData& m = Mesh(Layer::Road, "Asphalt", j.centre);
+    const glm::vec3 up(0, 0.03f, 0);
     if (j.arms.size() == 2) {
-      // A bend joint: join the two road ends edge to edge.
-      glm::vec3 ends[2][2];
+      // A bend joint. At a sharp bend the two road ends overlap, so join them as the polygon
+      // through their corners around the node, out to where the kerb lines on the outside of
+      // the bend meet, where the outer lanes swing across.
+      ArmEnd ends[2];
       for (int a = 0; a < 2; ++a) {
-        const LayoutRoad& road = m_layout.roads[static_cast<size_t>(j.arms[static_cast<size_t>(a)].road)];
-        bool start = j.arms[static_cast<size_t>(a)].atStart;
-        glm::vec3 p = start ? road.centre.front() : road.centre.back();
-        glm::vec3 dir = start ? Flat(road.centre[1] - road.centre[0])
-                              : Flat(road.centre.back() - road.centre[road.centre.size() - 2]);
-        glm::vec3 r = RightOf(dir);
-        float left = -(road.median * 0.5f + static_cast<float>(road.lanesForward) * road.laneWidth);
-        float right = road.median * 0.5f + static_cast<float>(road.lanesBackward) * road.laneWidth;
-        ends[a][0] = p + r * left;
-        ends[a][1] = p + r * right;
-        if (start) std::swap(ends[a][0], ends[a][1]);
+        const LayoutArm& arm = j.arms[static_cast<size_t>(a)];
+        ends[a] = EndOf(m_layout.roads[static_cast<size_t>(arm.road)], arm.atStart);
       }
-      // ends[a][0] is on the same side for both arms now when both are read as arriving.
-      glm::vec3 up(0, 0.03f, 0);
-      AddUpQuad(m, ends[0][0] + up, ends[0][1] + up, ends[1][0] + up, ends[1][1] + up, m_pal.asphalt);
+      std::vector<glm::vec3> corners = {ends[0].left, ends[0].right, ends[1].left, ends[1].right};
+      // Driving in along arm 0 and out along arm 1: a turn to the right has its outside on the
+      // left, where arm 0's left kerb runs on into arm 1's right one.
+      const bool turnsRight = glm::dot(-ends[1].arriving, RightOf(ends[0].arriving)) > 0.f;
+      glm::vec3 corner;
+      const bool crossed = turnsRight
+                               ? CrossingOf(ends[0].left, ends[0].arriving, ends[1].right, ends[1].arriving, corner)
+                               : CrossingOf(ends[0].right, ends[0].arriving, ends[1].left, ends[1].arriving, corner);
+      if (crossed && glm::distance(corner, j.centre) < 2.f * glm::distance(ends[0].left, ends[0].right))
+        corners.push_back(corner);
+      glm::vec3 centre = j.centre;
+      centre.y = (ends[0].left.y + ends[1].left.y) * 0.5f;
+      PaveAround(m, centre, corners, up.y, m_pal.asphalt);
       continue;
     }
     // At the height of the roads' ends (a turnaround at the top of a climb sits above where its
