@@ -16,7 +16,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
 #include "escort/CarController.h"
-#include "escort/LanePath.h"
+#include "escort/FollowTrail.h"
 #include "vehicle/VehicleController.h"
 #include "vehicle/VehicleSound.h"
 
@@ -30,25 +30,6 @@ constexpr int kFollowAIColliderDepth = 3;
 // How far a lost target is traced back through what it followed, and how far a reference is
 // passed along a convoy (a ring of followers must not recurse for ever).
 constexpr int kMaxChain = 16;
-// The trail of the car in front: a point every kTrailSpacing metres, at most kTrailLength of them;
-// a jump of more than kTrailBreak metres (a teleport, a reset) starts it afresh.
-constexpr float kTrailSpacing = 1.f;
-constexpr size_t kTrailLength = 400;
-constexpr float kTrailBreak = 20.f;
-constexpr float kTrailAhead = 6.f;  // m from the follower to the point on the trail it steers at
-// Bends on the trail: measured over kTrailArc points (about as many metres), looked for up to
-// kTrailLookAhead metres on, taken and braked for as the autopilot takes its own.
-constexpr size_t kTrailArc = 8;
-constexpr float kTrailLookAhead = 60.f;
-constexpr float kTrailLateralAccel = 3.f;  // m/s^2
-constexpr float kTrailBraking = 3.5f;      // m/s^2
-
-glm::vec3 Flat(glm::vec3 v) {
-  v.y = 0.f;
-  const float l = glm::length(v);
-  return l > 1e-4f ? v / l : glm::vec3(0.f);
-}
-
 float InverseLerp(float a, float b, float v) {
   if (a == b) return 0.f;
   return std::clamp((v - a) / (b - a), 0.f, 1.f);
@@ -172,8 +153,7 @@ engine::GameObject* CarAIControl::ResolveTarget(engine::Collider& other) const {
 
 void CarAIControl::TakeReference(engine::GameObject& target) {
   m_target = engine::Ref<engine::GameObject>(target);
-  m_trail.clear();
-  m_bendLimitKmh = 1e9f;
+  m_trail.Clear();
   m_hasBearing = false;
   m_targetsTarget.Reset();
   m_carTargetController = engine::Ref<CarController>(target.GetComponent<CarController>());
@@ -235,40 +215,6 @@ float CarAIControl::TargetSpeed() const {
 
 bool CarAIControl::FollowsCar() const { return m_carTargetController || m_vehicleController; }
 
-float CarAIControl::TrailBendLimitKmh(const glm::vec3& self) const {
-  float limit = 1e9f;
-  if (m_trail.size() < kTrailArc + 3) return limit;
-  float ahead = glm::distance(self, m_trail[0]);
-  for (size_t i = 0; i + kTrailArc + 2 < m_trail.size() && ahead < kTrailLookAhead; ++i) {
-    const glm::vec3 from = Flat(m_trail[i + 2] - m_trail[i]);
-    const glm::vec3 to = Flat(m_trail[i + kTrailArc + 2] - m_trail[i + kTrailArc]);
-    float arc = 0.f;
-    for (size_t k = i + 1; k <= i + kTrailArc + 1; ++k) arc += glm::distance(m_trail[k - 1], m_trail[k]);
-    const float turn = std::acos(std::clamp(glm::dot(from, to), -1.f, 1.f));
-    limit = std::min(limit, BendSpeedFor(turn, arc, ahead, kTrailLateralAccel, kTrailBraking) * 3.6f);
-    ahead += glm::distance(m_trail[i], m_trail[i + 1]);
-  }
-  return limit;
-}
-
-glm::vec3 CarAIControl::TrailPoint(const glm::vec3& self, const glm::vec3& target, float ahead) {
-  if (m_trail.empty() || glm::distance(m_trail.back(), target) > kTrailBreak) m_trail.assign(1, target);
-  if (glm::distance(m_trail.back(), target) >= kTrailSpacing) m_trail.push_back(target);
-  if (m_trail.size() > kTrailLength) m_trail.pop_front();
-  // Drop what the follower has reached: everything before the trail point nearest to it.
-  size_t nearest = 0;
-  float best = glm::distance(self, m_trail[0]);
-  for (size_t i = 1; i < m_trail.size() && i < 64; ++i) {
-    const float d = glm::distance(self, m_trail[i]);
-    if (d < best) best = d, nearest = i;
-  }
-  m_trail.erase(m_trail.begin(), m_trail.begin() + static_cast<std::ptrdiff_t>(nearest));
-  m_bendLimitKmh = TrailBendLimitKmh(self);
-  for (const glm::vec3& p : m_trail)
-    if (glm::distance(self, p) >= ahead) return p;
-  return target;
-}
-
 void CarAIControl::FixedUpdate() {
   if (!isAIdriving) return;
   CarController* controller = m_carController.Get();
@@ -301,7 +247,7 @@ void CarAIControl::FixedUpdate() {
 
   const float time = static_cast<float>(engine::Time::TimeSinceStart());
   const float lateral = 2.f * engine::PerlinNoise(time * lateralAvoidSpeed, m_randomPerlin) - 1.f;
-  const glm::vec3 along = FollowsCar() ? TrailPoint(self.Position(), aim.Position(), kTrailAhead) : aim.Position();
+  const glm::vec3 along = FollowsCar() ? m_trail.Update(self.Position(), aim.Position()) : aim.Position();
   const glm::vec3 steerPoint = along + aim.Right() * lateral * lateralAvoidDistance;
 
   m_accel = AccelFor(m_wantedSpeed, reference, engine::PerlinNoise(time * accelAvoidSpeed, m_randomPerlin));

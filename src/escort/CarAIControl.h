@@ -11,13 +11,11 @@
 // speed and its sound's engine revs; without a drive scene (tests, tools) a follower of another AI
 // car takes that car's reference, and a driver following a plain target drives by its own
 // freeDriveSpeed and freeDriveTorque.
-#include <deque>
 #include <string>
-
-#include <glm/vec3.hpp>
 
 #include "engine/Component.h"
 #include "engine/Ref.h"
+#include "escort/FollowTrail.h"
 #include "vehicle/PlayerTag.h"
 
 namespace engine {
@@ -118,11 +116,9 @@ class CarAIControl final : public engine::Component {
   // it steers at a plain target (a random AI car's route tracker).
   float TargetSpeed() const;
   bool FollowsCar() const;
-  // The point it steers at: on the trail of the car in front, `ahead` metres on; the car itself
-  // when it is nearer than that or there is no trail.
-  glm::vec3 TrailPoint(const glm::vec3& self, const glm::vec3& target, float ahead);
-  // The highest speed (km/h) at which it can still take the bends of that trail ahead of it.
-  float BendLimitKmh() const { return m_bendLimitKmh; }
+  // The highest speed (km/h) at which it can still take the bends of the trail of the car in
+  // front, ahead of it (no limit while it steers at a plain target).
+  float BendLimitKmh() const { return m_trail.BendLimitKmh(); }
 
   // Last step, for the state dump and the tests.
   float SteerSensitivity() const { return m_steerSensitivity; }
@@ -155,12 +151,9 @@ class CarAIControl final : public engine::Component {
   engine::Ref<vehicle::VehicleSound> m_vehicleAudio;
   float m_lastBearing = 0.f;  // degrees, last step's
   bool m_hasBearing = false;
-  // Where the car in front has driven, oldest first, a point every metre or so: a follower steers
-  // along it instead of straight at the car, so it takes a corner where the car ahead took it
-  // rather than cutting across the kerb.
-  std::deque<glm::vec3> m_trail;
-  float m_bendLimitKmh = 1e9f;
-  float TrailBendLimitKmh(const glm::vec3& self) const;
+  // Where the car in front has driven: a follower steers along it instead of straight at the
+  // car, so it takes a corner where the car ahead took it rather than cutting across the kerb.
+  FollowTrail m_trail;
   float m_randomPerlin = 0.f;
   float m_steerSensitivity = 0.05f;
   float m_avoidOtherCarSlowdown = 1.f;
