@@ -1,5 +1,6 @@
 // The real game binary, headless with --fixed-step: an "Escort Drive" of the President with two
-// escort cars on JKT - BDG over the HIGHWAY, handed to the autopilot (which taps the pay button of
+// escort cars on JKT - BDG over the HIGHWAY (and the MOUNTAIN, and back from BDG to JKT),
+// handed to the autopilot (which taps the pay button of
 // a gas panel that opens). The police car starts on the start marker; the mission runs through
 // the checkpoints of Jakarta, the intercity road and Bandung (the chain goes on across both
 // environment swaps), refuels at the checkpoints by gas stations (20 litres would not reach
@@ -129,7 +130,8 @@ TEST_P(EscortDriveBinaryMissionRoute, APresidentRunEndsAtTheEndMarkerWithTheWhol
 
 INSTANTIATE_TEST_SUITE_P(EscortDriveBinaryMission, EscortDriveBinaryMissionRoute,
                          ::testing::Values(WholeRoute{0, 0, 3, "JakartaToBandungHighway"},
-                                           WholeRoute{0, 1, 3, "JakartaToBandungMountain"}),
+                                           WholeRoute{0, 1, 3, "JakartaToBandungMountain"},
+                                           WholeRoute{1, 0, 1, "BandungToJakartaHighway"}),
                          [](const ::testing::TestParamInfo<WholeRoute>& info) { return info.param.name; });
 
 // The police car drives off and leaves its convoy behind: every vehicle falls beyond its

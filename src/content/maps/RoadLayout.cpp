@@ -274,6 +274,23 @@ std::vector<glm::vec3> OffsetPolyline(const std::vector<glm::vec3>& p, float off
   return out;
 }
 
+// Whether the two roads at a node meet at a corner (turning more than 30 degrees), which needs
+// the room of a junction: with a short joint the lanes on the inside of the turn have no radius
+// to turn on and overlap each other's ends.
+bool SharpCorner(const MapData& map, int node, const std::vector<int>& roads) {
+  glm::vec3 away[2];
+  for (int a = 0; a < 2; ++a) {
+    const MapRoad& r = map.roads[static_cast<size_t>(roads[static_cast<size_t>(a)])];
+    glm::vec3 next;
+    if (r.from == node)
+      next = r.shape.empty() ? map.nodes[static_cast<size_t>(r.to)].position : r.shape.front();
+    else
+      next = r.shape.empty() ? map.nodes[static_cast<size_t>(r.from)].position : r.shape.back();
+    away[a] = Horizontal(next - map.nodes[static_cast<size_t>(node)].position);
+  }
+  return glm::dot(away[0], away[1]) > -0.866f;
+}
+
 bool BuildRoadLayout(const MapData& map, RoadLayout& layout, std::string* error) {
   layout = RoadLayout{};
   auto fail = [&](const std::string& msg) {
@@ -298,8 +315,8 @@ bool BuildRoadLayout(const MapData& map, RoadLayout& layout, std::string* error)
     for (int r : roadsAt[n]) widest = std::max(widest, halfWidthOf(map.roads[static_cast<size_t>(r)]));
     if (mj && mj->roundabout > 0.f) {
       trimAt[n] = mj->roundabout + 7.f + widest + 6.f;
-    } else if (roadsAt[n].size() == 2 && !(mj && mj->signals)) {
-      trimAt[n] = 4.f;  // a bend or a change of width: a short joint
+    } else if (roadsAt[n].size() == 2 && !(mj && mj->signals) && !SharpCorner(map, static_cast<int>(n), roadsAt[n])) {
+      trimAt[n] = 4.f;  // a gentle bend or a change of width: a short joint
     } else {
       trimAt[n] = widest + 3.f;
     }
