@@ -85,7 +85,9 @@ TEST_P(EscortDriveBinaryMissionRoute, APresidentRunEndsAtTheEndMarkerWithTheWhol
   std::string script = Opening(r.route, r.track);
   script += fmt::format("until /escort/environment == {} {}\n", r.lastEnvironment, kRunLimit);
   script += fmt::format("until /escort/activeMarker/name contains \"End\" {}\n", kRunLimit);
-  script += "dump last.json\n";
+  // From here on nothing is bought (the last stretch can pass a gas station), so the coins the
+  // run ends with are those of the last dump and the reward.
+  script += "dump last.json\nautopilot on\n";
   script += fmt::format("until /escort/ended == true {}\n", kRunLimit);
   script += "dump end.json\nwait 4\ndump counted.json\n";
   const json start = RunScript(dir, script);
