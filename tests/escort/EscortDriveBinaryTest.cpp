@@ -36,10 +36,11 @@ constexpr double kSwapLimit = 300.0;  // s of game time to reach the intercity r
 struct EscortCase {
   int type;
   const char* dignitary;  // what the escorted car is, for the messages
+  int traffic = 0;        // the "Traffic" preference: 1 puts traffic on the roads
 };
 
-std::string EscortDriveOpening(int type) {
-  return testing_support::EscortDriveFromMenu(type, 7) + "autopilot on pay\nframes 2\ndump start.json\n";
+std::string EscortDriveOpening(int type, int traffic = 0) {
+  return testing_support::EscortDriveFromMenu(type, 7, 0, 0, traffic) + "autopilot on pay\nframes 2\ndump start.json\n";
 }
 
 enum class Hits { Checked, Unchecked };
@@ -82,7 +83,7 @@ class EscortDriveBinary : public testing::TestWithParam<EscortCase> {};
 TEST_P(EscortDriveBinary, AFullConvoyUnderTheAutopilotHoldsForThreeMinutes) {
   const EscortCase c = GetParam();
   TempFolder dir;
-  std::string script = EscortDriveOpening(c.type);
+  std::string script = EscortDriveOpening(c.type, c.traffic);
   for (int i = 0; i < kChecks; ++i) script += fmt::format("wait {}\ndump way{}.json\n", kCheckEvery, i);
   ASSERT_TRUE(platform::WriteFileAtomic(dir / "drive.txt", script).IsOk());
   const auto began = std::chrono::steady_clock::now();
@@ -93,14 +94,21 @@ TEST_P(EscortDriveBinary, AFullConvoyUnderTheAutopilotHoldsForThreeMinutes) {
   const json start = ReadJson(dir / "start.json");
   EXPECT_EQ(start["prefs"]["GameMode"], 1);
   EXPECT_EQ(start["autopilot"]["on"], true);
+  EXPECT_EQ(start["prefs"]["Traffic"], c.traffic);
   ExpectConvoyHolds(start["convoy"]);
   double farthest = 0.0;
+  int mostTraffic = 0;
   json last;
   for (int i = 0; i < kChecks; ++i) {
     SCOPED_TRACE(fmt::format("{}, way{}.json", c.dignitary, i));
     last = ReadJson(dir / fmt::format("way{}.json", i));
     ExpectConvoyHolds(last["convoy"]);
     for (const json& v : last["convoy"]["vehicles"]) farthest = std::max(farthest, v["distance"].get<double>());
+    mostTraffic = std::max(mostTraffic, last["traffic"]["count"].get<int>());
+  }
+  // With traffic on, the column really drove among it.
+  if (c.traffic == 1) {
+    EXPECT_GT(mostTraffic, 5);
   }
   // The police car really drove the route, not stood at the start with its column.
   const double dx = last["player"]["position"][0].get<double>() - start["player"]["position"][0].get<double>();
@@ -112,7 +120,8 @@ TEST_P(EscortDriveBinary, AFullConvoyUnderTheAutopilotHoldsForThreeMinutes) {
 
 INSTANTIATE_TEST_SUITE_P(EachEscortType, EscortDriveBinary,
                          testing::Values(EscortCase{0, "President"}, EscortCase{1, "Governor"},
-                                         EscortCase{2, "TourBus"}),
+                                         EscortCase{2, "TourBus"}, EscortCase{0, "PresidentInTraffic", 1},
+                                         EscortCase{2, "TourBusInTraffic", 1}),
                          [](const testing::TestParamInfo<EscortCase>& info) { return info.param.dignitary; });
 
 // The convoy lives in the drive scene; at the road trigger the Jakarta environment under it is
