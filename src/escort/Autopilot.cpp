@@ -33,11 +33,14 @@ namespace {
 namespace ctl = input::controls;
 
 constexpr float kInfinity = std::numeric_limits<float>::infinity();
-constexpr float kSample = 5.f;          // m between the samples of the path's bends
-constexpr float kBendArc = 10.f;        // m over which a bend's turn is measured
-constexpr float kLeaderCorridor = 2.f;  // m off the path a traffic car still blocks it
-constexpr float kHoldSpeed = 0.5f;      // m/s; below it a car meant to stand holds the handbrake
-constexpr float kCommitDecel = 7.f;     // m/s^2; a stop needing more is driven through (amber)
+constexpr float kSample = 5.f;            // m between the samples of the path's bends
+constexpr float kBendArc = 10.f;          // m over which a bend's turn is measured
+constexpr float kLeaderCorridor = 2.f;    // m off the path a traffic car still blocks it
+constexpr float kHoldSpeed = 0.5f;        // m/s; below it a car meant to stand holds the handbrake
+constexpr float kCommitDecel = 7.f;       // m/s^2; a stop needing more is driven through (amber)
+constexpr float kTightLookAhead = 4.5f;   // m, the shortest look-ahead through a tight turn
+constexpr float kTightTurnCosine = 0.5f;  // a turn of more than 60 degrees within the look-ahead
+constexpr float kTightTurnSpeed = 6.f;    // m/s: only at the pace such turns are taken at
 
 glm::vec3 Level(glm::vec3 v) {
   v.y = 0.f;
@@ -66,10 +69,6 @@ int DriveTrack() {
 }
 
 }  // namespace
-
-constexpr float kTightLookAhead = 4.5f;   // m, the shortest look-ahead through a tight turn
-constexpr float kTightTurnCosine = 0.5f;  // a turn of more than 60 degrees within the look-ahead
-constexpr float kTightTurnSpeed = 6.f;    // m/s: only at the pace such turns are taken at
 
 float Autopilot::LookAheadFor(float speed) { return std::clamp(6.f + 0.8f * std::fabs(speed), 8.f, 24.f); }
 

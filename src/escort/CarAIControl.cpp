@@ -16,7 +16,6 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
 #include "escort/CarController.h"
-#include "escort/FollowTrail.h"
 #include "vehicle/VehicleController.h"
 #include "vehicle/VehicleSound.h"
 
@@ -30,6 +29,7 @@ constexpr int kFollowAIColliderDepth = 3;
 // How far a lost target is traced back through what it followed, and how far a reference is
 // passed along a convoy (a ring of followers must not recurse for ever).
 constexpr int kMaxChain = 16;
+
 float InverseLerp(float a, float b, float v) {
   if (a == b) return 0.f;
   return std::clamp((v - a) / (b - a), 0.f, 1.f);

@@ -274,6 +274,8 @@ std::vector<glm::vec3> OffsetPolyline(const std::vector<glm::vec3>& p, float off
   return out;
 }
 
+namespace {
+
 // Whether the two roads at a node meet at a corner (turning more than 30 degrees), which needs
 // the room of a junction: with a short joint the lanes on the inside of the turn have no radius
 // to turn on and overlap each other's ends.
@@ -290,6 +292,8 @@ bool SharpCorner(const MapData& map, int node, const std::vector<int>& roads) {
   }
   return glm::dot(away[0], away[1]) > -0.866f;
 }
+
+}  // namespace
 
 bool BuildRoadLayout(const MapData& map, RoadLayout& layout, std::string* error) {
   layout = RoadLayout{};
@@ -308,11 +312,13 @@ bool BuildRoadLayout(const MapData& map, RoadLayout& layout, std::string* error)
     return r.median * 0.5f + static_cast<float>(std::max(r.lanesForward, r.lanesBackward)) * r.laneWidth;
   };
   std::vector<float> trimAt(map.nodes.size(), 0.f);
+  std::vector<float> widestAt(map.nodes.size(), 0.f);  // half width of the widest road at each node
   std::vector<int> junctionOfNode(map.nodes.size(), -1);
   for (size_t n = 0; n < map.nodes.size(); ++n) {
     const MapJunction* mj = map.JunctionAt(static_cast<int>(n));
     float widest = 0.f;
     for (int r : roadsAt[n]) widest = std::max(widest, halfWidthOf(map.roads[static_cast<size_t>(r)]));
+    widestAt[n] = widest;
     if (mj && mj->roundabout > 0.f) {
       trimAt[n] = mj->roundabout + 7.f + widest + 6.f;
     } else if (roadsAt[n].size() == 2 && !(mj && mj->signals) && !SharpCorner(map, static_cast<int>(n), roadsAt[n])) {
@@ -352,10 +358,8 @@ bool BuildRoadLayout(const MapData& map, RoadLayout& layout, std::string* error)
     const glm::vec3 centre = map.nodes[n].position;
     if (mj && mj->roundabout > 0.f) {
       const float island = mj->roundabout, laneW = 3.5f, ringR = island;
-      float widest = 0.f;
-      for (int r : roadsAt[n]) widest = std::max(widest, halfWidthOf(map.roads[static_cast<size_t>(r)]));
       // The arms end square across at trimAt: the asphalt reaches their outer corners.
-      LayoutRoundabout ra{centre, island, 2.f * laneW, mj->monument, std::hypot(trimAt[n], widest)};
+      LayoutRoundabout ra{centre, island, 2.f * laneW, mj->monument, std::hypot(trimAt[n], widestAt[n])};
       layout.roundabouts.push_back(ra);
       struct Spoke {
         float angle;

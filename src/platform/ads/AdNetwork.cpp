@@ -161,6 +161,21 @@ void AdNetwork::LoadInterstitial() { LoadUnit(AdKind::Interstitial, nullptr); }
 bool AdNetwork::IsInterstitialReady() const { return IsUnitReady(AdKind::Interstitial); }
 bool AdNetwork::ShowInterstitial() { return ShowUnit(AdKind::Interstitial); }
 
+void AdNetwork::ShowBannerView(BannerView view) {
+  std::vector<Event> events;
+  {
+    std::lock_guard lock(m_mutex);
+    Unit& unit = UnitOf(view.kind);
+    // A native banner names its unit with each call; a banner shows the unit it was loaded with.
+    if (view.kind == AdKind::NativeBanner)
+      unit.unitId = view.unitId;
+    else
+      view.unitId = unit.unitId;
+    ShowBanner(std::move(view), events);
+  }
+  Deliver(std::move(events));
+}
+
 void AdNetwork::ShowBannerRelative(BannerSize size, BannerPosition position, int margin,
                                    std::string_view instanceName) {
   BannerView view;
@@ -171,13 +186,7 @@ void AdNetwork::ShowBannerRelative(BannerSize size, BannerPosition position, int
   view.relative = true;
   view.position = position;
   view.margin = margin;
-  std::vector<Event> events;
-  {
-    std::lock_guard lock(m_mutex);
-    view.unitId = UnitOf(AdKind::Banner).unitId;
-    ShowBanner(std::move(view), events);
-  }
-  Deliver(std::move(events));
+  ShowBannerView(std::move(view));
 }
 
 void AdNetwork::ShowBannerAbsolute(BannerSize size, int x, int y, std::string_view instanceName) {
@@ -189,13 +198,7 @@ void AdNetwork::ShowBannerAbsolute(BannerSize size, int x, int y, std::string_vi
   view.relative = false;
   view.x = x;
   view.y = y;
-  std::vector<Event> events;
-  {
-    std::lock_guard lock(m_mutex);
-    view.unitId = UnitOf(AdKind::Banner).unitId;
-    ShowBanner(std::move(view), events);
-  }
-  Deliver(std::move(events));
+  ShowBannerView(std::move(view));
 }
 
 void AdNetwork::RemoveBanner(std::string_view instanceName) {
@@ -214,13 +217,7 @@ void AdNetwork::ShowNativeBannerRelative(int width, int height, BannerPosition p
   view.relative = true;
   view.position = position;
   view.margin = margin;
-  std::vector<Event> events;
-  {
-    std::lock_guard lock(m_mutex);
-    UnitOf(AdKind::NativeBanner).unitId = unitId;
-    ShowBanner(std::move(view), events);
-  }
-  Deliver(std::move(events));
+  ShowBannerView(std::move(view));
 }
 
 void AdNetwork::ShowNativeBannerAbsolute(int width, int height, int x, int y, std::string_view unitId,
@@ -234,13 +231,7 @@ void AdNetwork::ShowNativeBannerAbsolute(int width, int height, int x, int y, st
   view.relative = false;
   view.x = x;
   view.y = y;
-  std::vector<Event> events;
-  {
-    std::lock_guard lock(m_mutex);
-    UnitOf(AdKind::NativeBanner).unitId = unitId;
-    ShowBanner(std::move(view), events);
-  }
-  Deliver(std::move(events));
+  ShowBannerView(std::move(view));
 }
 
 void AdNetwork::RemoveNativeBanner(std::string_view instanceName) {

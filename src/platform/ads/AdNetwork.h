@@ -204,6 +204,8 @@ class AdNetwork {
   void StartLoad(AdKind kind, std::vector<Event>& out);
   bool Show(AdKind kind, std::vector<Event>& out);
   void ShowBanner(BannerView view, std::vector<Event>& out);
+  // ShowBanner under the lock, with the view's unit id, and its events delivered after it.
+  void ShowBannerView(BannerView view);
   void RemoveBannerOf(AdKind kind, std::string_view instanceName);
   bool DecideFill();
   float DecideLoadSeconds();
