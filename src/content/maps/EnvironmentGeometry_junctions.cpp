@@ -95,6 +95,13 @@ void Generator::Junctions() {
       m.AddTriangle(c, c + glm::vec3(std::cos(a1), 0, std::sin(a1)) * j.radius,
                     c + glm::vec3(std::cos(a0), 0, std::sin(a0)) * j.radius, m_pal.asphalt);
     }
+    std::vector<glm::vec3> corners;
+    for (const LayoutArm& arm : j.arms) {
+      ArmEnd end = EndOf(m_layout.roads[static_cast<size_t>(arm.road)], arm.atStart);
+      corners.push_back(end.left);
+      corners.push_back(end.right);
+    }
+    PaveAround(m, c - glm::vec3(0, 0.025f, 0), corners, 0.025f, m_pal.asphalt);
     if (j.signals) SignalJunction(j);
   }
   for (const LayoutRoundabout& r : m_layout.roundabouts) Roundabout(r);

@@ -143,8 +143,8 @@ TEST_P(GeneratedEnvironment, SignalHeadsStandOnTheLeftKerbAndTollArmsLieAcrossTh
   }
 }
 
-// A car on any lane, bends and roundabout rings with their entries and exits included, has road
-// under its wheels: the ground colliders hold a triangle under every stretch of every lane, at the lane's
+// A car on any lane, junction connectors and roundabout rings included, has road under its
+// wheels: the ground colliders hold a triangle under every stretch of every lane, at the lane's
 // height (a gap drops a wheel onto the terrain below, and a slow heavy car can stick there).
 TEST_P(GeneratedEnvironment, EveryLaneHasRoadUnderIt) {
   Generated g = Generate(GetParam());
@@ -187,12 +187,6 @@ TEST_P(GeneratedEnvironment, EveryLaneHasRoadUnderIt) {
   };
   int gaps = 0;
   for (const traffic::Lane& lane : g.layout.network.Lanes()) {
-    // Not yet: the connectors across a junction disc, whose outer lanes cross the unpaved
-    // corners between the disc and the square ends of wide roads.
-    if (lane.junction >= 0) {
-      const LayoutJunction& j = g.layout.junctions[static_cast<size_t>(lane.junction)];
-      if (!j.ringPoint && j.arms.size() != 2) continue;
-    }
     for (float s = 1.f; s <= lane.length - 1.f; s += 2.f) {  // short of the ends, where a road meets a disc
       const glm::vec3 p = g.layout.network.PoseAt(static_cast<int>(&lane - g.layout.network.Lanes().data()), s).position;
       const std::optional<float> y = surfaceUnder(p);
