@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include <glm/geometric.hpp>
 
@@ -47,15 +48,17 @@ glm::vec3 FollowTrail::Update(const glm::vec3& self, const glm::vec3& target, fl
 float FollowTrail::BendLimitFrom(const glm::vec3& self) const {
   float limit = kNoLimit;
   if (m_points.size() < kArc + 3) return limit;
-  float ahead = glm::distance(self, m_points[0]);
-  for (std::size_t i = 0; i + kArc + 2 < m_points.size() && ahead < kLookAhead; ++i) {
+  // Trail distance from the first point to each point.
+  std::vector<float> along(m_points.size(), 0.f);
+  for (std::size_t k = 1; k < m_points.size(); ++k)
+    along[k] = along[k - 1] + glm::distance(m_points[k - 1], m_points[k]);
+  const float toStart = glm::distance(self, m_points[0]);
+  for (std::size_t i = 0; i + kArc + 2 < m_points.size() && toStart + along[i] < kLookAhead; ++i) {
     const glm::vec3 from = Flat(m_points[i + 2] - m_points[i]);
     const glm::vec3 to = Flat(m_points[i + kArc + 2] - m_points[i + kArc]);
-    float arc = 0.f;
-    for (std::size_t k = i + 1; k <= i + kArc + 1; ++k) arc += glm::distance(m_points[k - 1], m_points[k]);
     const float turn = std::acos(std::clamp(glm::dot(from, to), -1.f, 1.f));
-    limit = std::min(limit, BendSpeedFor(turn, arc, ahead, kLateralAccel, kBraking) * 3.6f);
-    ahead += glm::distance(m_points[i], m_points[i + 1]);
+    const float arc = along[i + kArc + 1] - along[i];
+    limit = std::min(limit, BendSpeedFor(turn, arc, toStart + along[i], kLateralAccel, kBraking) * 3.6f);
   }
   return limit;
 }
